@@ -1,0 +1,92 @@
+#pragma once
+// The one object through which the program talks to the module. Write only
+// queues into the device's transmit ring and Read only takes what the device
+// thread already received; the waits search the unread bytes without
+// consuming them. Integer results are -1 when the channel is not usable,
+// truth results are true on failure.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ChnlConfig.h"
+#include "Clock.h"
+#include "Device.h"
+#include "ReporterClient.h"
+
+class CAtChannel : public CReporterClient {
+ public:
+  explicit CAtChannel(const CChnlConfig& cfg, IClock* clock = nullptr);
+  ~CAtChannel();
+  CAtChannel(const CAtChannel&) = delete;
+  CAtChannel& operator=(const CAtChannel&) = delete;
+
+  bool IsOpen();
+  bool IsDeviceInited();
+
+  int Write(const char* bytes, int length, bool logFlag = false);
+  int Write(std::string_view bytes, bool logFlag = false);
+  int Read(char* buffer, int size, bool logFlag = true);
+  // Replaces out with up to size bytes read; same results as the raw form.
+  int Read(std::string& out, int size, bool logFlag = true);
+  int RxAvailable();
+  int TxFree();
+  bool RxFlush();
+  bool TxFlush();
+
+  int FindInRx(std::string_view text, bool logFlag = true);
+  int WaitFor(std::string_view text, uint32_t ms);
+  int WaitForEither(std::string_view first, std::string_view second, uint32_t ms,
+                    bool* secondMatched);
+  int WaitRx(uint32_t ms);
+
+  bool Configure(const std::string& speed, const std::string& format, const std::string& flow);
+  bool SetLnTerminator(const std::string& writeTerm, const std::string& readTerm);
+
+  bool GetCts(int* state) { return GetLine(kLineCts, state); }
+  bool GetDsr(int* state) { return GetLine(kLineDsr, state); }
+  bool GetDcd(int* state) { return GetLine(kLineDcd, state); }
+  bool GetRi(int* state) { return GetLine(kLineRi, state); }
+  bool GetRts(int* state) { return GetLine(kLineRts, state); }
+  bool GetDtr(int* state) { return GetLine(kLineDtr, state); }
+  bool SetRts(bool on) { return SetLine(kLineRts, on); }
+  bool SetDtr(bool on) { return SetLine(kLineDtr, on); }
+
+  int GetSpeed(char* buffer, int size);
+  int GetSpeed(std::string& out);
+  std::string GetLastDeviceError();
+  void DrainThreadError();
+
+  const std::string& WriteTerminator() const { return m_writeTerm; }
+  const std::string& ReadTerminator() const { return m_readTerm; }
+  int TimeoutModifier() const { return m_timeoutModifier; }
+
+ private:
+  bool Usable();
+  bool GetLine(int bit, int* state);
+  bool SetLine(int bit, bool on);
+  // Search under the lock; reports the receive generation it searched.
+  int FindInRxImpl(std::string_view text, bool logFlag, uint64_t* seenGeneration);
+  int WaitImpl(std::string_view first, std::string_view second, bool either, uint32_t ms,
+               bool* secondMatched);
+  // Deadline length in ms: ms plus the modifier, never below 0.
+  uint64_t DeadlineLength(uint32_t ms) const;
+  // Under the lock: turns the device thread's error record into a line and
+  // clears it. Returns the severity (0 none) and fills text.
+  int TakeThreadErrorLocked(std::string& text);
+  void LogThreadError(int severity, const std::string& text);
+  void LogReceived(const char* bytes, size_t n);
+
+  IClock* m_clock;
+  std::unique_ptr<CDevice> m_device;
+  DeviceSharedBlock* m_shared = nullptr;
+  bool m_opened = false;
+  std::string m_writeTerm = "\r";
+  std::string m_readTerm = "\r\n";
+  std::string m_speed, m_format, m_flow;
+  bool m_noLineControl = false;
+  int m_rxQueLimit = 0;
+  int m_errorMask = 0, m_warningMask = 0, m_logMask = 0;
+  int m_timeoutModifier = 0;
+};
