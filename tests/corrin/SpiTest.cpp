@@ -107,6 +107,8 @@ struct OpenFailure {
   bool closedAtOnce;  // false: the destructor closes it
 };
 
+void PrintTo(const OpenFailure& f, std::ostream* os) { *os << f.name; }
+
 class SpiOpenFailureTest : public SpiTest, public ::testing::WithParamInterface<OpenFailure> {};
 
 TEST_P(SpiOpenFailureTest, GivesItsTextAndLeavesTheChipClosed) {
