@@ -49,6 +49,8 @@ bool IsKnownChnlType(int chnlType) {
   }
 }
 
+#include "Spi.h"  // CIMCSpi for kChnlSpi
+
 std::unique_ptr<CDevice> MakeDevice(const CChnlConfig& cfg) {
   {
     std::lock_guard<std::mutex> lk(g_overridesLock);
@@ -65,7 +67,7 @@ std::unique_ptr<CDevice> MakeDevice(const CChnlConfig& cfg) {
     case kChnlFile:
       return std::make_unique<CUnavailableDevice>(kDeviceFile, "File device");
     case kChnlSpi:
-      return std::make_unique<CUnavailableDevice>(kDeviceSpi, "SPI bridge");
+      return std::make_unique<CIMCSpi>(cfg.ChnlPort);
     default:
       return nullptr;
   }
