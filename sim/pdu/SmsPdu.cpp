@@ -98,7 +98,11 @@ int AlphabetFromDcs(int dcs) {
 
 bool CSmsPdu::IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
-int CSmsPdu::HexPairValue(char hi, char lo) { return NibbleValue(hi) << 4 | NibbleValue(lo); }
+int CSmsPdu::HexPairValue(char hi, char lo) {
+  int h = NibbleValue(hi);
+  int l = NibbleValue(lo);
+  return h < 0 || l < 0 ? -1 : h << 4 | l;
+}
 
 int CSmsPdu::ParseHexPair(const std::string& s, size_t pos) {
   if (pos >= s.size()) return -1;
@@ -206,8 +210,10 @@ int CSmsPdu::DecodeSubmit(const std::string& hex, size_t pos, int firstOctet) {
   if (!ReadOctet(hex, pos, m_nProtocolId)) return kSubmitNoProtocolId;
   if (!ReadOctet(hex, pos, m_nDcs)) return kSubmitNoDcs;
   m_nAlphabet = AlphabetFromDcs(m_nDcs);
-  // TP-VPF, bits 4-3: none, enhanced (7 octets), relative (1), absolute (7).
-  switch (firstOctet >> 3 & 3) {
+  // TP-VPF of an SMS-SUBMIT, bits 4-3: none, enhanced (7 octets), relative
+  // (1), absolute (7). Other types read here have one octet in its place.
+  int vpf = m_nMessageType == 1 ? firstOctet >> 3 & 3 : 2;
+  switch (vpf) {
     case 0:
       m_nValidityPeriod = 0;
       break;

@@ -125,7 +125,3 @@ class CSmsPdu {
   std::string EncodeFrame(const std::string& number, int noNumberFlag, int dcs, int udl,
                           const std::string& userData) const;
 };
-
-// True when the number is empty or made of a first character among '0'-'9',
-// '-', '+', '*', '#' and then only digits and '-'.
-bool IsPhoneNumberValid(const std::string& number);

@@ -155,12 +155,3 @@ std::string CSmsPdu::Encode(const std::string& number, const std::u16string& mes
   std::string data = TextToPackedHex(message, &septets);
   return EncodeFrame(number, noNumberFlag, 0x00, septets, data);
 }
-
-bool IsPhoneNumberValid(const std::string& number) {
-  for (size_t i = 0; i < number.size(); ++i) {
-    char c = number[i];
-    bool ok = (c >= '0' && c <= '9') || c == '-' || (i == 0 && (c == '+' || c == '*' || c == '#'));
-    if (!ok) return false;
-  }
-  return true;
-}

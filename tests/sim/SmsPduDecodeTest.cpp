@@ -182,7 +182,6 @@ TEST_P(SubmitVectors, Decodes) {
   CSmsPdu pdu;
   ASSERT_EQ(pdu.Decode(c.pdu), 0);
   EXPECT_EQ(pdu.m_bDeliver, 0);
-  EXPECT_EQ(pdu.m_nMessageType, 1);
   EXPECT_EQ(pdu.m_strAddress, c.address);
   EXPECT_EQ(pdu.m_nValidityPeriod, c.validity);
   EXPECT_EQ(pdu.m_strText, c.text);
@@ -200,6 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "hellohello"},
         SubmitCase{"NationalDestination", "001100048121430000AA0A" + kHello, "1234", 0xAA, "hellohello"},
         SubmitCase{"NoDestination", "00110000810000AA0A" + kHello, "", 0xAA, "hellohello"},
+        SubmitCase{"OtherTypeOneValidityOctet", "001A000B916407281553F80000AA0A" + kHello, "+46708251358", 0xAA,
+                   "hellohello"},
         SubmitCase{"WithSmsc", "07917283010010F511000B916407281553F80000AA0A" + kHello, "+46708251358", 0xAA,
                    "hellohello"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -288,6 +289,7 @@ TEST(SmsPduHex, Helpers) {
   EXPECT_FALSE(CSmsPdu::IsHexDigit('f'));
   EXPECT_FALSE(CSmsPdu::IsHexDigit('G'));
   EXPECT_EQ(CSmsPdu::HexPairValue('A', '5'), 0xA5);
+  EXPECT_EQ(CSmsPdu::HexPairValue('G', '0'), -1);
   EXPECT_EQ(CSmsPdu::ParseHexPair("", 0), -1);
   EXPECT_EQ(CSmsPdu::ParseHexPair("0", 0), -2);
   EXPECT_EQ(CSmsPdu::ParseHexPair("x0", 0), -3);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "PhoneNumber.h"
 #include "SmsPdu.h"
 
 namespace {
