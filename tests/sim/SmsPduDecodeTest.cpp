@@ -56,10 +56,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Eight characters in seven octets, the last septet not a fill.
         DeliverCase{"AlphanumericEightChars", Deliver("0ED0DAB0BCCC9EB7E7", "00", "0A", kHello), "Zarelsms",
                     "hellohello", u"hellohello", 0},
+        DeliverCase{"AlphanumericSevenChars", Deliver("0DD0DAB0BCCC9EB701", "00", "0A", kHello), "Zarelsm",
+                    "hellohello", u"hellohello", 0},
+        // A length that counts the fill bits of the last octet as an eighth septet.
+        DeliverCase{"AlphanumericFillCounted", Deliver("0ED0DAB0BCCC9EB701", "00", "0A", kHello), "Zarelsm",
+                    "hellohello", u"hellohello", 0},
         // Through the GSM alphabet: code 2 '$', 36 '\xA4', 16 Greek Delta.
         DeliverCase{"AlphanumericThroughAlphabet", Deliver("04D00212", "00", "0A", kHello), "$\xA4", "hellohello",
                     u"hellohello", 0},
         DeliverCase{"FinalAtSignKept", Deliver("04812143", "00", "03", "613100"), "1234", "ab@", u"ab@", 0},
+        DeliverCase{"AtSignInside", Deliver("04812143", "00", "03", "618018"), "1234", "a@b", u"a@b", 0},
+        // Escape before a code the extension table lacks, before a second
+        // escape, and at the very end.
+        DeliverCase{"EscapeFallbacks", Deliver("04812143", "00", "06", "9BE06623DC00"), "1234", "A B ", u"A B ", 0},
         DeliverCase{"ExtensionTable", Deliver("04812143", "00", "06", "9BF286B7F101"), "1234", "?[]", u"€[]", 0},
         DeliverCase{"GreekCapitals", Deliver("04812143", "00", "02", "1009"), "1234", "??", u"ΔΦ", 0},
         DeliverCase{"SevenCharsCrPaddingDropped", Deliver("04812143", "00", "07", "31D98C56B3DD1A"), "1234",
