@@ -89,7 +89,7 @@ class CSmsPdu {
 
   // Hex helpers.
   static bool IsHexDigit(char c);  // '0'-'9', 'A'-'F' only
-  static int HexPairValue(char hi, char lo);
+  static int HexPairValue(char hi, char lo);  // -1 unless both are hex digits
   // The octet at s[pos], s[pos + 1]: -1 when the text ends at pos, -2 when it
   // ends at pos + 1, -3 when the first is not a hex digit, -4 when the second
   // is not, else the value.
