@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libftdi1-dev libudev-dev libsecret-1-dev
   clang
+  libclang-rt-14-dev
   xvfb xauth
 )
 

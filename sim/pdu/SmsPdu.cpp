@@ -1,0 +1,311 @@
+// SMS PDU decoder and the hex helpers it shares with the encoder.
+#include "SmsPdu.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "GsmAlphabet.h"
+
+namespace {
+
+int NibbleValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The octet at pos: false when fewer than two characters remain; a pair that
+// is not hex reads as -1 and the decode goes on with it.
+bool ReadOctet(const std::string& s, size_t& pos, int& out) {
+  if (pos > s.size() || s.size() - pos < 2) return false;
+  out = CSmsPdu::HexToInt(s.substr(pos, 2));
+  pos += 2;
+  return true;
+}
+
+size_t Remaining(const std::string& s, size_t pos) { return pos < s.size() ? s.size() - pos : 0; }
+
+// Octets of a hex text up to its first pair that is not hex.
+std::vector<uint8_t> HexOctets(const std::string& hex) {
+  std::vector<uint8_t> out;
+  out.reserve(hex.size() / 2);
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    int hi = NibbleValue(hex[i]);
+    int lo = NibbleValue(hex[i + 1]);
+    if (hi < 0 || lo < 0) break;
+    out.push_back(static_cast<uint8_t>(hi << 4 | lo));
+  }
+  return out;
+}
+
+// Septet k of an octet string: bits 7k..7k+6, least significant bit first.
+uint8_t SeptetAt(const std::vector<uint8_t>& octets, size_t k) {
+  size_t bit = 7 * k;
+  size_t i = bit / 8;
+  unsigned shift = bit % 8;
+  unsigned v = octets[i] >> shift;
+  if (shift > 1 && i + 1 < octets.size()) v |= unsigned(octets[i + 1]) << (8 - shift);
+  return static_cast<uint8_t>(v & 0x7F);
+}
+
+// Semi-octet digits as shown: the extended BCD values of 3GPP TS 23.040
+// (A '*', B '#', C 'a', D 'b', E 'c'); anything else as it stands.
+std::string ShowDigits(std::string digits) {
+  for (char& c : digits) {
+    switch (c) {
+      case 'A': case 'a': c = '*'; break;
+      case 'B': case 'b': c = '#'; break;
+      case 'C': case 'c': c = 'a'; break;
+      case 'D': case 'd': c = 'b'; break;
+      case 'E': case 'e': c = 'c'; break;
+      default: break;
+    }
+  }
+  return digits;
+}
+
+// Type-of-address number types (bits 6-4).
+bool IsInternational(int type) { return type >= 0 && ((type >> 4) & 7) == 1; }
+bool IsAlphanumeric(int type) { return type >= 0 && ((type >> 4) & 7) == 5; }
+
+// Alphabet of a data coding scheme by the coding groups of 3GPP TS 23.038.
+// Reserved codings count as the default alphabet; compressed text cannot be
+// shown and is kept as its data.
+int AlphabetFromDcs(int dcs) {
+  if (dcs < 0) return CSmsPdu::kGsm7;
+  switch (dcs >> 4 & 0x0F) {
+    case 0x0: case 0x1: case 0x2: case 0x3:  // general data coding
+    case 0x4: case 0x5: case 0x6: case 0x7:  // marked for automatic deletion
+      if (dcs & 0x20) return CSmsPdu::kData8;
+      switch (dcs >> 2 & 3) {
+        case 1: return CSmsPdu::kData8;
+        case 2: return CSmsPdu::kUcs2;
+        default: return CSmsPdu::kGsm7;
+      }
+    case 0xC: case 0xD:  // message waiting, discard or store
+      return CSmsPdu::kGsm7;
+    case 0xE:  // message waiting, store, UCS2
+      return CSmsPdu::kUcs2;
+    case 0xF:  // data coding and message class
+      return (dcs & 0x04) ? CSmsPdu::kData8 : CSmsPdu::kGsm7;
+    default:  // reserved groups
+      return CSmsPdu::kGsm7;
+  }
+}
+
+}  // namespace
+
+bool CSmsPdu::IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+int CSmsPdu::HexPairValue(char hi, char lo) {
+  int h = NibbleValue(hi);
+  int l = NibbleValue(lo);
+  return h < 0 || l < 0 ? -1 : h << 4 | l;
+}
+
+int CSmsPdu::ParseHexPair(const std::string& s, size_t pos) {
+  if (pos >= s.size()) return -1;
+  if (pos + 1 >= s.size()) return -2;
+  if (!IsHexDigit(s[pos])) return -3;
+  if (!IsHexDigit(s[pos + 1])) return -4;
+  return HexPairValue(s[pos], s[pos + 1]);
+}
+
+int CSmsPdu::HexToInt(const std::string& hex) {
+  int value = 0;
+  for (char c : hex) {
+    int v = NibbleValue(c);
+    if (v < 0) return -1;
+    // Field octets are two digits; saturate rather than overflow on long texts.
+    value = value > 0x07FFFFFF ? 0x7FFFFFFF : value << 4 | v;
+  }
+  return value;
+}
+
+std::string CSmsPdu::SwapSemiOctets(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i + 1 < s.size(); i += 2) {
+    out.push_back(s[i + 1]);
+    out.push_back(s[i]);
+  }
+  return out;
+}
+
+void CSmsPdu::Reset() {
+  unsigned char deliver = m_bDeliver;
+  *this = CSmsPdu();
+  m_bDeliver = deliver;
+}
+
+int CSmsPdu::Decode(std::string hex) {
+  m_nSmscLength = ParseHexPair(hex, 0);
+  if (m_nSmscLength < 0) return kBadStart;
+  // The SMSC information and the first octet must both be there.
+  size_t pos = 2 + 2 * size_t(m_nSmscLength);
+  if (hex.size() < pos + 2) return kBadStart;
+  if (m_nSmscLength != 0) {
+    m_nSmscType = HexToInt(hex.substr(2, 2));
+    std::string digits = SwapSemiOctets(hex.substr(4, 2 * size_t(m_nSmscLength) - 2));
+    if (!digits.empty() && (digits.back() == 'F' || digits.back() == 'f')) digits.pop_back();
+    m_strSmscNumber = ShowDigits(digits);
+  } else {
+    m_nSmscType = 0;
+    m_strSmscNumber = "0";
+  }
+  int first = HexToInt(hex.substr(pos, 2));
+  pos += 2;
+  m_bHasUdh = first & 0x40;
+  m_nMessageType = first & 3;
+  if (m_nMessageType == 0) {
+    m_bDeliver = 1;
+    return DecodeDeliver(hex, pos);
+  }
+  m_bDeliver = 0;
+  return DecodeSubmit(hex, pos, first);
+}
+
+int CSmsPdu::DecodeDeliver(const std::string& hex, size_t pos) {
+  if (!ReadOctet(hex, pos, m_nAddressLength)) return kDeliverNoAddressLength;
+  if (!ReadOctet(hex, pos, m_nAddressType)) return kDeliverNoAddressType;
+  size_t n = (size_t(std::max(m_nAddressLength, 0)) + 1) & ~size_t(1);
+  if (IsAlphanumeric(m_nAddressType)) {
+    // What remains of a short address is used; the next field then fails.
+    size_t take = std::min(n, Remaining(hex, pos));
+    std::vector<uint8_t> octets = HexOctets(hex.substr(pos, take));
+    size_t count = std::min(size_t(std::max(m_nAddressLength, 0)) * 4 / 7, octets.size() * 8 / 7);
+    std::vector<uint8_t> septets;
+    for (size_t k = 0; k < count; ++k) septets.push_back(SeptetAt(octets, k));
+    // Some senders count the 7 fill bits of the last octet as a character.
+    if (!septets.empty() && septets.size() % 8 == 0 && septets.back() == 0) septets.pop_back();
+    m_strAddress = gsm::Narrow(gsm::SeptetsToText(septets));
+    pos += take;
+  } else {
+    if (Remaining(hex, pos) < n) return kDeliverAddressShort;
+    std::string digits = SwapSemiOctets(hex.substr(pos, n)).substr(0, size_t(std::max(m_nAddressLength, 0)));
+    m_strAddress = (IsInternational(m_nAddressType) ? "+" : "") + ShowDigits(digits);
+    pos += n;
+  }
+  if (!ReadOctet(hex, pos, m_nProtocolId)) return kDeliverNoProtocolId;
+  if (!ReadOctet(hex, pos, m_nDcs)) return kDeliverNoDcs;
+  m_nAlphabet = AlphabetFromDcs(m_nDcs);
+  if (Remaining(hex, pos) < 14) return kDeliverTimeStampShort;
+  m_strTimeStamp = hex.substr(pos, 14);
+  SetTimeTexts();
+  pos += 14;
+  if (!ReadOctet(hex, pos, m_nUserDataLength)) return kDeliverNoUserDataLength;
+  return DecodeUserData(hex, pos);
+}
+
+int CSmsPdu::DecodeSubmit(const std::string& hex, size_t pos, int firstOctet) {
+  if (!ReadOctet(hex, pos, m_nMessageRef)) return kSubmitNoMessageRef;
+  if (!ReadOctet(hex, pos, m_nAddressLength)) return kSubmitNoAddressLength;
+  if (!ReadOctet(hex, pos, m_nAddressType)) return kSubmitNoAddressType;
+  size_t n = (size_t(std::max(m_nAddressLength, 0)) + 1) & ~size_t(1);
+  if (Remaining(hex, pos) < n) return kSubmitAddressShort;
+  std::string digits = SwapSemiOctets(hex.substr(pos, n)).substr(0, size_t(std::max(m_nAddressLength, 0)));
+  m_strAddress = (IsInternational(m_nAddressType) ? "+" : "") + ShowDigits(digits);
+  pos += n;
+  if (!ReadOctet(hex, pos, m_nProtocolId)) return kSubmitNoProtocolId;
+  if (!ReadOctet(hex, pos, m_nDcs)) return kSubmitNoDcs;
+  m_nAlphabet = AlphabetFromDcs(m_nDcs);
+  // TP-VPF of an SMS-SUBMIT, bits 4-3: none, enhanced (7 octets), relative
+  // (1), absolute (7). Other types read here have one octet in its place.
+  int vpf = m_nMessageType == 1 ? firstOctet >> 3 & 3 : 2;
+  switch (vpf) {
+    case 0:
+      m_nValidityPeriod = 0;
+      break;
+    case 2:
+      if (!ReadOctet(hex, pos, m_nValidityPeriod)) return kSubmitNoValidity;
+      break;
+    default:
+      if (Remaining(hex, pos) < 14) return kSubmitNoValidity;
+      m_nValidityPeriod = HexToInt(hex.substr(pos, 2));
+      pos += 14;
+      break;
+  }
+  if (!ReadOctet(hex, pos, m_nUserDataLength)) return kSubmitNoUserDataLength;
+  return DecodeUserData(hex, pos);
+}
+
+int CSmsPdu::DecodeUserData(const std::string& hex, size_t pos) {
+  size_t udl = size_t(std::max(m_nUserDataLength, 0));
+  size_t chars = m_nAlphabet == kGsm7 ? 2 * ((udl * 7 + 7) / 8) : 2 * udl;
+  size_t left = Remaining(hex, pos);
+  if (left < chars) return kUserDataShort;
+  if (left > chars) return kUserDataLong;
+  m_strUserData = hex.substr(pos, chars);
+  switch (m_nAlphabet) {
+    case kUcs2: DecodeUcs2(); break;
+    case kData8: DecodeData8(); break;
+    default: DecodeSeptets(); break;
+  }
+  return kOk;
+}
+
+// Octets taken by the user-data header with its length octet; 0 without one,
+// SIZE_MAX when the header does not fit the octets there are.
+static size_t HeaderOctets(const std::vector<uint8_t>& octets, int hasUdh, int& udhLength) {
+  if (!hasUdh) return 0;
+  if (octets.empty()) return SIZE_MAX;
+  udhLength = octets[0];
+  size_t n = size_t(udhLength) + 1;
+  return n <= octets.size() ? n : SIZE_MAX;
+}
+
+void CSmsPdu::DecodeSeptets() {
+  std::vector<uint8_t> octets = HexOctets(m_strUserData);
+  size_t udl = size_t(std::max(m_nUserDataLength, 0));
+  size_t count = std::min(udl, octets.size() * 8 / 7);
+  size_t header = HeaderOctets(octets, m_bHasUdh, m_nUdhLength);
+  // The header with its fill bits ends on a septet boundary.
+  size_t skip = header == SIZE_MAX ? SIZE_MAX : (header * 8 + 6) / 7;
+  std::vector<uint8_t> septets;
+  if (skip <= count)
+    for (size_t k = skip; k < count; ++k) septets.push_back(SeptetAt(octets, k));
+  // A message of 8n septets ending in CR is sent with a second CR, counted in
+  // the length (3GPP TS 23.038 packing): that CR is not part of the text.
+  if (udl % 8 == 1 && septets.size() >= 2 && septets.back() == 13 && septets[septets.size() - 2] == 13)
+    septets.pop_back();
+  std::u16string text = gsm::SeptetsToText(septets);
+  m_strText = gsm::Narrow(text);
+  m_strWideText += text;
+}
+
+void CSmsPdu::DecodeUcs2() {
+  std::vector<uint8_t> octets = HexOctets(m_strUserData);
+  size_t header = HeaderOctets(octets, m_bHasUdh, m_nUdhLength);
+  std::string narrow;
+  if (header != SIZE_MAX) {
+    for (size_t i = header; i + 1 < octets.size(); i += 2) {
+      char16_t unit = char16_t(octets[i] << 8 | octets[i + 1]);
+      m_strWideText.push_back(unit);
+      if (unit <= 0xFF) narrow.push_back(static_cast<char>(unit));
+    }
+  }
+  m_strText = narrow;
+}
+
+void CSmsPdu::DecodeData8() {
+  std::vector<uint8_t> octets = HexOctets(m_strUserData);
+  size_t header = HeaderOctets(octets, m_bHasUdh, m_nUdhLength);
+  m_strText = header == SIZE_MAX ? std::string() : m_strUserData.substr(2 * header);
+}
+
+void CSmsPdu::SetTimeTexts() {
+  const std::string& c = m_strTimeStamp;
+  m_strDate = std::string{c[5], c[4], '-', c[3], c[2], '-', '2', '0', c[1], c[0]};
+  int tens = std::max(NibbleValue(c[13]), 0);
+  int units = std::max(NibbleValue(c[12]), 0);
+  int quarters = 10 * (tens & 7) + units;
+  std::string zone = (tens & 8) ? " -" : " +";
+  zone += std::to_string(quarters / 4);
+  if (quarters % 4) {
+    char minutes[8];
+    std::snprintf(minutes, sizeof minutes, ":%02d", quarters % 4 * 15);
+    zone += minutes;
+  }
+  m_strTime = std::string{c[7], c[6], ':', c[9], c[8], ':', c[11], c[10]} + zone;
+}

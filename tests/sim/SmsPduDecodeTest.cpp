@@ -1,0 +1,316 @@
+// Decoder vectors: SMS-DELIVER and SMS-SUBMIT, every result code on truncated
+// input, and the hex helpers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "SmsPdu.h"
+
+namespace {
+
+const std::string kStamp = "99309251619580";  // 29-03-99 15:16:59, zone +2 h
+const std::string kHello = "E8329BFD4697D9EC37";  // "hellohello", 10 septets
+
+// SMS-DELIVER without SMSC information.
+std::string Deliver(const std::string& originator, const std::string& dcs, const std::string& udl,
+                    const std::string& ud, const std::string& first = "04", const std::string& stamp = kStamp) {
+  return "00" + first + originator + "00" + dcs + stamp + udl + ud;
+}
+
+struct DeliverCase {
+  const char* name;
+  std::string pdu;
+  std::string address;
+  std::string text;
+  std::u16string wide;
+  int alphabet;
+};
+
+class DeliverVectors : public ::testing::TestWithParam<DeliverCase> {};
+
+TEST_P(DeliverVectors, Decodes) {
+  const DeliverCase& c = GetParam();
+  CSmsPdu pdu;
+  ASSERT_EQ(pdu.Decode(c.pdu), 0);
+  EXPECT_EQ(pdu.m_bDeliver, 1);
+  EXPECT_EQ(pdu.m_strAddress, c.address);
+  EXPECT_EQ(pdu.m_nAlphabet, c.alphabet);
+  EXPECT_EQ(pdu.m_strText, c.text);
+  EXPECT_EQ(pdu.m_strWideText, c.wide);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pdu, DeliverVectors,
+    ::testing::Values(
+        // Alphabet 0 (GSM 7-bit).
+        DeliverCase{"InternationalOriginator", Deliver("0B916407281553F8", "00", "0A", kHello), "+46708251358",
+                    "hellohello", u"hellohello", 0},
+        DeliverCase{"NationalOriginator", Deliver("0A811032547698", "00", "0A", kHello), "0123456789", "hellohello",
+                    u"hellohello", 0},
+        DeliverCase{"UnknownTypeKeepsDigits", Deliver("05A11032F4", "00", "0A", kHello), "01234", "hellohello",
+                    u"hellohello", 0},
+        DeliverCase{"StarAndHashDigits", Deliver("04811AB2", "00", "0A", kHello), "*12#", "hellohello",
+                    u"hellohello", 0},
+        DeliverCase{"AlphanumericOriginator", Deliver("12D0" + kHello, "00", "0A", kHello), "hellohello",
+                    "hellohello", u"hellohello", 0},
+        // Eight characters in seven octets, the last septet not a fill.
+        DeliverCase{"AlphanumericEightChars", Deliver("0ED0DAB0BCCC9EB7E7", "00", "0A", kHello), "Zarelsms",
+                    "hellohello", u"hellohello", 0},
+        DeliverCase{"AlphanumericSevenChars", Deliver("0DD0DAB0BCCC9EB701", "00", "0A", kHello), "Zarelsm",
+                    "hellohello", u"hellohello", 0},
+        // A length that counts the fill bits of the last octet as an eighth septet.
+        DeliverCase{"AlphanumericFillCounted", Deliver("0ED0DAB0BCCC9EB701", "00", "0A", kHello), "Zarelsm",
+                    "hellohello", u"hellohello", 0},
+        // Through the GSM alphabet: code 2 '$', 36 '\xA4', 16 Greek Delta.
+        DeliverCase{"AlphanumericThroughAlphabet", Deliver("04D00212", "00", "0A", kHello), "$\xA4", "hellohello",
+                    u"hellohello", 0},
+        DeliverCase{"FinalAtSignKept", Deliver("04812143", "00", "03", "613100"), "1234", "ab@", u"ab@", 0},
+        DeliverCase{"AtSignInside", Deliver("04812143", "00", "03", "618018"), "1234", "a@b", u"a@b", 0},
+        // Escape before a code the extension table lacks, before a second
+        // escape, and at the very end.
+        DeliverCase{"EscapeFallbacks", Deliver("04812143", "00", "06", "9BE06623DC00"), "1234", "A B ", u"A B ", 0},
+        DeliverCase{"ExtensionTable", Deliver("04812143", "00", "06", "9BF286B7F101"), "1234", "?[]", u"€[]", 0},
+        DeliverCase{"GreekCapitals", Deliver("04812143", "00", "02", "1009"), "1234", "??", u"ΔΦ", 0},
+        DeliverCase{"SevenCharsCrPaddingDropped", Deliver("04812143", "00", "07", "31D98C56B3DD1A"), "1234",
+                    "1234567", u"1234567", 0},
+        DeliverCase{"EightCharsEndingCrKeepOne", Deliver("04812143", "00", "09", "61F1985C369F1B0D"), "1234",
+                    "abcdefg\r", u"abcdefg\r", 0},
+        DeliverCase{"ConcatenationHeader7Bit",
+                    Deliver("04812143", "00", "11", "050003CC0201D06536FB8D2EB3D96F", "44"), "1234", "hellohello",
+                    u"hellohello", 0},
+        // Alphabet 1 (8-bit data): the text is the data in hex.
+        DeliverCase{"EightBitData", Deliver("04812143", "04", "03", "01A2FF"), "1234", "01A2FF", u"", 1},
+        DeliverCase{"ConcatenationHeader8Bit", Deliver("04812143", "04", "08", "050003CC0201ABCD", "44"), "1234",
+                    "ABCD", u"", 1},
+        // Alphabet 2 (UCS2): units above U+00FF only in the wide text.
+        DeliverCase{"Ucs2", Deliver("04812143", "08", "06", "004800E920AC"), "1234", "H\xE9", u"Hé€", 2},
+        DeliverCase{"Ucs2NoAcChange", Deliver("04812143", "08", "02", "00AC"), "1234", "\xAC", u"\u00AC", 2},
+        DeliverCase{"Ucs2OddOctetDropped", Deliver("04812143", "08", "03", "004142"), "1234", "A", u"A", 2},
+        DeliverCase{"ConcatenationHeaderUcs2", Deliver("04812143", "08", "0A", "050003CC020100480069", "44"),
+                    "1234", "Hi", u"Hi", 2},
+        DeliverCase{"EmptyText", Deliver("04812143", "00", "00", ""), "1234", "", u"", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SmsPduDecode, DeliverWithSmscFromReference) {
+  CSmsPdu pdu;
+  ASSERT_EQ(pdu.Decode("07917283010010F5040BC87238880900F10000993092516195800AE8329BFD4697D9EC37"), 0);
+  EXPECT_EQ(pdu.m_nSmscLength, 7);
+  EXPECT_EQ(pdu.m_nSmscType, 0x91);
+  EXPECT_EQ(pdu.m_strSmscNumber, "27381000015");
+  EXPECT_EQ(pdu.m_nMessageType, 0);
+  EXPECT_EQ(pdu.m_nAddressLength, 11);
+  EXPECT_EQ(pdu.m_nAddressType, 0xC8);
+  EXPECT_EQ(pdu.m_strAddress, "27838890001");
+  EXPECT_EQ(pdu.m_strTimeStamp, "99309251619580");
+  EXPECT_EQ(pdu.m_strDate, "29-03-2099");
+  EXPECT_EQ(pdu.m_strTime, "15:16:59 +2");
+  EXPECT_EQ(pdu.m_nUserDataLength, 10);
+  EXPECT_EQ(pdu.m_strUserData, kHello);
+  EXPECT_EQ(pdu.m_strText, "hellohello");
+}
+
+TEST(SmsPduDecode, NoSmscAndLowerCaseFields) {
+  CSmsPdu pdu;
+  std::string lower = Deliver("0b916407281553f8", "00", "0a", "e8329bfd4697d9ec37");
+  ASSERT_EQ(pdu.Decode(lower), 0);
+  EXPECT_EQ(pdu.m_strSmscNumber, "0");
+  EXPECT_EQ(pdu.m_nSmscType, 0);
+  EXPECT_EQ(pdu.m_strAddress, "+46708251358");
+  EXPECT_EQ(pdu.m_strText, "hellohello");
+  // The SMSC length itself must be upper case.
+  EXPECT_EQ(pdu.Decode("0a" + lower.substr(2)), -1);
+}
+
+TEST(SmsPduDecode, TimeZones) {
+  struct Zone {
+    const char* octet;
+    const char* time;
+  };
+  for (const Zone& z : {Zone{"80", "15:16:59 +2"}, Zone{"0A", "15:16:59 -5"}, Zone{"04", "15:16:59 +10"},
+                        Zone{"00", "15:16:59 +0"}, Zone{"22", "15:16:59 +5:30"}, Zone{"49", "15:16:59 -3:30"},
+                        Zone{"53", "15:16:59 +8:45"}}) {
+    CSmsPdu pdu;
+    ASSERT_EQ(pdu.Decode(Deliver("04812143", "00", "0A", kHello, "04", "993092516195" + std::string(z.octet))), 0)
+        << z.octet;
+    EXPECT_EQ(pdu.m_strTime, z.time) << z.octet;
+    EXPECT_EQ(pdu.m_strDate, "29-03-2099");
+  }
+}
+
+TEST(SmsPduDecode, AlphabetFromCodingGroups) {
+  struct Group {
+    const char* dcs;
+    int alphabet;
+  };
+  for (const Group& g : {Group{"00", 0}, Group{"04", 1}, Group{"08", 2}, Group{"0C", 0}, Group{"11", 0},
+                         Group{"16", 1}, Group{"18", 2}, Group{"24", 1}, Group{"40", 0}, Group{"48", 2},
+                         Group{"80", 0}, Group{"B8", 0}, Group{"C0", 0}, Group{"C8", 0}, Group{"D8", 0},
+                         Group{"E0", 2}, Group{"E8", 2}, Group{"F0", 0}, Group{"F1", 0}, Group{"F4", 1},
+                         Group{"F6", 1}}) {
+    CSmsPdu pdu;
+    // Two octets of user data: two septets, two octets or one UCS2 unit.
+    ASSERT_EQ(pdu.Decode(Deliver("04812143", g.dcs, "02", "C834")), 0) << g.dcs;
+    EXPECT_EQ(pdu.m_nAlphabet, g.alphabet) << g.dcs;
+  }
+}
+
+TEST(SmsPduDecode, HeaderLongerThanUserDataGivesNoText) {
+  CSmsPdu pdu;
+  ASSERT_EQ(pdu.Decode(Deliver("04812143", "00", "02", "0A01", "44")), 0);
+  EXPECT_EQ(pdu.m_nUdhLength, 10);
+  EXPECT_EQ(pdu.m_strText, "");
+  ASSERT_EQ(pdu.Decode(Deliver("04812143", "08", "02", "0A01", "44")), 0);
+  EXPECT_EQ(pdu.m_strText, "");
+}
+
+TEST(SmsPduDecode, WideTextAppendsUntilReset) {
+  CSmsPdu pdu;
+  std::string ucs2 = Deliver("04812143", "08", "02", "0416");
+  ASSERT_EQ(pdu.Decode(ucs2), 0);
+  ASSERT_EQ(pdu.Decode(ucs2), 0);
+  EXPECT_EQ(pdu.m_strWideText, u"ЖЖ");
+  pdu.Reset();
+  EXPECT_EQ(pdu.m_strWideText, u"");
+  EXPECT_EQ(pdu.m_strAddress, "");
+  EXPECT_EQ(pdu.m_nDcs, 0);
+  EXPECT_EQ(pdu.m_bDeliver, 1);  // kept by Reset
+}
+
+struct SubmitCase {
+  const char* name;
+  std::string pdu;
+  std::string address;
+  int validity;
+  std::string text;
+};
+
+class SubmitVectors : public ::testing::TestWithParam<SubmitCase> {};
+
+TEST_P(SubmitVectors, Decodes) {
+  const SubmitCase& c = GetParam();
+  CSmsPdu pdu;
+  ASSERT_EQ(pdu.Decode(c.pdu), 0);
+  EXPECT_EQ(pdu.m_bDeliver, 0);
+  EXPECT_EQ(pdu.m_strAddress, c.address);
+  EXPECT_EQ(pdu.m_nValidityPeriod, c.validity);
+  EXPECT_EQ(pdu.m_strText, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pdu, SubmitVectors,
+    ::testing::Values(
+        SubmitCase{"RelativeValidity", "0011000B916407281553F80000AA0A" + kHello, "+46708251358", 0xAA,
+                   "hellohello"},
+        SubmitCase{"NoValidity", "0001000B916407281553F800000A" + kHello, "+46708251358", 0, "hellohello"},
+        SubmitCase{"AbsoluteValidity", "0019000B916407281553F80000" + kStamp + "0A" + kHello, "+46708251358", 0x99,
+                   "hellohello"},
+        SubmitCase{"EnhancedValidity", "0009000B916407281553F80000" + std::string("01AB0000000000") + "0A" + kHello, "+46708251358", 0x01,
+                   "hellohello"},
+        SubmitCase{"NationalDestination", "001100048121430000AA0A" + kHello, "1234", 0xAA, "hellohello"},
+        SubmitCase{"NoDestination", "00110000810000AA0A" + kHello, "", 0xAA, "hellohello"},
+        SubmitCase{"OtherTypeOneValidityOctet", "001A000B916407281553F80000AA0A" + kHello, "+46708251358", 0xAA,
+                   "hellohello"},
+        SubmitCase{"WithSmsc", "07917283010010F511000B916407281553F80000AA0A" + kHello, "+46708251358", 0xAA,
+                   "hellohello"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each PDU below is cut just before the field whose absence its code names.
+struct TruncCase {
+  const char* name;
+  std::string pdu;
+  int result;
+};
+
+class Truncated : public ::testing::TestWithParam<TruncCase> {};
+
+TEST_P(Truncated, GivesItsCode) {
+  const TruncCase& c = GetParam();
+  CSmsPdu pdu;
+  EXPECT_EQ(pdu.Decode(c.pdu), c.result);
+}
+
+const std::string kDeliverHead = "0004";  // no SMSC, SMS-DELIVER
+const std::string kSubmitHead = "0011";   // no SMSC, SMS-SUBMIT, relative validity
+
+INSTANTIATE_TEST_SUITE_P(
+    Pdu, Truncated,
+    ::testing::Values(
+        TruncCase{"Empty", "", -1}, TruncCase{"OneChar", "0", -1}, TruncCase{"LowerCaseSmscLength", "0a", -1},
+        TruncCase{"NotHexSmscLength", "G0", -1}, TruncCase{"NoFirstOctet", "00", -1},
+        TruncCase{"HalfFirstOctet", "000", -1}, TruncCase{"SmscCutShort", "07917283010010", -1},
+        TruncCase{"SmscWithoutFirstOctet", "07917283010010F5", -1},
+        TruncCase{"LongSmscLengthShortText", "FF0011", -1},
+        // SMS-DELIVER.
+        TruncCase{"DeliverNoAddressLength", kDeliverHead, -33},
+        TruncCase{"DeliverHalfAddressLength", kDeliverHead + "0", -33},
+        TruncCase{"DeliverNoAddressType", kDeliverHead + "0B", -34},
+        TruncCase{"DeliverAddressShort", kDeliverHead + "0B916407281553F", -35},
+        TruncCase{"DeliverAlphanumericShort", kDeliverHead + "12D0E8329B", -36},
+        TruncCase{"DeliverNoProtocolId", kDeliverHead + "0B916407281553F8", -36},
+        TruncCase{"DeliverNoDcs", kDeliverHead + "0B916407281553F800", -37},
+        TruncCase{"DeliverStampShort", kDeliverHead + "0B916407281553F80000" + kStamp.substr(0, 13), -38},
+        TruncCase{"DeliverNoUserDataLength", kDeliverHead + "0B916407281553F80000" + kStamp, -39},
+        TruncCase{"DeliverUserDataShort", kDeliverHead + "0B916407281553F80000" + kStamp + "0A" + kHello.substr(0, 16),
+                  -25},
+        TruncCase{"DeliverUserDataLong", kDeliverHead + "0B916407281553F80000" + kStamp + "0A" + kHello + "00", -26},
+        TruncCase{"DeliverUcs2Short", kDeliverHead + "0481214300" + "08" + kStamp + "04" + "004100", -25},
+        // SMS-SUBMIT.
+        TruncCase{"SubmitNoMessageRef", kSubmitHead, -17},
+        TruncCase{"SubmitNoAddressLength", kSubmitHead + "00", -18},
+        TruncCase{"SubmitNoAddressType", kSubmitHead + "000B", -19},
+        TruncCase{"SubmitAddressShort", kSubmitHead + "000B916407281553", -20},
+        TruncCase{"SubmitNoProtocolId", kSubmitHead + "000B916407281553F8", -21},
+        TruncCase{"SubmitNoDcs", kSubmitHead + "000B916407281553F800", -22},
+        TruncCase{"SubmitNoValidity", kSubmitHead + "000B916407281553F80000", -23},
+        TruncCase{"SubmitAbsoluteValidityShort", "0019000B916407281553F80000" + kStamp.substr(0, 12), -23},
+        TruncCase{"SubmitNoUserDataLength", kSubmitHead + "000B916407281553F80000AA", -24},
+        TruncCase{"SubmitUserDataShort", kSubmitHead + "000B916407281553F80000AA0A" + kHello.substr(0, 16), -25},
+        TruncCase{"SubmitUserDataLong", kSubmitHead + "000B916407281553F80000AA0A" + kHello + "00", -26},
+        TruncCase{"SubmitEmptyMessageWithOctet", kSubmitHead + "00008100" + "00be00" + "00", -26}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SmsPduDecode, FailedDecodeKeepsLaterFields) {
+  CSmsPdu pdu;
+  ASSERT_EQ(pdu.Decode(Deliver("0B916407281553F8", "00", "0A", kHello)), 0);
+  EXPECT_EQ(pdu.Decode(kDeliverHead + "04812143"), -36);
+  EXPECT_EQ(pdu.m_strAddress, "1234");
+  EXPECT_EQ(pdu.m_strText, "hellohello");
+  EXPECT_EQ(pdu.m_strDate, "29-03-2099");
+}
+
+TEST(SmsPduDecode, NonHexFieldsReadAsMinusOneAndEndSafely) {
+  CSmsPdu pdu;
+  // An address length that is not hex reads -1: no digits, the decode goes on.
+  EXPECT_EQ(pdu.Decode(kDeliverHead + "ZZ81" + "0000" + kStamp + "0A" + kHello), 0);
+  EXPECT_EQ(pdu.m_nAddressLength, -1);
+  EXPECT_EQ(pdu.m_strAddress, "");
+  // A user-data length that is not hex asks for nothing: what follows is left over.
+  EXPECT_EQ(pdu.Decode(kDeliverHead + "0481214300" + "00" + kStamp + "ZZ" + kHello), -26);
+  EXPECT_EQ(pdu.m_nUserDataLength, -1);
+  // User data that stop being hex give the text before the first bad pair.
+  EXPECT_EQ(pdu.Decode(Deliver("04812143", "00", "0A", kHello.substr(0, 4) + "ZZ" + kHello.substr(6))), 0);
+  EXPECT_EQ(pdu.m_strText, "he");  // two octets hold two septets
+}
+
+TEST(SmsPduHex, Helpers) {
+  EXPECT_TRUE(CSmsPdu::IsHexDigit('0'));
+  EXPECT_TRUE(CSmsPdu::IsHexDigit('F'));
+  EXPECT_FALSE(CSmsPdu::IsHexDigit('f'));
+  EXPECT_FALSE(CSmsPdu::IsHexDigit('G'));
+  EXPECT_EQ(CSmsPdu::HexPairValue('A', '5'), 0xA5);
+  EXPECT_EQ(CSmsPdu::HexPairValue('G', '0'), -1);
+  EXPECT_EQ(CSmsPdu::ParseHexPair("", 0), -1);
+  EXPECT_EQ(CSmsPdu::ParseHexPair("0", 0), -2);
+  EXPECT_EQ(CSmsPdu::ParseHexPair("x0", 0), -3);
+  EXPECT_EQ(CSmsPdu::ParseHexPair("0x", 0), -4);
+  EXPECT_EQ(CSmsPdu::ParseHexPair("0a", 0), -4);
+  EXPECT_EQ(CSmsPdu::ParseHexPair("1F", 0), 0x1F);
+  EXPECT_EQ(CSmsPdu::HexToInt(""), 0);
+  EXPECT_EQ(CSmsPdu::HexToInt("be"), 0xBE);
+  EXPECT_EQ(CSmsPdu::HexToInt("1aB2"), 0x1AB2);
+  EXPECT_EQ(CSmsPdu::HexToInt("1g"), -1);
+  EXPECT_EQ(CSmsPdu::SwapSemiOctets("214365F7"), "1234567F");
+  EXPECT_EQ(CSmsPdu::SwapSemiOctets("21436"), "1234");
+}
+
+}  // namespace
