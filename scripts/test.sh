@@ -11,12 +11,12 @@ cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs" --timeout 300
 
+# Bounded libFuzzer run of the SMS PDU decoder (clang, ASan + UBSan).
+"$root/scripts/fuzz-pdu.sh"
+
 echo "== Tests with AddressSanitizer and UndefinedBehaviorSanitizer =="
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVANTOREL_SANITIZE=ON -DVANTOREL_BUILD_BENCH=OFF
 cmake --build "$root/build-asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" --timeout 600
-
-# Bounded libFuzzer run of the SMS PDU decoder (clang, ASan + UBSan).
-"$root/scripts/fuzz-pdu.sh"
