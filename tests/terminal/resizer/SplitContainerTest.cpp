@@ -139,7 +139,11 @@ TEST_F(SplitTest, GrowingKeepsTheFirstSideShare) {
 }
 
 TEST_F(SplitTest, ResizeAfterADragKeepsTheDraggedShare) {
-  c->SetSplitterPosition(410);
+  r.OnMouseMove(0, 212, 100);
+  r.OnLButtonDown(CWndResizer::MK_LBUTTON, 212, 100);
+  r.OnMouseMove(CWndResizer::MK_LBUTTON, 412, 100);
+  r.OnLButtonUp(0, 412, 100);
+  EXPECT_EQ(c->GetSplitterPosition(), 410);
   EXPECT_DOUBLE_EQ(c->m_dRatio, 0.5);
   host.Resize(1020, 700, r);
   EXPECT_EQ(host.controls[1], CRect(10, 60, 510, 580));
