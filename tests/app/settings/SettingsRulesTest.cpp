@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeFtdi.h"
+#include "QtPrinters.h"
 #include "SettingsRules.h"
 
 namespace {
