@@ -1,10 +1,8 @@
 #include "CSettingsDlg.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QMoveEvent>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -20,8 +18,6 @@ class WaitCursor {
   WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
   ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
-
-constexpr int kMoveSettleMs = 300;
 
 }  // namespace
 
@@ -75,17 +71,6 @@ CSettingsDlg::CSettingsDlg(ISettingsHost& host, QWidget* parent)
   connect(m_btnDisconnect, &QPushButton::clicked, this, [this] { m_disconnectTimer.start(); });
   connect(m_btnOk, &QPushButton::clicked, this, [this] { OnOK(); });
   connect(m_btnCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
-
-  // Docking: a move that has settled, and the Dock/Undock action (the
-  // title-bar double-click of other systems).
-  m_moveEndTimer.setSingleShot(true);
-  m_moveEndTimer.setInterval(kMoveSettleMs);
-  connect(&m_moveEndTimer, &QTimer::timeout, this, [this] { m_host.DockSettings(0); });
-  auto* dock = new QAction(QStringLiteral("Dock/Undock"), this);
-  dock->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-  connect(dock, &QAction::triggered, this, [this] { m_host.DockSettings(1); });
-  addAction(dock);
-  setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 void CSettingsDlg::PrepareForShow(bool justCreated) {
@@ -160,10 +145,7 @@ void CSettingsDlg::closeEvent(QCloseEvent* e) {
   Closed();
 }
 
-void CSettingsDlg::Closed() {
-  m_moveEndTimer.stop();
-  m_host.SettingsClosed();
-}
+void CSettingsDlg::Closed() { m_host.SettingsClosed(); }
 
 void CSettingsDlg::ConnectFromTimer() {
   if (!m_host.IsConnectEnabled()) {
@@ -184,22 +166,4 @@ void CSettingsDlg::DisconnectFromTimer() {
   }
   WaitCursor wait;
   m_host.Disconnect();
-}
-
-void CSettingsDlg::MoveWithoutDocking(const QPoint& framePos) {
-  m_expectedPos = framePos;
-  move(framePos);
-}
-
-void CSettingsDlg::moveEvent(QMoveEvent* e) {
-  QDialog::moveEvent(e);
-  if (m_expectedPos) {
-    // Our own move arriving (the window system may report it late).
-    if (frameGeometry().topLeft() == *m_expectedPos) {
-      m_expectedPos.reset();
-      m_moveEndTimer.stop();
-      return;
-    }
-  }
-  if (isVisible()) m_moveEndTimer.start();
 }

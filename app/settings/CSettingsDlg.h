@@ -1,11 +1,11 @@
 #pragma once
 // The Settings window (feature slot 1): the "Port Settings" and "Settings"
 // tabs, Connect and Disconnect relays, OK and Cancel. It carries the
-// settings between the main dialog's members and its pages.
+// settings between the main dialog's members and its pages. Docking comes
+// from the slot table's window adapter, as for every feature window.
 
 #include <QDialog>
 #include <QTimer>
-#include <optional>
 
 class QPushButton;
 class QTabWidget;
@@ -38,10 +38,6 @@ class CSettingsDlg : public QDialog {
   void ConnectFromTimer();
   void DisconnectFromTimer();
 
-  // Moves the window without answering the move with a docking request.
-  void MoveWithoutDocking(const QPoint& framePos);
-  // A user's move is waiting to settle before docking is asked.
-  bool MoveEndPending() const { return m_moveEndTimer.isActive(); }
 
   CPortSettingsDlg* m_portPage = nullptr;
   CPIN_APNSettingsDlg* m_pinApnPage = nullptr;
@@ -56,12 +52,9 @@ class CSettingsDlg : public QDialog {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void reject() override;  // Esc
-  void moveEvent(QMoveEvent* e) override;
 
  private:
   void Closed();
 
   ISettingsHost& m_host;
-  QTimer m_moveEndTimer;  // the end of a user's move: no more moves for a while
-  std::optional<QPoint> m_expectedPos;
 };

@@ -27,8 +27,6 @@ class ISettingsHost {
   virtual void SetStatusPane(int pane, const QString& text) = 0;
   // The window hid itself (OK, Cancel, close box): its slot is no longer shown.
   virtual void SettingsClosed() = 0;
-  // DockFeatureDialog for the Settings window's slot, mode 0 or 1.
-  virtual void DockSettings(int mode) = 0;
 
   // Port discovery with the modem rules of the settings applied.
   virtual std::vector<PortInfo> DiscoverPorts() = 0;

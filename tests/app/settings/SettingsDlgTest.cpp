@@ -33,7 +33,6 @@ class FakeSettingsHost : public ISettingsHost {
   void Disconnect() override { ++disconnects; }
   void SetStatusPane(int pane, const QString& text) override { panes[pane] = text; }
   void SettingsClosed() override { ++closes; }
-  void DockSettings(int mode) override { docks.push_back(mode); }
   std::vector<PortInfo> DiscoverPorts() override {
     ++discoveries;
     return ports;
@@ -49,7 +48,6 @@ class FakeSettingsHost : public ISettingsHost {
   bool connected = false;
   int connects = 0, disconnects = 0, closes = 0, discoveries = 0;
   std::map<int, QString> panes;
-  std::vector<int> docks;
   std::vector<PortInfo> ports{{"/dev/ttyS0", "serial8250"},
                               {"/dev/ttyUSB0", "FTDI FT232R USB UART"},
                               {"/dev/ttyUSB1", "Zarel LTE USB Modem #1"}};
@@ -329,29 +327,10 @@ TEST_F(SettingsDlgTest, ConnectionStateLocksAndUnlocksBothWays) {
   for (QWidget* w : PortControls()) EXPECT_TRUE(w->isEnabled());
 }
 
-TEST_F(SettingsDlgTest, DockActionAndOnlyUserMovesAskForDocking) {
-  CSettingsDlg& d = Open();
-  ASSERT_FALSE(d.actions().isEmpty());
-  d.actions().front()->trigger();
-  EXPECT_EQ(host.docks, std::vector<int>{1});
-
-  d.MoveWithoutDocking(QPoint(40, 50));
-  QCoreApplication::processEvents();
-  EXPECT_EQ(d.frameGeometry().topLeft(), QPoint(40, 50));
-  EXPECT_FALSE(d.MoveEndPending());
-
-  d.move(200, 300);  // as a user's drag would
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(d.MoveEndPending());
-  d.OnCancel();
-  EXPECT_FALSE(d.MoveEndPending()) << "a hidden window asks nothing";
-  EXPECT_EQ(host.docks, std::vector<int>{1});
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
