@@ -1,0 +1,134 @@
+#include "FeatureSlots.h"
+
+namespace {
+
+// Every exit of a button handler leaves the button enabled and the normal
+// cursor.
+class ButtonBusy {
+ public:
+  ButtonBusy(IFeatureHost& host, int slot) : m_host(host), m_slot(slot) {
+    m_host.BeginWaitCursor();
+    m_host.SetButtonEnabled(m_slot, false);
+  }
+  ~ButtonBusy() {
+    m_host.SetButtonEnabled(m_slot, true);
+    m_host.EndWaitCursor();
+  }
+  ButtonBusy(const ButtonBusy&) = delete;
+  ButtonBusy& operator=(const ButtonBusy&) = delete;
+
+ private:
+  IFeatureHost& m_host;
+  int m_slot;
+};
+
+}  // namespace
+
+FeatureSlots::FeatureSlots(IFeatureHost& host) : m_host(host) {}
+
+std::string FeatureSlots::CreationFailureText(int slot) {
+  switch (slot) {
+    case kSlotSms: return "Error creating Dialog [SMS]";
+    case kSlotSettings: return "Error creating Dialog [ConnectionProperties]";
+    case kSlotPhonebook: return "Error creating Dialog [Phonebook]";
+    case kSlotCalls: return "Error creating Dialog [Call]";
+    case kSlotAtTerminal: return "Error creating Dialog [Custom]";
+    case kSlotConsume: return "Error creating Dialog [ConnectionProperties]";
+    default: return "Error creating Dialog";
+  }
+}
+
+void FeatureSlots::Adopt(int slot, std::unique_ptr<IFeatureWindow> window) {
+  if (!Valid(slot)) return;
+  m_windows[slot] = std::move(window);
+  m_shown[slot] = false;
+}
+
+bool FeatureSlots::Open(int slot) {
+  if (!Valid(slot)) return false;
+  ButtonBusy busy(m_host, slot);
+
+  // A busy terminal refuses before anything changes.
+  if (slot != kSlotAtTerminal && m_shown[kSlotAtTerminal] &&
+      !m_windows[kSlotAtTerminal]->IsSerialIdle())
+    return false;
+
+  for (int i = 0; i < kFeatureSlotCount; ++i) {
+    if (i == slot || !m_shown[i]) continue;
+    IFeatureWindow& other = *m_windows[i];
+    if ((i == kSlotCalls || i == kSlotPhonebook) && other.IsCallRunning())
+      other.EndCallAndWait();
+    other.HideWindow();
+    m_shown[i] = false;
+  }
+
+  const bool created = !m_windows[slot];
+  if (created) {
+    m_windows[slot] = m_host.CreateFeatureWindow(slot);
+    if (!m_windows[slot]) {
+      // Nothing is kept: the next press tries again.
+      m_host.ShowMessage(CreationFailureText(slot));
+      return false;
+    }
+  } else if (m_docked[slot]) {
+    IFeatureWindow& w = *m_windows[slot];
+    w.MoveTo(DockedRect(w.WindowRect(), m_host.MainRect()));
+  }
+
+  IFeatureWindow& w = *m_windows[slot];
+  w.Prepare(m_host.IsConnected(), created);
+  w.ShowAndActivate();
+  m_shown[slot] = true;
+  w.AfterShow();
+  return true;
+}
+
+void FeatureSlots::OnWindowClosed(int slot) {
+  if (Valid(slot)) m_shown[slot] = false;
+}
+
+void FeatureSlots::DockFeatureDialog(int slot, int mode) {
+  if (!Valid(slot) || !m_windows[slot]) return;
+  IFeatureWindow& w = *m_windows[slot];
+  const DockOutcome out =
+      DecideDock(w.WindowRect(), m_host.MainRect(), slot, mode, m_undocked[slot]);
+  if (out.saveUndocked) m_undocked[slot] = out.saveUndocked;
+  if (out.moveTo) w.MoveTo(*out.moveTo);
+  m_docked[slot] = out.docked;
+}
+
+void FeatureSlots::OnMainMoved() {
+  const DockRect m = m_host.MainRect();
+  for (int i = 0; i < kFeatureSlotCount; ++i) {
+    if (!m_shown[i] || !m_docked[i]) continue;
+    IFeatureWindow& w = *m_windows[i];
+    w.MoveTo(DockedRect(w.WindowRect(), m));
+  }
+}
+
+void FeatureSlots::OnMainMoveEnded() {
+  const DockRect m = m_host.MainRect();
+  for (int i = 0; i < kFeatureSlotCount; ++i) {
+    if (!m_shown[i] || m_docked[i]) continue;
+    IFeatureWindow& w = *m_windows[i];
+    const DockRect r = w.WindowRect();
+    if (!IsNearMain(r, m)) continue;
+    // Its undocked rectangle stays the one saved at its last own docking.
+    w.MoveTo(DockedRect(r, m));
+    m_docked[i] = true;
+  }
+}
+
+IFeatureWindow* FeatureSlots::Window(int slot) const {
+  return Valid(slot) ? m_windows[slot].get() : nullptr;
+}
+
+IFeatureWindow* FeatureSlots::Shown(int slot) const {
+  return Valid(slot) && m_shown[slot] ? m_windows[slot].get() : nullptr;
+}
+
+bool FeatureSlots::IsDocked(int slot) const { return Valid(slot) && m_docked[slot]; }
+
+std::optional<DockRect> FeatureSlots::UndockedRect(int slot) const {
+  return Valid(slot) ? m_undocked[slot] : std::nullopt;
+}

@@ -1,0 +1,52 @@
+#include "QtFeatureWindow.h"
+
+QtFeatureWindow::QtFeatureWindow(QWidget* window, FeatureSlots& table, int slot, Steps steps,
+                                 int settleMs)
+    : m_window(window),
+      m_watcher(new WindowMoveWatcher(window, settleMs)),
+      m_steps(std::move(steps)) {
+  m_watcher->onMoveEnded = [&table, slot] { table.DockFeatureDialog(slot, kDockOnMoveEnd); };
+  m_watcher->AddDockAction([&table, slot] { table.DockFeatureDialog(slot, kDockToggle); });
+}
+
+// The watcher refers to the slot table: it goes with the adapter.
+QtFeatureWindow::~QtFeatureWindow() { delete m_watcher; }
+
+DockRect QtFeatureWindow::WindowRect() const {
+  return m_window ? ToDockRect(m_window->frameGeometry()) : DockRect{};
+}
+
+void QtFeatureWindow::MoveTo(const DockRect& r) {
+  if (m_watcher) m_watcher->MoveWindow(r);
+}
+
+void QtFeatureWindow::HideWindow() {
+  if (m_window) m_window->hide();
+}
+
+void QtFeatureWindow::Prepare(bool connected, bool justCreated) {
+  if (m_steps.prepare) m_steps.prepare(connected, justCreated);
+}
+
+void QtFeatureWindow::ShowAndActivate() {
+  if (!m_window) return;
+  m_window->showNormal();
+  m_window->raise();
+  m_window->activateWindow();
+}
+
+void QtFeatureWindow::AfterShow() {
+  if (m_steps.afterShow) m_steps.afterShow();
+}
+
+bool QtFeatureWindow::IsSerialIdle() {
+  return m_steps.isSerialIdle ? m_steps.isSerialIdle() : true;
+}
+
+bool QtFeatureWindow::IsCallRunning() {
+  return m_steps.isCallRunning ? m_steps.isCallRunning() : false;
+}
+
+void QtFeatureWindow::EndCallAndWait() {
+  if (m_steps.endCallAndWait) m_steps.endCallAndWait();
+}

@@ -1,0 +1,169 @@
+#include "CSettingsDlg.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "CPIN_APNSettingsDlg.h"
+#include "CPortSettingsDlg.h"
+#include "SettingsHost.h"
+#include "SettingsRules.h"
+
+namespace {
+
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+CSettingsDlg::CSettingsDlg(ISettingsHost& host, QWidget* parent)
+    : QDialog(parent), m_host(host) {
+  setWindowTitle(QStringLiteral("Settings"));
+  setModal(false);
+  // Sized for a 400 x 400 background, as the pages' layouts assume.
+  constexpr int bw = 400, bh = 400;
+  setFixedSize(bw, bh);
+
+  QFont buttonFont(QStringLiteral("Arial"));
+  buttonFont.setPixelSize(14);
+  buttonFont.setBold(true);
+  auto makeButton = [&](const QString& text, int y) {
+    auto* b = new QPushButton(text, this);
+    b->setFont(buttonFont);
+    b->setGeometry(bw - 90, y, 80, 23);
+    b->setAutoDefault(false);
+    return b;
+  };
+  m_btnConnect = makeButton(QStringLiteral("Connect"), 51);
+  m_btnDisconnect = makeButton(QStringLiteral("Disconnect"), 84);
+  m_btnOk = makeButton(QStringLiteral("OK"), bh - 66);
+  m_btnCancel = makeButton(QStringLiteral("Cancel"), bh - 33);
+
+  const bool connected = m_host.IsConnected();
+  m_btnConnect->setEnabled(!connected);
+  m_btnDisconnect->setEnabled(connected);
+
+  m_wndTabs = new QTabWidget(this);
+  m_wndTabs->setGeometry(10, 10, bw - 110, bh - 20);
+  m_portPage = new CPortSettingsDlg(m_host);
+  m_pinApnPage = new CPIN_APNSettingsDlg();
+  m_wndTabs->addTab(m_portPage, QStringLiteral("Port Settings"));
+  m_wndTabs->addTab(m_pinApnPage, QStringLiteral("Settings"));
+  m_pinApnPage->SetOwner(this);
+
+  // A stored delay outside 1..180 is corrected as soon as the window exists.
+  SettingsValues& v = m_host.Settings();
+  m_pinApnPage->SetTimerValue(v.m_nTimerSeq);
+  v.m_nTimerSeq = m_pinApnPage->TimerValue();
+
+  m_connectTimer.setSingleShot(true);
+  m_connectTimer.setInterval(kRelayDelayMs);
+  m_disconnectTimer.setSingleShot(true);
+  m_disconnectTimer.setInterval(kRelayDelayMs);
+  connect(&m_connectTimer, &QTimer::timeout, this, [this] { ConnectFromTimer(); });
+  connect(&m_disconnectTimer, &QTimer::timeout, this, [this] { DisconnectFromTimer(); });
+  connect(m_btnConnect, &QPushButton::clicked, this, [this] { m_connectTimer.start(); });
+  connect(m_btnDisconnect, &QPushButton::clicked, this, [this] { m_disconnectTimer.start(); });
+  connect(m_btnOk, &QPushButton::clicked, this, [this] { OnOK(); });
+  connect(m_btnCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+}
+
+void CSettingsDlg::PrepareForShow(bool justCreated) {
+  SettingsValues& v = m_host.Settings();
+  CPortSettingsDlg& port = *m_portPage;
+
+  if (!v.m_strComPort.isEmpty()) {
+    const SavedPortSelection s = SelectSavedPort(
+        port.PortEntries(), v.m_strComPort,
+        !IsSpiBridgePort(v.m_strComPort) && QFileInfo::exists(v.m_strComPort));
+    port.m_cbPort->setCurrentIndex(s.index);
+    if (s.keepTyped) port.m_cbPort->setEditText(v.m_strComPort);
+    if (s.message) m_host.ShowMessage(*s.message, true);
+    if (s.replacedPort) {
+      v.m_strComPort = *s.replacedPort;
+      m_host.SetStatusPane(1, v.m_strComPort);
+    }
+    // Later openings leave the SPI list as the user last saw it.
+    if (justCreated) {
+      if (IsSpiBridgePort(v.m_strComPort)) port.SetSpiControlsEnabled(true);
+      port.FillSpiDevices();
+    }
+  }
+  if (!v.m_strComSpeed.isEmpty()) {
+    const SavedSpeedSelection s = SelectSavedSpeed(SpeedListEntries(), v.m_strComSpeed);
+    port.m_cbSpeed->setCurrentIndex(s.index);
+    if (s.replacedSpeed) {
+      v.m_strComSpeed = *s.replacedSpeed;
+      m_host.SetStatusPane(2, v.m_strComSpeed);
+    }
+  }
+
+  const PageValues p = PagesFromSettings(v);
+  port.SetLineValues(p);
+  m_pinApnPage->SetValues(p);
+  SetConnectionState(m_host.IsConnected());
+}
+
+void CSettingsDlg::SetConnectionState(bool connected) {
+  m_btnConnect->setEnabled(!connected);
+  m_btnDisconnect->setEnabled(connected);
+  m_btnOk->setEnabled(!connected);
+  m_portPage->SetPortControlsEnabled(!connected);
+  m_pinApnPage->SetConnected(connected);
+}
+
+void CSettingsDlg::ApplySettings(bool close) {
+  PageValues p;
+  m_portPage->ReadValues(p);
+  m_pinApnPage->ReadValues(p);
+  if (close) {
+    hide();
+    Closed();
+  }
+  SettingsValues& v = m_host.Settings();
+  const ApplyResult r = ApplyPageValues(p, v);
+  if (r.portChanged) m_host.SetStatusPane(1, v.m_strComPort);
+  if (r.speedChanged) m_host.SetStatusPane(2, v.m_strComSpeed);
+}
+
+void CSettingsDlg::OnOK() { ApplySettings(true); }
+
+void CSettingsDlg::OnCancel() {
+  hide();
+  Closed();
+}
+
+void CSettingsDlg::reject() { OnCancel(); }
+
+void CSettingsDlg::closeEvent(QCloseEvent* e) {
+  e->accept();
+  Closed();
+}
+
+void CSettingsDlg::Closed() { m_host.SettingsClosed(); }
+
+void CSettingsDlg::ConnectFromTimer() {
+  if (!m_host.IsConnectEnabled()) {
+    m_host.ShowMessage(QStringLiteral("Connect button not enabled"), false);
+    m_btnConnect->setEnabled(false);
+    return;
+  }
+  WaitCursor wait;
+  ApplySettings(false);
+  m_host.Connect();
+}
+
+void CSettingsDlg::DisconnectFromTimer() {
+  if (!m_host.IsDisconnectEnabled()) {
+    m_host.ShowMessage(QStringLiteral("Disconnect button not enabled"), false);
+    m_btnDisconnect->setEnabled(false);
+    return;
+  }
+  WaitCursor wait;
+  m_host.Disconnect();
+}

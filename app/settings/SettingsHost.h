@@ -1,0 +1,37 @@
+#pragma once
+// What the Settings window needs from the main dialog. CQuillonDlg implements
+// it (or a small adapter over its members does).
+
+#include <QString>
+#include <vector>
+
+#include "FtdiEnumerator.h"
+#include "PortDiscovery.h"
+#include "SettingsValues.h"
+
+class ISettingsHost {
+ public:
+  virtual ~ISettingsHost() = default;
+
+  // The main dialog's setting members, read and written in place.
+  virtual SettingsValues& Settings() = 0;
+  virtual bool IsConnected() const = 0;
+
+  // The main dialog's Connect and Disconnect buttons and handlers.
+  virtual bool IsConnectEnabled() const = 0;
+  virtual bool IsDisconnectEnabled() const = 0;
+  virtual void Connect() = 0;
+  virtual void Disconnect() = 0;
+
+  // Panes 1 (port) and 2 (speed) of the AT terminal's status bar.
+  virtual void SetStatusPane(int pane, const QString& text) = 0;
+  // The window hid itself (OK, Cancel, close box): its slot is no longer shown.
+  virtual void SettingsClosed() = 0;
+
+  // Port discovery with the modem rules of the settings applied.
+  virtual std::vector<PortInfo> DiscoverPorts() = 0;
+  virtual IFtdiEnumerator& Ftdi() = 0;
+
+  // A message box; exclamation selects the warning icon.
+  virtual void ShowMessage(const QString& text, bool exclamation) = 0;
+};

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FeatureSlots.h"
+
+namespace {
+
+using Journal = std::vector<std::string>;
+
+class FakeWindow : public IFeatureWindow {
+ public:
+  FakeWindow(int slot, Journal& j, DockRect r) : rect(r), m_slot(slot), m_j(j) {}
+
+  DockRect WindowRect() const override { return rect; }
+  void MoveTo(const DockRect& r) override {
+    rect = r;
+    visible = true;
+    Log("move");
+  }
+  void HideWindow() override {
+    visible = false;
+    Log("hide");
+  }
+  void Prepare(bool connected, bool justCreated) override {
+    preparedConnected = connected;
+    lastJustCreated = justCreated;
+    Log("prepare");
+  }
+  void ShowAndActivate() override {
+    visible = true;
+    Log("show");
+  }
+  void AfterShow() override { Log("after"); }
+  bool IsSerialIdle() override {
+    Log("idle?");
+    return idle;
+  }
+  bool IsCallRunning() override { return callRunning; }
+  void EndCallAndWait() override {
+    callRunning = false;
+    Log("endcall");
+  }
+
+  DockRect rect;
+  bool visible = false;
+  bool idle = true;
+  bool callRunning = false;
+  bool preparedConnected = false;
+  bool lastJustCreated = false;
+
+ private:
+  void Log(const std::string& what) { m_j.push_back(std::to_string(m_slot) + ":" + what); }
+  int m_slot;
+  Journal& m_j;
+};
+
+class FakeHost : public IFeatureHost {
+ public:
+  DockRect MainRect() const override { return main; }
+  bool IsConnected() const override { return connected; }
+  void BeginWaitCursor() override { ++cursorDepth; }
+  void EndWaitCursor() override { --cursorDepth; }
+  void SetButtonEnabled(int slot, bool enabled) override { buttonEnabled[slot] = enabled; }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  std::unique_ptr<IFeatureWindow> CreateFeatureWindow(int slot) override {
+    ++creations[slot];
+    if (failCreation[slot]) return nullptr;
+    auto w = std::make_unique<FakeWindow>(slot, journal, DockRect{900, 100, 1100, 400});
+    made[slot] = w.get();
+    return w;
+  }
+
+  DockRect main{100, 200, 500, 500};
+  bool connected = false;
+  int cursorDepth = 0;
+  std::array<bool, kFeatureSlotCount> buttonEnabled{true, true, true, true, true, true};
+  std::array<bool, kFeatureSlotCount> failCreation{};
+  std::array<int, kFeatureSlotCount> creations{};
+  std::array<FakeWindow*, kFeatureSlotCount> made{};
+  std::vector<std::string> messages;
+  Journal journal;
+};
+
+class FeatureSlotsTest : public ::testing::Test {
+ protected:
+  FeatureSlotsTest() : slots(host) {
+    auto t = std::make_unique<FakeWindow>(kSlotAtTerminal, host.journal, DockRect{0, 0, 300, 300});
+    terminal = t.get();
+    slots.Adopt(kSlotAtTerminal, std::move(t));
+  }
+
+  void ExpectButtonsAndCursorRestored() {
+    EXPECT_EQ(host.cursorDepth, 0);
+    for (bool b : host.buttonEnabled) EXPECT_TRUE(b);
+  }
+
+  FakeHost host;
+  FeatureSlots slots;
+  FakeWindow* terminal = nullptr;
+};
+
+TEST_F(FeatureSlotsTest, OpeningCreatesOncePreparesShowsAndHidesTheOther) {
+  host.connected = true;
+  ASSERT_TRUE(slots.Open(kSlotAtTerminal));
+  host.journal.clear();
+
+  ASSERT_TRUE(slots.Open(kSlotSms));
+  FakeWindow* sms = host.made[kSlotSms];
+  ASSERT_NE(sms, nullptr);
+  EXPECT_EQ(host.journal, (Journal{"4:idle?", "4:hide", "0:prepare", "0:show", "0:after"}));
+  EXPECT_TRUE(sms->preparedConnected);
+  EXPECT_TRUE(sms->lastJustCreated);
+  EXPECT_EQ(slots.Shown(kSlotSms), sms);
+  EXPECT_EQ(slots.Shown(kSlotAtTerminal), nullptr);
+  EXPECT_FALSE(terminal->visible);
+
+  ASSERT_TRUE(slots.Open(kSlotAtTerminal));
+  ASSERT_TRUE(slots.Open(kSlotSms));
+  EXPECT_EQ(host.creations[kSlotSms], 1);
+  EXPECT_FALSE(sms->lastJustCreated);
+  ExpectButtonsAndCursorRestored();
+}
+
+TEST_F(FeatureSlotsTest, BusyTerminalRefusesWithNoChangeAtAll) {
+  ASSERT_TRUE(slots.Open(kSlotAtTerminal));
+  terminal->idle = false;
+  host.journal.clear();
+
+  for (int slot : {kSlotSms, kSlotSettings, kSlotPhonebook, kSlotCalls, kSlotConsume}) {
+    EXPECT_FALSE(slots.Open(slot));
+    ExpectButtonsAndCursorRestored();
+  }
+  EXPECT_EQ(host.journal, Journal(5, "4:idle?"));
+  EXPECT_EQ(slots.Shown(kSlotAtTerminal), terminal);
+  EXPECT_TRUE(terminal->visible);
+  EXPECT_EQ(host.creations, (std::array<int, kFeatureSlotCount>{}));
+  EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(FeatureSlotsTest, SameButtonTwiceReshowsWithoutHidingOrIdleCheck) {
+  ASSERT_TRUE(slots.Open(kSlotAtTerminal));
+  terminal->idle = false;  // its own button never asks
+  host.journal.clear();
+  ASSERT_TRUE(slots.Open(kSlotAtTerminal));
+  EXPECT_EQ(host.journal, (Journal{"4:prepare", "4:show", "4:after"}));
+  EXPECT_EQ(slots.Shown(kSlotAtTerminal), terminal);
+}
+
+TEST_F(FeatureSlotsTest, RunningCallIsEndedBeforeTheNewWindowShows) {
+  for (int caller : {kSlotCalls, kSlotPhonebook}) {
+    ASSERT_TRUE(slots.Open(caller));
+    host.made[caller]->callRunning = true;
+    host.journal.clear();
+    ASSERT_TRUE(slots.Open(kSlotSettings));
+    const std::string s = std::to_string(caller);
+    EXPECT_EQ(host.journal, (Journal{s + ":endcall", s + ":hide", "1:prepare", "1:show", "1:after"}));
+    EXPECT_FALSE(host.made[caller]->callRunning);
+  }
+}
+
+TEST_F(FeatureSlotsTest, FailedCreationShowsMessageKeepsNothingAndRetries) {
+  host.failCreation[kSlotCalls] = true;
+  EXPECT_FALSE(slots.Open(kSlotCalls));
+  EXPECT_EQ(host.messages, (std::vector<std::string>{"Error creating Dialog [Call]"}));
+  EXPECT_EQ(slots.Window(kSlotCalls), nullptr);
+  EXPECT_EQ(slots.Shown(kSlotCalls), nullptr);
+  ExpectButtonsAndCursorRestored();
+
+  host.failCreation[kSlotCalls] = false;
+  EXPECT_TRUE(slots.Open(kSlotCalls));
+  EXPECT_EQ(host.creations[kSlotCalls], 2);
+  EXPECT_NE(slots.Shown(kSlotCalls), nullptr);
+}
+
+TEST(FeatureSlotsText, CreationFailureTexts) {
+  EXPECT_EQ(FeatureSlots::CreationFailureText(kSlotSms), "Error creating Dialog [SMS]");
+  EXPECT_EQ(FeatureSlots::CreationFailureText(kSlotSettings),
+            "Error creating Dialog [ConnectionProperties]");
+  EXPECT_EQ(FeatureSlots::CreationFailureText(kSlotPhonebook), "Error creating Dialog [Phonebook]");
+  EXPECT_EQ(FeatureSlots::CreationFailureText(kSlotAtTerminal), "Error creating Dialog [Custom]");
+  EXPECT_EQ(FeatureSlots::CreationFailureText(kSlotConsume),
+            "Error creating Dialog [ConnectionProperties]");
+}
+
+TEST_F(FeatureSlotsTest, DockedWindowHiddenStaysDockedAndReturnsBesideMovedMain) {
+  ASSERT_TRUE(slots.Open(kSlotSms));
+  FakeWindow* sms = host.made[kSlotSms];
+  sms->rect = DockRect{520, 230, 720, 530};  // released 20 px off the corner
+  slots.DockFeatureDialog(kSlotSms, kDockOnMoveEnd);
+  EXPECT_TRUE(slots.IsDocked(kSlotSms));
+  EXPECT_EQ(sms->rect, (DockRect{486, 200, 686, 500}));
+
+  // Shown and docked: follows the main window.
+  host.main = DockRect{0, 0, 400, 300};
+  slots.OnMainMoved();
+  EXPECT_EQ(sms->rect, (DockRect{386, 0, 586, 300}));
+
+  // Hidden: stays behind, comes back beside the main window's new place.
+  ASSERT_TRUE(slots.Open(kSlotAtTerminal));
+  host.main = DockRect{1000, 50, 1400, 350};
+  slots.OnMainMoved();
+  EXPECT_EQ(sms->rect, (DockRect{386, 0, 586, 300}));
+  ASSERT_TRUE(slots.Open(kSlotSms));
+  EXPECT_EQ(sms->rect, (DockRect{1386, 50, 1586, 350}));
+  EXPECT_TRUE(sms->visible);
+}
+
+TEST_F(FeatureSlotsTest, DockedByMainMoveThenUndockedRestoresLastOwnDocking) {
+  ASSERT_TRUE(slots.Open(kSlotPhonebook));
+  FakeWindow* pb = host.made[kSlotPhonebook];
+  const DockRect original{900, 100, 1100, 400};
+  ASSERT_EQ(pb->rect, original);
+
+  // Own docking saves the original rectangle, then the user drags it away.
+  slots.DockFeatureDialog(kSlotPhonebook, kDockToggle);
+  ASSERT_TRUE(slots.IsDocked(kSlotPhonebook));
+  pb->rect = DockRect{700, 600, 900, 900};
+  slots.DockFeatureDialog(kSlotPhonebook, kDockOnMoveEnd);
+  ASSERT_FALSE(slots.IsDocked(kSlotPhonebook));
+
+  // The main window is moved next to it: docked, no new saved rectangle.
+  host.main = DockRect{310, 590, 710, 890};
+  slots.OnMainMoveEnded();
+  EXPECT_TRUE(slots.IsDocked(kSlotPhonebook));
+  EXPECT_EQ(pb->rect, (DockRect{696, 590, 896, 890}));
+  EXPECT_EQ(slots.UndockedRect(kSlotPhonebook), original);
+
+  slots.DockFeatureDialog(kSlotPhonebook, kDockToggle);
+  EXPECT_FALSE(slots.IsDocked(kSlotPhonebook));
+  EXPECT_EQ(pb->rect, original);
+}
+
+TEST_F(FeatureSlotsTest, MainMoveEndDocksOnlyShownUndockedNearWindows) {
+  ASSERT_TRUE(slots.Open(kSlotCalls));
+  FakeWindow* calls = host.made[kSlotCalls];
+  calls->rect = DockRect{540, 240, 740, 540};  // 40 px from the corner, not docked
+  ASSERT_TRUE(slots.Open(kSlotSms));          // Calls hidden now
+  FakeWindow* sms = host.made[kSlotSms];
+  sms->rect = DockRect{560, 200, 760, 500};    // 60 px: too far
+  host.journal.clear();
+  slots.OnMainMoveEnded();
+  EXPECT_FALSE(slots.IsDocked(kSlotCalls));
+  EXPECT_FALSE(slots.IsDocked(kSlotSms));
+  EXPECT_TRUE(host.journal.empty());
+
+  // Without anything saved, an undock leaves the window in place.
+  sms->rect = DockRect{545, 205, 745, 505};
+  slots.OnMainMoveEnded();
+  ASSERT_TRUE(slots.IsDocked(kSlotSms));
+  const DockRect docked = sms->rect;
+  slots.DockFeatureDialog(kSlotSms, kDockToggle);
+  EXPECT_FALSE(slots.IsDocked(kSlotSms));
+  EXPECT_EQ(sms->rect, docked);
+}
+
+TEST_F(FeatureSlotsTest, CloseBoxClearsShownSoOpeningAnotherHidesNothing) {
+  ASSERT_TRUE(slots.Open(kSlotCalls));
+  slots.OnWindowClosed(kSlotCalls);
+  host.made[kSlotCalls]->callRunning = true;  // would be ended if still counted as shown
+  host.journal.clear();
+  ASSERT_TRUE(slots.Open(kSlotSms));
+  EXPECT_EQ(host.journal, (Journal{"0:prepare", "0:show", "0:after"}));
+}
+
+}  // namespace
