@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-#include "FtdiEnumerator.h"
+#include "FtdiApi.h"
 #include "PortDiscovery.h"
 #include "SettingsValues.h"
 
@@ -30,7 +30,7 @@ class ISettingsHost {
 
   // Port discovery with the modem rules of the settings applied.
   virtual std::vector<PortInfo> DiscoverPorts() = 0;
-  virtual IFtdiEnumerator& Ftdi() = 0;
+  virtual IFtdiEnum& Ftdi() = 0;
 
   // A message box; exclamation selects the warning icon.
   virtual void ShowMessage(const QString& text, bool exclamation) = 0;

@@ -1,4 +1,5 @@
 #include "SettingsRules.h"
+#include <algorithm>
 
 namespace {
 
@@ -141,7 +142,7 @@ DelayEdit SequenceDelayFromText(const QString& text) {
 }
 
 SpiDevicesUpdate ComputeSpiDevices(const std::optional<QString>& selectedEntry,
-                                   const std::vector<PortInfo>& ports, IFtdiEnumerator& ftdi) {
+                                   const std::vector<PortInfo>& ports, IFtdiEnum& ftdi) {
   SpiDevicesUpdate out;
   if (!selectedEntry) return out;
   const QString& entry = *selectedEntry;
@@ -159,17 +160,17 @@ SpiDevicesUpdate ComputeSpiDevices(const std::optional<QString>& selectedEntry,
 
   out.enable = true;
   std::string version;
-  if (ftdi.LibraryVersion(version) != 0) {
+  if (ftdi.GetLibraryVersion(&version) != 0) {
     out.message = QStringLiteral("Error reading FTDI library version");
     return out;
   }
-  int count = 0;
-  const int status = ftdi.DeviceCount(count);
+  uint32_t devices = 0;
+  const int status = ftdi.CreateDeviceInfoList(&devices);
   if (status != 0) {
     out.message = QStringLiteral("SPI Can not get number of devices, err: %1\n").arg(status);
     return out;
   }
-  if (count < 0) count = 0;
+  const int count = static_cast<int>(std::min<uint32_t>(devices, 1000));
   out.deviceCount = count;
   out.refill = true;
   for (int i = 1; i <= count; ++i) out.items << QString::number(i);

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "FtdiEnumerator.h"
+#include "FtdiApi.h"
 #include "PortDiscovery.h"
 #include "SettingsValues.h"
 
@@ -92,4 +92,4 @@ struct SpiDevicesUpdate {
   std::optional<QString> message;    // exclamation box
 };
 SpiDevicesUpdate ComputeSpiDevices(const std::optional<QString>& selectedEntry,
-                                   const std::vector<PortInfo>& ports, IFtdiEnumerator& ftdi);
+                                   const std::vector<PortInfo>& ports, IFtdiEnum& ftdi);

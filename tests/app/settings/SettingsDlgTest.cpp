@@ -14,7 +14,7 @@
 #include "CPIN_APNSettingsDlg.h"
 #include "CPortSettingsDlg.h"
 #include "CSettingsDlg.h"
-#include "FakeFtdi.h"
+#include "FakeFtdiEnum.h"
 #include "QtPrinters.h"
 #include "SettingsHost.h"
 
@@ -37,7 +37,7 @@ class FakeSettingsHost : public ISettingsHost {
     ++discoveries;
     return ports;
   }
-  IFtdiEnumerator& Ftdi() override { return ftdi; }
+  IFtdiEnum& Ftdi() override { return ftdi; }
   void ShowMessage(const QString& text, bool exclamation) override {
     messages << text;
     lastExclamation = exclamation;
@@ -51,7 +51,7 @@ class FakeSettingsHost : public ISettingsHost {
   std::vector<PortInfo> ports{{"/dev/ttyS0", "serial8250"},
                               {"/dev/ttyUSB0", "FTDI FT232R USB UART"},
                               {"/dev/ttyUSB1", "Zarel LTE USB Modem #1"}};
-  FakeFtdi ftdi;
+  FakeFtdiEnum ftdi;
   QStringList messages;
   bool lastExclamation = false;
 };

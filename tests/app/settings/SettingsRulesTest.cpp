@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FakeFtdi.h"
+#include "FakeFtdiEnum.h"
 #include "QtPrinters.h"
 #include "SettingsRules.h"
 
@@ -235,7 +235,7 @@ TEST(SpiDevices, DeviceCountsFillTheList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.devices);
-    FakeFtdi ftdi;
+    FakeFtdiEnum ftdi;
     ftdi.devices = c.devices;
     const SpiDevicesUpdate u = ComputeSpiDevices(QString("FTDI(SPI)"), kPorts, ftdi);
     EXPECT_TRUE(u.enable);
@@ -249,7 +249,7 @@ TEST(SpiDevices, DeviceCountsFillTheList) {
 }
 
 TEST(SpiDevices, LibraryFailuresShowTheirMessagesAndKeepTheList) {
-  FakeFtdi countFails;
+  FakeFtdiEnum countFails;
   countFails.countStatus = 4;
   SpiDevicesUpdate u = ComputeSpiDevices(QString("FTDI(SPI)"), kPorts, countFails);
   EXPECT_EQ(u.message, "SPI Can not get number of devices, err: 4\n");
@@ -257,7 +257,7 @@ TEST(SpiDevices, LibraryFailuresShowTheirMessagesAndKeepTheList) {
   EXPECT_FALSE(u.refill);
   EXPECT_FALSE(u.deviceCount);
 
-  FakeFtdi versionFails;
+  FakeFtdiEnum versionFails;
   versionFails.versionStatus = 1;
   u = ComputeSpiDevices(QString("FTDI(SPI)"), kPorts, versionFails);
   EXPECT_EQ(u.message, "Error reading FTDI library version");
@@ -266,7 +266,7 @@ TEST(SpiDevices, LibraryFailuresShowTheirMessagesAndKeepTheList) {
 }
 
 TEST(SpiDevices, SerialEntriesShowTheirDescriptionAndNeverAskTheLibrary) {
-  FakeFtdi ftdi;
+  FakeFtdiEnum ftdi;
   ftdi.devices = 2;
   // ttyS10 must not be taken for ttyS1.
   SpiDevicesUpdate u = ComputeSpiDevices(QString("/dev/ttyS10 --serial8250 #10"), kPorts, ftdi);

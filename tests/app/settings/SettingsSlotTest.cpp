@@ -6,7 +6,7 @@
 
 #include "CPortSettingsDlg.h"
 #include "CSettingsDlg.h"
-#include "FakeFtdi.h"
+#include "FakeFtdiEnum.h"
 #include "QtFeatureWindow.h"
 #include "QtPrinters.h"
 #include "SettingsHost.h"
@@ -45,7 +45,7 @@ class MainDialog : public IFeatureHost, public ISettingsHost {
   void SetStatusPane(int, const QString&) override {}
   void SettingsClosed() override { table.OnWindowClosed(kSlotSettings); }
   std::vector<PortInfo> DiscoverPorts() override { return {{"/dev/ttyUSB0", "Acme"}}; }
-  IFtdiEnumerator& Ftdi() override { return ftdi; }
+  IFtdiEnum& Ftdi() override { return ftdi; }
   void ShowMessage(const QString& text, bool) override { messages << text; }
 
   QWidget main;
@@ -53,7 +53,7 @@ class MainDialog : public IFeatureHost, public ISettingsHost {
   CSettingsDlg* settings = nullptr;
   SettingsValues values;
   bool connected = false;
-  FakeFtdi ftdi;
+  FakeFtdiEnum ftdi;
   QStringList messages;
 };
 
