@@ -1,5 +1,9 @@
 #include "DeviceFactory.h"
 
+#include "CmuxChnl.h"
+#include "Disk.h"
+#include "Serial.h"
+
 #include <map>
 #include <mutex>
 
@@ -57,13 +61,13 @@ std::unique_ptr<CDevice> MakeDevice(const CChnlConfig& cfg) {
   }
   switch (cfg.ChnlType) {
     case kChnlSerial:
-      return std::make_unique<CUnavailableDevice>(kDeviceSerial, "Serial port");
+      return std::make_unique<CSerial>(cfg.ChnlPort, cfg.SerialBufferSize);
     case kChnlCmux:
-      return std::make_unique<CUnavailableDevice>(kDeviceCmux, "Multiplexer channel");
+      return std::make_unique<CCmuxChnl>();
     case kChnlUsb:
-      return std::make_unique<CUnavailableDevice>(kDeviceUsb, "USB port");
+      return std::make_unique<CUsb>(cfg.ChnlPort);
     case kChnlFile:
-      return std::make_unique<CUnavailableDevice>(kDeviceFile, "File device");
+      return std::make_unique<CDisk>(cfg.FileName, cfg.FileMode);
     case kChnlSpi:
       return std::make_unique<CUnavailableDevice>(kDeviceSpi, "SPI bridge");
     default:
