@@ -489,6 +489,7 @@ void ModemSim::CloseLine() {
     *fd = -1;
   }
   m_out.clear();
+  m_outOff = 0;
   WakeLocked();
   m_cv.notify_all();
 }
@@ -646,18 +647,18 @@ void ModemSim::OnBytes(const char* data, size_t n) {
 void ModemSim::FlushOut() {
   const uint64_t now = NowMs();
   while (!m_out.empty() && m_out.begin()->first <= now && m_master >= 0) {
-    std::string& bytes = m_out.begin()->second;
-    ssize_t w = write(m_master, bytes.data(), bytes.size());
+    const std::string& bytes = m_out.begin()->second;
+    ssize_t w = write(m_master, bytes.data() + m_outOff, bytes.size() - m_outOff);
     if (w < 0) {
       if (errno == EAGAIN || errno == EINTR) return;
       m_out.clear();  // the line is gone
+      m_outOff = 0;
       break;
     }
-    if (static_cast<size_t>(w) < bytes.size()) {
-      bytes.erase(0, static_cast<size_t>(w));
-      return;
-    }
+    m_outOff += static_cast<size_t>(w);
+    if (m_outOff < bytes.size()) continue;  // the pty takes it in pieces
     m_out.erase(m_out.begin());
+    m_outOff = 0;
   }
   if (m_out.empty()) m_cv.notify_all();
 }

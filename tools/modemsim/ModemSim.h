@@ -66,7 +66,7 @@ struct SimState {
 class Session {
  public:
   SimState& state;
-  // Unsolicited bytes, sent at once (after nothing already due).
+  // Unsolicited bytes, queued behind what is already scheduled.
   std::function<void(std::string)> send;
   // "+CME ERROR: n" in the form +CMEE asks for.
   Reply CmeError(int code) const;
@@ -137,7 +137,8 @@ class ModemSim {
   void UpdateState(const std::function<void(SimState&)>& edit);
   SimState State() const;
 
-  // Unsolicited bytes, sent as they are ("\r\nRING\r\n").
+  // Unsolicited bytes, sent as they are ("\r\nRING\r\n"), behind what is
+  // already scheduled.
   void Inject(std::string bytes);
   // One unsolicited line in the current result form.
   void InjectLine(const std::string& line);
@@ -188,6 +189,7 @@ class ModemSim {
   Reply m_dataReply;
   std::string m_data;
   std::multimap<uint64_t, std::string> m_out;
+  size_t m_outOff = 0;  // bytes of the first entry already written
   uint64_t m_lastDue = 0;
 };
 
