@@ -61,7 +61,7 @@ CSerial::CSerial(const SerialProfile& profile, const std::string& portName, int 
 
 void CSerial::FailOpen(const char* message, bool withCode) {
   if (withCode && m_profile.errorCodeInTexts)
-    SetErrorText(WithCode(message, m_lastErrno));
+    SetErrorText(WithCode(message, m_lastErrno.load()));
   else
     SetErrorText(message);
   m_port.reset();
@@ -287,6 +287,7 @@ int CSerial::WaitTxEmpty(int ms) {
         int bits = 0;
         if (c.overrun != m_counters.overrun) bits |= kErrOverrun;
         if (c.bufOverrun != m_counters.bufOverrun) bits |= kErrRxOverflow;
+        m_counters = c;
         if (bits) RecordThreadError(bits, m_profile.lineTxEmpty);
       }
       empty = TxHeld() == 0 && m_txStaged.load() == 0 && m_port && m_port->OutQueued() <= 0;
@@ -422,6 +423,7 @@ void CSerial::PollModem(uint64_t now) {
     }
   }
   if (m_hasCounters) {
+    std::lock_guard<std::mutex> pl(m_portLock);
     PortCounters c;
     if (m_port->GetCounters(c)) {
       int bits = 0;

@@ -96,7 +96,7 @@ class CSerial : public CDevice {
   std::thread m_thread;
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_rxBlocked{false};
-  int m_lastErrno = 0;
+  std::atomic<int> m_lastErrno{0};
 
   // I/O thread state.
   uint32_t m_outQueue = 32768;
@@ -105,7 +105,7 @@ class CSerial : public CDevice {
   std::atomic<uint32_t> m_txStaged{0};
   bool m_hasModemLines = true;
   bool m_hasCounters = true;
-  PortCounters m_counters;
+  PortCounters m_counters;  // under m_portLock
   uint64_t m_nextModemPoll = 0;
   bool m_portDown = false;
   uint64_t m_backoffMs = 0;
