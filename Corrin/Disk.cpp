@@ -117,6 +117,15 @@ uint32_t CDisk::Cycle() {
 }
 
 void CDisk::ThreadMain() {
+  if (m_mode == 0) {
+    // The channel flushes its rings as the last step of its open; replaying
+    // before that would throw the start of the file away. Its flush (or any
+    // Read) wakes us; without one the replay starts after the idle wait.
+    std::unique_lock<std::mutex> lk(m_wakeLock);
+    m_wakeCv.wait_for(lk, kIdleWait, [this] { return m_stop || m_wake; });
+    if (m_stop) return;
+    m_wake = false;
+  }
   for (;;) {
     Cycle();
     std::unique_lock<std::mutex> lk(m_wakeLock);

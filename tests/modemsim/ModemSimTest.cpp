@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <mutex>
 #include <string>
 
 #include "ModemSim.h"
@@ -174,11 +175,17 @@ TEST_F(ModemSimPty, DelayedChunkedSilentAndInjected) {
 }
 
 TEST_F(ModemSimPty, PromptTakesRawDataUntilCtrlZ) {
+  std::mutex mu;  // the handler runs on the module's thread
   std::string text;
+  auto taken = [&] {
+    std::lock_guard<std::mutex> lk(mu);
+    return text;
+  };
   sim.Handle("AT+CMGS=", [&](modemsim::Session&, const std::string&) -> std::optional<Reply> {
     Reply r;
     r.prompt = true;
     r.onData = [&](modemsim::Session&, const std::string& data) {
+      std::lock_guard<std::mutex> lk(mu);
       text = data;
       return Reply::Ok({"+CMGS: 5"});
     };
@@ -187,12 +194,12 @@ TEST_F(ModemSimPty, PromptTakesRawDataUntilCtrlZ) {
   Client c(sim.SlavePath());
   EXPECT_EQ(c.Ask("AT+CMGS=\"+123\"\r", "> "), "AT+CMGS=\"+123\"\r\r\n> ");
   EXPECT_EQ(c.Ask("hello\r\nworld\x1A"), "\r\n+CMGS: 5\r\n\r\nOK\r\n");
-  EXPECT_EQ(text, "hello\r\nworld");
+  EXPECT_EQ(taken(), "hello\r\nworld");
   // Esc cancels without an answer; the next command is a command again.
   c.Ask("AT+CMGS=\"+123\"\r", "> ");
   c.Send("abc\x1B");
   EXPECT_EQ(c.Ask("ATE0\r"), "ATE0\r\r\nOK\r\n");
-  EXPECT_EQ(text, "hello\r\nworld");
+  EXPECT_EQ(taken(), "hello\r\nworld");
 }
 
 }  // namespace
