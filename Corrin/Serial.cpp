@@ -12,12 +12,6 @@
 
 namespace {
 
-uint64_t NowMs() {
-  using namespace std::chrono;
-  return static_cast<uint64_t>(
-      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
 constexpr int kModemPollMs = 20;     // how often CTS/DSR/DCD/RI are read
 constexpr int kIdleMs = 1000;        // bound of an idle wait
 constexpr int kRateSlotMs = 125;
@@ -54,7 +48,9 @@ CSerial::CSerial(const std::string& portName, int queueSize)
 
 CSerial::CSerial(const SerialProfile& profile, const std::string& portName, int queueSize,
                  Options options)
-    : m_profile(profile), m_startThread(options.startThread) {
+    : m_profile(profile),
+      m_startThread(options.startThread),
+      m_clock(options.clock ? options.clock : &SteadyClock::Instance()) {
   SetKind(profile.kind);
   Open(portName, queueSize, options.opener);
 }
@@ -332,7 +328,7 @@ int CSerial::IdleTimeoutMs() const {
 }
 
 void CSerial::ThreadMain() {
-  m_slotStart = NowMs();
+  m_slotStart = m_clock->NowMs();
   while (!m_stop.load()) IoCycle(IdleTimeoutMs());
 }
 
@@ -344,7 +340,7 @@ void CSerial::PortFailed() {
   }
   m_portDown = true;
   m_backoffMs = m_backoffMs ? std::min(m_backoffMs * 2, kMaxBackoffMs) : kFirstBackoffMs;
-  m_backoffUntil = NowMs() + m_backoffMs;
+  m_backoffUntil = m_clock->NowMs() + m_backoffMs;
 }
 
 void CSerial::PortWorked() {
@@ -462,7 +458,7 @@ void CSerial::UpdateRates(uint64_t now) {
 
 void CSerial::IoCycle(int timeoutMs) {
   if (!m_port) return;
-  uint64_t now = NowMs();
+  uint64_t now = m_clock->NowMs();
   pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {m_port->Fd(), 0, 0}};
   nfds_t nfds = 1;
   bool wantWrite = false;
@@ -491,7 +487,7 @@ void CSerial::IoCycle(int timeoutMs) {
     (void)rr;
   }
   if (m_stop.load()) return;
-  now = NowMs();
+  now = m_clock->NowMs();
   if (nfds == 2) {
     const short re = fds[1].revents;
     if (re & POLLNVAL) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Clock.h"
 #include "Device.h"
 #include "SerialPort.h"
 
@@ -42,6 +43,7 @@ class CSerial : public CDevice {
   struct Options {
     bool startThread = true;  // tests drive IoCycle themselves when false
     PortOpener opener;        // empty: OpenPosixPort
+    IClock* clock = nullptr;  // modem polling, rates, back-off; null: steady clock
   };
 
   CSerial(const std::string& portName, int queueSize);
@@ -90,6 +92,7 @@ class CSerial : public CDevice {
 
   const SerialProfile& m_profile;
   bool m_startThread;
+  IClock* m_clock;
   std::unique_ptr<ISerialPort> m_port;
   std::mutex m_portLock;  // serialises the setting calls; never the ring lock
   int m_wakeFd = -1;

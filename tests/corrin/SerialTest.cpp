@@ -14,6 +14,7 @@
 
 #include "AtChannel.h"
 #include "DeviceFactory.h"
+#include "FakeClock.h"
 #include "ModemSim.h"
 #include "Serial.h"
 #include "SerialPort.h"
@@ -140,6 +141,7 @@ struct FakeSerial {
   explicit FakeSerial(const SerialProfile& profile = SerialProfile::Serial()) {
     CSerial::Options o;
     o.startThread = false;
+    o.clock = &clock;
     o.opener = [this](const std::string& path) {
       openedPath = path;
       return std::make_unique<FakePort>(&port);
@@ -150,6 +152,7 @@ struct FakeSerial {
     dev.reset();
     if (port.peer >= 0) close(port.peer);
   }
+  FakeClock clock;
   FakePort::Shared port;
   std::string openedPath;
   std::unique_ptr<CSerial> dev;
@@ -263,14 +266,17 @@ TEST(SerialFakePort, LineWordFollowsModemStatusUntilThePortHasNone) {
   EXPECT_EQ(word, kLineRts | kLineCts | kLineDcd);
 
   f.port.modem = kTiocmDsr | kTiocmRng;
-  std::this_thread::sleep_for(std::chrono::milliseconds(25));  // next modem poll is due
+  f.dev->IoCycle(0);  // not due yet: the word stays
+  f.dev->GetLineStatus(&word);
+  EXPECT_EQ(word, kLineRts | kLineCts | kLineDcd);
+  f.clock.Advance(20);
   f.dev->IoCycle(0);
   f.dev->GetLineStatus(&word);
   EXPECT_EQ(word, kLineRts | kLineDsr | kLineRi);
   EXPECT_EQ(f.dev->IdleTimeoutMs(), 20);
 
   f.port.modemNotTty = true;  // like a pseudo-terminal
-  std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  f.clock.Advance(20);
   f.dev->IoCycle(0);
   EXPECT_FALSE(f.dev->HasModemLines());
   EXPECT_EQ(f.dev->IdleTimeoutMs(), 1000);  // no more polling
@@ -323,10 +329,16 @@ TEST(SerialFakePort, HangUpIsRecordedOnceAndBacksOff) {
   // Within the back-off the port is left alone.
   f.dev->IoCycle(0);
   EXPECT_EQ(f.port.reads, reads);
-  // Later attempts fail again without a second record, and wait longer.
-  std::this_thread::sleep_for(std::chrono::milliseconds(15));
-  f.dev->IoCycle(0);
-  EXPECT_GT(f.dev->BackoffUntilMs(), until);
+  // Later attempts fail again without a second record, and wait longer:
+  // 10 ms, then 20, 40, ... up to 1 s.
+  uint64_t step = until - f.clock.NowMs();
+  EXPECT_EQ(step, 10u);
+  for (uint64_t expected : {20u, 40u, 80u}) {
+    f.clock.Advance(step);
+    f.dev->IoCycle(0);
+    step = f.dev->BackoffUntilMs() - f.clock.NowMs();
+    EXPECT_EQ(step, expected);
+  }
   std::lock_guard<std::mutex> lk(f.dev->Shared().lock);
   EXPECT_EQ(f.dev->Shared().threadErrorCode, 0);
 }
