@@ -81,6 +81,8 @@ class FakePort : public ISerialPort {
     int setStateCalls = 0;
     bool failGet = false, failSet = false, failRts = false, failDtr = false;
     bool modemNotTty = false;
+    bool countersNotTty = true;
+    PortCounters counters;
     int modem = 0;
     std::vector<std::pair<int, bool>> modemCalls;
     int reads = 0;
@@ -124,7 +126,12 @@ class FakePort : public ISerialPort {
     *bits = m_s->modem;
     return true;
   }
-  bool GetCounters(PortCounters&) override { return errno = ENOTTY, false; }
+  bool GetCounters(PortCounters& c) override {
+    std::lock_guard<std::mutex> lk(m_s->mu);
+    if (m_s->countersNotTty) return errno = ENOTTY, false;
+    c = m_s->counters;
+    return true;
+  }
   int OutQueued() override { return 0; }
   ssize_t Read(char* b, size_t n) override {
     { std::lock_guard<std::mutex> lk(m_s->mu); ++m_s->reads; }
@@ -138,7 +145,9 @@ class FakePort : public ISerialPort {
 };
 
 struct FakeSerial {
-  explicit FakeSerial(const SerialProfile& profile = SerialProfile::Serial()) {
+  explicit FakeSerial(const SerialProfile& profile = SerialProfile::Serial(),
+                      bool withCounters = false) {
+    port.countersNotTty = !withCounters;
     CSerial::Options o;
     o.startThread = false;
     o.clock = &clock;
@@ -310,6 +319,49 @@ TEST(SerialFakePort, FullReceiveRingLeavesBytesInThePort) {
   std::string rest(90, '\0');
   sh.rx.Get(rest.data(), 90);
   EXPECT_EQ(rest, sent.substr(10));
+}
+
+TEST(SerialFakePort, TransmitAcrossRingEndRatesAndLineErrors) {
+  FakeSerial f(SerialProfile::Serial(), /*withCounters=*/true);
+  auto& sh = f.dev->Shared();
+  {
+    std::lock_guard<std::mutex> lk(sh.lock);
+    sh.tx.read = sh.tx.write = ByteRing::kSize - 40;
+  }
+  std::string sent(100, '\0');
+  for (int i = 0; i < 100; ++i) sent[i] = static_cast<char>(i + 1);
+  {
+    std::lock_guard<std::mutex> lk(sh.lock);
+    sh.tx.Put(sent.data(), 100);
+  }
+  f.dev->IoCycle(0);
+  std::string got(200, '\0');
+  ssize_t n = read(f.port.peer, got.data(), got.size());
+  ASSERT_EQ(n, 100);
+  got.resize(100);
+  EXPECT_EQ(got, sent);
+  EXPECT_EQ(f.dev->TxHeld(), 0u);
+
+  // 900 bytes back within one slot of 125 ms: 1000 * 1000 / 126 per
+  // second in that slot, averaged over eight slots.
+  std::string back(900, 'r');
+  ASSERT_EQ(write(f.port.peer, back.data(), back.size()), 900);
+  f.dev->IoCycle(0);
+  f.clock.Advance(126);
+  f.dev->IoCycle(0);
+  int tx = -1, rx = -1;
+  EXPECT_EQ(f.dev->GetRates(&tx, &rx), 0);
+  EXPECT_EQ(tx, 100 * 1000 / 126 / 8);
+  EXPECT_EQ(rx, 900 * 1000 / 126 / 8);
+
+  // Line errors the driver counts become thread error bits.
+  f.port.counters.overrun = 2;
+  f.port.counters.brk = 1;
+  f.clock.Advance(20);
+  f.dev->IoCycle(0);
+  std::lock_guard<std::mutex> lk(sh.lock);
+  EXPECT_EQ(sh.threadErrorCode, kErrOverrun | kErrBreak);
+  EXPECT_EQ(sh.threadErrorLine, 636);
 }
 
 TEST(SerialFakePort, HangUpIsRecordedOnceAndBacksOff) {
