@@ -34,7 +34,7 @@ CAtChannel::CAtChannel(const CChnlConfig& cfg, IClock* clock)
     return;
   }
   if (cfg.ChnlType == kChnlSerial || cfg.ChnlType == kChnlUsb) {
-    m_errorMask = kErrRxOverflow | kErrOverrun;
+    m_errorMask = kErrRxOverflow | kErrOverrun | kErrIo;
     m_logMask = kErrBreak;
   }
   if (cfg.ChnlType == kChnlSerial || cfg.ChnlType == kChnlUsb || cfg.ChnlType == kChnlSpi)

@@ -36,6 +36,7 @@ enum ThreadErrorBits : int {
   kErrParity = 4,
   kErrFraming = 8,
   kErrBreak = 16,
+  kErrIo = 0x400,  // the port failed or hung up
 };
 
 struct DeviceSharedBlock {

@@ -1,5 +1,10 @@
 #include "DeviceFactory.h"
 
+#include "CmuxChnl.h"
+#include "Disk.h"
+#include "Serial.h"
+#include "Spi.h"
+
 #include <map>
 #include <mutex>
 
@@ -10,17 +15,6 @@ std::map<int, DeviceFactoryFn>& Overrides() {
   static std::map<int, DeviceFactoryFn> m;
   return m;
 }
-
-// Stands for a device kind this build cannot open yet: never inited, with
-// the reason in its error text.
-class CUnavailableDevice final : public CDevice {
- public:
-  CUnavailableDevice(int kind, const std::string& what) {
-    SetKind(kind);
-    SetErrorText(what + " is not available in this build");
-  }
-  bool IsInited() override { return false; }
-};
 
 }  // namespace
 
@@ -49,8 +43,6 @@ bool IsKnownChnlType(int chnlType) {
   }
 }
 
-#include "Spi.h"  // CIMCSpi for kChnlSpi
-
 std::unique_ptr<CDevice> MakeDevice(const CChnlConfig& cfg) {
   {
     std::lock_guard<std::mutex> lk(g_overridesLock);
@@ -59,13 +51,13 @@ std::unique_ptr<CDevice> MakeDevice(const CChnlConfig& cfg) {
   }
   switch (cfg.ChnlType) {
     case kChnlSerial:
-      return std::make_unique<CUnavailableDevice>(kDeviceSerial, "Serial port");
+      return std::make_unique<CSerial>(cfg.ChnlPort, cfg.SerialBufferSize);
     case kChnlCmux:
-      return std::make_unique<CUnavailableDevice>(kDeviceCmux, "Multiplexer channel");
+      return std::make_unique<CCmuxChnl>();
     case kChnlUsb:
-      return std::make_unique<CUnavailableDevice>(kDeviceUsb, "USB port");
+      return std::make_unique<CUsb>(cfg.ChnlPort);
     case kChnlFile:
-      return std::make_unique<CUnavailableDevice>(kDeviceFile, "File device");
+      return std::make_unique<CDisk>(cfg.FileName, cfg.FileMode);
     case kChnlSpi:
       return std::make_unique<CIMCSpi>(cfg.ChnlPort);
     default:

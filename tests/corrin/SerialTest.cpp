@@ -1,0 +1,540 @@
+// The serial device: pure parsing tables, the modem-line and back-pressure
+// logic over a fake port, and end to end over a pseudo-terminal against the
+// simulated module.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "AtChannel.h"
+#include "DeviceFactory.h"
+#include "FakeClock.h"
+#include "ModemSim.h"
+#include "Serial.h"
+#include "SerialPort.h"
+
+namespace {
+
+// ---- pure tables -----------------------------------------------------------
+
+TEST(SerialParsing, FormatTable) {
+  struct Case { const char* text; int parity; int data; int stop; bool ok; };
+  const Case cases[] = {
+      {"E71", kParityEven, 7, 1, true},  {"O82", kParityOdd, 8, 2, true},
+      {"N8", kParityNone, 8, 1, true},   {"S81", kParitySpace, 8, 1, true},
+      {"M72", kParityMark, 7, 2, true},  {"X", kParityNone, 8, 1, true},  // too short: N81
+      {"", kParityNone, 8, 1, true},     {"Q51", kParityNone, 5, 1, true},
+      {"N91", kParityNone, 9, 1, false}, {"E41", kParityEven, 4, 1, false},
+      {"NA1", kParityNone, 'A' - '0', 1, false},
+  };
+  for (const Case& c : cases) {
+    FormatSpec f = ParseFormat(c.text);
+    EXPECT_EQ(f.parity, c.parity) << c.text;
+    EXPECT_EQ(f.dataBits, c.data) << c.text;
+    EXPECT_EQ(f.stopBits, c.stop) << c.text;
+    EXPECT_EQ(f.ok, c.ok) << c.text;
+  }
+}
+
+TEST(SerialParsing, SpeedTable) {
+  struct Case { const char* text; uint32_t baud; };
+  const Case cases[] = {{"abc", 0},          {"921600", 921600}, {"250000", 250000},
+                        {"115200x", 115200}, {" 9600", 9600},    {"", 0},
+                        {"0", 0},            {"99999999999", 0}, {"-5", 0}};
+  for (const Case& c : cases) EXPECT_EQ(ParseSpeed(c.text), c.baud) << c.text;
+}
+
+TEST(SerialParsing, PortNamesFlowAndLineWord) {
+  EXPECT_EQ(SerialPathFor("COM1"), "/dev/ttyS0");
+  EXPECT_EQ(SerialPathFor("com12"), "/dev/ttyS11");
+  EXPECT_EQ(SerialPathFor("ttyUSB2"), "/dev/ttyUSB2");
+  EXPECT_EQ(SerialPathFor("/dev/pts/4"), "/dev/pts/4");
+  EXPECT_EQ(SerialPathFor("COM0"), "/dev/COM0");
+
+  EXPECT_TRUE(ParseFlow("H").ctsFlow);
+  EXPECT_TRUE(ParseFlow("C").ctsFlow);
+  EXPECT_FALSE(ParseFlow("C", /*withCtsLetter=*/false).ctsFlow);
+  EXPECT_TRUE(ParseFlow("S").xonXoff);
+  FlowSpec none = ParseFlow("N");
+  EXPECT_FALSE(none.ctsFlow || none.xonXoff);
+
+  EXPECT_EQ(LineWordFromModem(kTiocmCts | kTiocmDsr | kTiocmCar | kTiocmRng | kTiocmRts), 60);
+  EXPECT_EQ(LineWordFromModem(kTiocmCar), kLineDcd);
+  EXPECT_EQ(LineWordFromModem(0), 0);
+}
+
+// ---- fake port -------------------------------------------------------------
+
+// A port whose data path is a socket pair (so poll() works) and whose
+// settings and modem lines live in memory with scripted failures.
+class FakePort : public ISerialPort {
+ public:
+  struct Shared {
+    std::mutex mu;
+    PortState state;
+    int setStateCalls = 0;
+    bool failGet = false, failSet = false, failRts = false, failDtr = false;
+    bool modemNotTty = false;
+    bool countersNotTty = true;
+    PortCounters counters;
+    int modem = 0;
+    std::vector<std::pair<int, bool>> modemCalls;
+    int reads = 0;
+    int peer = -1;  // the module's end
+  };
+  explicit FakePort(Shared* s) : m_s(s) {
+    int sv[2];
+    socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, sv);
+    m_fd = sv[0];
+    s->peer = sv[1];
+  }
+  ~FakePort() override { close(m_fd); }
+  int Fd() const override { return m_fd; }
+  bool GetState(PortState& st) override {
+    std::lock_guard<std::mutex> lk(m_s->mu);
+    if (m_s->failGet) return errno = EIO, false;
+    st = m_s->state;
+    return true;
+  }
+  bool SetState(const PortState& st) override {
+    std::lock_guard<std::mutex> lk(m_s->mu);
+    ++m_s->setStateCalls;
+    if (m_s->failSet) return errno = EIO, false;
+    uint32_t keep = m_s->state.baud;
+    m_s->state = st;
+    if (st.baud == 0) m_s->state.baud = keep;
+    return true;
+  }
+  bool MakeRaw() override { return true; }
+  bool Purge() override { return true; }
+  bool SetModem(int bits, bool on) override {
+    std::lock_guard<std::mutex> lk(m_s->mu);
+    m_s->modemCalls.emplace_back(bits, on);
+    if ((bits == kTiocmRts && m_s->failRts) || (bits == kTiocmDtr && m_s->failDtr))
+      return errno = EIO, false;
+    return true;
+  }
+  bool GetModem(int* bits) override {
+    std::lock_guard<std::mutex> lk(m_s->mu);
+    if (m_s->modemNotTty) return errno = ENOTTY, false;
+    *bits = m_s->modem;
+    return true;
+  }
+  bool GetCounters(PortCounters& c) override {
+    std::lock_guard<std::mutex> lk(m_s->mu);
+    if (m_s->countersNotTty) return errno = ENOTTY, false;
+    c = m_s->counters;
+    return true;
+  }
+  int OutQueued() override { return 0; }
+  ssize_t Read(char* b, size_t n) override {
+    { std::lock_guard<std::mutex> lk(m_s->mu); ++m_s->reads; }
+    return read(m_fd, b, n);
+  }
+  ssize_t Write(const char* b, size_t n) override { return write(m_fd, b, n); }
+
+ private:
+  Shared* m_s;
+  int m_fd;
+};
+
+struct FakeSerial {
+  explicit FakeSerial(const SerialProfile& profile = SerialProfile::Serial(),
+                      bool withCounters = false) {
+    port.countersNotTty = !withCounters;
+    CSerial::Options o;
+    o.startThread = false;
+    o.clock = &clock;
+    o.opener = [this](const std::string& path) {
+      openedPath = path;
+      return std::make_unique<FakePort>(&port);
+    };
+    dev = std::make_unique<CSerial>(profile, "ttyFAKE0", 32768, o);
+  }
+  ~FakeSerial() {
+    dev.reset();
+    if (port.peer >= 0) close(port.peer);
+  }
+  FakeClock clock;
+  FakePort::Shared port;
+  std::string openedPath;
+  std::unique_ptr<CSerial> dev;
+};
+
+TEST(SerialFakePort, OpenLeavesDefaultLineSettings) {
+  FakeSerial f;
+  ASSERT_TRUE(f.dev->IsInited()) << f.dev->ErrorText();
+  EXPECT_EQ(f.openedPath, "/dev/ttyFAKE0");
+  EXPECT_EQ(f.port.state.baud, 115200u);
+  EXPECT_EQ(f.port.state.parity, kParityNone);
+  EXPECT_EQ(f.port.state.dataBits, 8);
+  EXPECT_EQ(f.port.state.stopBits, 1);
+  EXPECT_TRUE(f.port.state.ctsFlow);
+  std::string speed;
+  f.dev->GetSpeed(speed);
+  EXPECT_EQ(speed, "115200");
+
+  FakeSerial usb(SerialProfile::Usb());
+  ASSERT_TRUE(usb.dev->IsInited());
+  EXPECT_EQ(usb.dev->Kind(), kDeviceUsb);
+  EXPECT_FALSE(usb.port.state.ctsFlow);  // no flow setting at open
+  EXPECT_EQ(usb.dev->SetFlow("C"), 0);
+  EXPECT_FALSE(usb.port.state.ctsFlow);  // "C" is no flow on the USB port
+}
+
+TEST(SerialFakePort, SettingsAndTheirRefusals) {
+  FakeSerial f;
+  ASSERT_TRUE(f.dev->IsInited());
+  int calls = f.port.setStateCalls;
+  // Speed 0 never reaches the port (it would drop the line).
+  for (const char* bad : {"0", "abc", ""}) {
+    EXPECT_EQ(f.dev->SetSpeed(bad), -2) << bad;
+    EXPECT_EQ(f.dev->ErrorText(), " - Can not SetCommState -5");
+  }
+  EXPECT_EQ(f.port.setStateCalls, calls);
+  EXPECT_EQ(f.port.state.baud, 115200u);
+
+  EXPECT_EQ(f.dev->SetFormat("S72"), 0);
+  EXPECT_EQ(f.port.state.parity, kParitySpace);
+  EXPECT_EQ(f.port.state.dataBits, 7);
+  EXPECT_EQ(f.port.state.stopBits, 2);
+  EXPECT_EQ(f.port.state.baud, 115200u);  // format keeps the rate
+  EXPECT_EQ(f.dev->SetFormat("N91"), -2);
+  EXPECT_EQ(f.dev->ErrorText(), " - Can not SetCommState -9");
+  EXPECT_EQ(f.port.state.dataBits, 7);
+
+  EXPECT_EQ(f.dev->SetFlow("S"), 0);
+  EXPECT_TRUE(f.port.state.xonXoff);
+  EXPECT_FALSE(f.port.state.ctsFlow);
+  EXPECT_EQ(f.port.state.xonChar, 0x11);
+  EXPECT_EQ(f.port.state.xoffChar, 0x13);
+
+  f.port.failGet = true;
+  EXPECT_EQ(f.dev->SetSpeed("9600"), -1);
+  EXPECT_EQ(f.dev->ErrorText(), " - Can not GetCommState -4");
+  EXPECT_EQ(f.dev->SetFlow("H"), -1);
+  EXPECT_EQ(f.dev->ErrorText(), " - Can not GetCommState -12");
+  f.port.failGet = false;
+  f.port.failSet = true;
+  EXPECT_EQ(f.dev->SetSpeed("9600"), -2);
+  EXPECT_EQ(f.dev->ErrorText(), " - Can not SetCommState -5");
+}
+
+TEST(SerialFakePort, FailedFirstSettingLeavesDeviceClosed) {
+  FakePort::Shared port;
+  port.failSet = true;
+  CSerial::Options o;
+  o.startThread = false;
+  o.opener = [&](const std::string&) { return std::make_unique<FakePort>(&port); };
+  CSerial dev(SerialProfile::Serial(), "ttyX", 32768, o);
+  EXPECT_FALSE(dev.IsInited());
+  EXPECT_EQ(dev.ErrorText(), " - Can not set speed - dwError[0x00000005]");  // EIO
+  close(port.peer);
+}
+
+TEST(SerialFakePort, SetLinesStopsAtFailedRtsAndKeepsTheBits) {
+  FakeSerial f;
+  f.port.failRts = true;
+  EXPECT_EQ(f.dev->SetLines(3), -2);
+  ASSERT_EQ(f.port.modemCalls.size(), 1u);  // DTR was not tried
+  EXPECT_EQ(f.port.modemCalls[0], std::make_pair(int{kTiocmRts}, true));
+  int word = 0;
+  f.dev->GetLineStatus(&word);
+  EXPECT_EQ(word & 3, 3);
+
+  f.port.failRts = false;
+  f.port.failDtr = true;
+  f.port.modemCalls.clear();
+  EXPECT_EQ(f.dev->ClearLines(3), -3);
+  EXPECT_EQ(f.port.modemCalls.size(), 2u);
+  f.dev->GetLineStatus(&word);
+  EXPECT_EQ(word & 3, 0);
+
+  // A speed change raises the lines that are set again.
+  f.port.failDtr = false;
+  f.dev->SetLines(kLineDtr);
+  f.port.modemCalls.clear();
+  EXPECT_EQ(f.dev->SetSpeed("9600"), 0);
+  ASSERT_EQ(f.port.modemCalls.size(), 1u);
+  EXPECT_EQ(f.port.modemCalls[0], std::make_pair(int{kTiocmDtr}, true));
+}
+
+TEST(SerialFakePort, LineWordFollowsModemStatusUntilThePortHasNone) {
+  FakeSerial f;
+  f.dev->SetLines(kLineRts);
+  f.port.modem = kTiocmCts | kTiocmCar;
+  f.dev->IoCycle(0);
+  int word = 0;
+  f.dev->GetLineStatus(&word);
+  EXPECT_EQ(word, kLineRts | kLineCts | kLineDcd);
+
+  f.port.modem = kTiocmDsr | kTiocmRng;
+  f.dev->IoCycle(0);  // not due yet: the word stays
+  f.dev->GetLineStatus(&word);
+  EXPECT_EQ(word, kLineRts | kLineCts | kLineDcd);
+  f.clock.Advance(20);
+  f.dev->IoCycle(0);
+  f.dev->GetLineStatus(&word);
+  EXPECT_EQ(word, kLineRts | kLineDsr | kLineRi);
+  EXPECT_EQ(f.dev->IdleTimeoutMs(), 20);
+
+  f.port.modemNotTty = true;  // like a pseudo-terminal
+  f.clock.Advance(20);
+  f.dev->IoCycle(0);
+  EXPECT_FALSE(f.dev->HasModemLines());
+  EXPECT_EQ(f.dev->IdleTimeoutMs(), 1000);  // no more polling
+}
+
+TEST(SerialFakePort, FullReceiveRingLeavesBytesInThePort) {
+  FakeSerial f;
+  auto& sh = f.dev->Shared();
+  {
+    std::lock_guard<std::mutex> lk(sh.lock);
+    sh.rx.write = ByteRing::kCapacity - 10;  // ten bytes of room
+  }
+  std::string sent(100, '\0');
+  for (int i = 0; i < 100; ++i) sent[i] = static_cast<char>(i);
+  ASSERT_EQ(write(f.port.peer, sent.data(), sent.size()), 100);
+  f.dev->IoCycle(0);
+  EXPECT_EQ(f.dev->RxFree(), 0u);
+  int reads = f.port.reads;
+  f.dev->IoCycle(0);  // nothing to read into: the port is not even read
+  EXPECT_EQ(f.port.reads, reads);
+
+  std::string got(ByteRing::kCapacity, '\0');
+  {
+    std::lock_guard<std::mutex> lk(sh.lock);
+    sh.rx.Get(got.data(), sh.rx.Held());
+  }
+  EXPECT_EQ(got.substr(got.size() - 10), sent.substr(0, 10));
+  f.dev->IoCycle(0);
+  std::lock_guard<std::mutex> lk(sh.lock);
+  ASSERT_EQ(sh.rx.Held(), 90u);
+  std::string rest(90, '\0');
+  sh.rx.Get(rest.data(), 90);
+  EXPECT_EQ(rest, sent.substr(10));
+}
+
+TEST(SerialFakePort, TransmitAcrossRingEndRatesAndLineErrors) {
+  FakeSerial f(SerialProfile::Serial(), /*withCounters=*/true);
+  auto& sh = f.dev->Shared();
+  {
+    std::lock_guard<std::mutex> lk(sh.lock);
+    sh.tx.read = sh.tx.write = ByteRing::kSize - 40;
+  }
+  std::string sent(100, '\0');
+  for (int i = 0; i < 100; ++i) sent[i] = static_cast<char>(i + 1);
+  {
+    std::lock_guard<std::mutex> lk(sh.lock);
+    sh.tx.Put(sent.data(), 100);
+  }
+  f.dev->IoCycle(0);
+  std::string got(200, '\0');
+  ssize_t n = read(f.port.peer, got.data(), got.size());
+  ASSERT_EQ(n, 100);
+  got.resize(100);
+  EXPECT_EQ(got, sent);
+  EXPECT_EQ(f.dev->TxHeld(), 0u);
+
+  // 900 bytes back within one slot of 125 ms: 1000 * 1000 / 126 per
+  // second in that slot, averaged over eight slots.
+  std::string back(900, 'r');
+  ASSERT_EQ(write(f.port.peer, back.data(), back.size()), 900);
+  f.dev->IoCycle(0);
+  f.clock.Advance(126);
+  f.dev->IoCycle(0);
+  int tx = -1, rx = -1;
+  EXPECT_EQ(f.dev->GetRates(&tx, &rx), 0);
+  EXPECT_EQ(tx, 100 * 1000 / 126 / 8);
+  EXPECT_EQ(rx, 900 * 1000 / 126 / 8);
+
+  // Line errors the driver counts become thread error bits.
+  f.port.counters.overrun = 2;
+  f.port.counters.brk = 1;
+  f.clock.Advance(20);
+  f.dev->IoCycle(0);
+  std::lock_guard<std::mutex> lk(sh.lock);
+  EXPECT_EQ(sh.threadErrorCode, kErrOverrun | kErrBreak);
+  EXPECT_EQ(sh.threadErrorLine, 636);
+}
+
+TEST(SerialFakePort, HangUpIsRecordedOnceAndBacksOff) {
+  FakeSerial f;
+  close(f.port.peer);
+  f.port.peer = -1;
+  f.dev->IoCycle(0);
+  {
+    std::lock_guard<std::mutex> lk(f.dev->Shared().lock);
+    EXPECT_EQ(f.dev->Shared().threadErrorCode, kErrIo);
+    EXPECT_EQ(f.dev->Shared().threadErrorSource, "Corrin\\Serial");
+    f.dev->Shared().threadErrorCode = 0;
+  }
+  const uint64_t until = f.dev->BackoffUntilMs();
+  EXPECT_GT(until, 0u);
+  int reads = f.port.reads;
+  // Within the back-off the port is left alone.
+  f.dev->IoCycle(0);
+  EXPECT_EQ(f.port.reads, reads);
+  // Later attempts fail again without a second record, and wait longer:
+  // 10 ms, then 20, 40, ... up to 1 s.
+  uint64_t step = until - f.clock.NowMs();
+  EXPECT_EQ(step, 10u);
+  for (uint64_t expected : {20u, 40u, 80u}) {
+    f.clock.Advance(step);
+    f.dev->IoCycle(0);
+    step = f.dev->BackoffUntilMs() - f.clock.NowMs();
+    EXPECT_EQ(step, expected);
+  }
+  std::lock_guard<std::mutex> lk(f.dev->Shared().lock);
+  EXPECT_EQ(f.dev->Shared().threadErrorCode, 0);
+}
+
+// ---- over a pseudo-terminal ------------------------------------------------
+
+struct RecordingSink : ILogSink {
+  std::mutex mu;
+  std::string errors;
+  int Write(LogKind kind, const std::string&, const std::string& text) override {
+    std::lock_guard<std::mutex> lk(mu);
+    if (kind == LogKind::Error) errors += text + "\n";
+    return 1;
+  }
+  std::string Errors() {
+    std::lock_guard<std::mutex> lk(mu);
+    return errors;
+  }
+};
+
+CChnlConfig SerialConfig(const std::string& port) {
+  CChnlConfig cfg;
+  cfg.ChnlType = kChnlSerial;
+  cfg.ChnlPort = port;
+  cfg.ChnlSpeed = "115200";
+  cfg.ChnlFormat = "N81";
+  cfg.ChnlFlow = "N";
+  return cfg;
+}
+
+class SerialPty : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(sim.Start()); }
+  // Reads until n bytes came or the deadline passed.
+  std::string ReadAll(CAtChannel& ch, size_t n, int deadlineMs = 10000) {
+    std::string all, part;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+    while (all.size() < n && std::chrono::steady_clock::now() < end) {
+      if (ch.Read(part, 1 << 20) > 0)
+        all += part;
+      else
+        ch.WaitRx(100);
+    }
+    return all;
+  }
+  modemsim::ModemSim sim;
+};
+
+TEST_F(SerialPty, AtReachesTheModuleAndOkIsFound) {
+  CAtChannel ch(SerialConfig(sim.SlavePath()));
+  ASSERT_TRUE(ch.IsOpen()) << ch.GetLastDeviceError();
+  EXPECT_EQ(ch.Write("AT\r"), 3);
+  EXPECT_GE(ch.WaitFor("OK", 5000), 0);
+  EXPECT_TRUE(sim.WaitForReceived("AT\r", 5000));
+  std::string answer;
+  ch.Read(answer, 1024);
+  EXPECT_EQ(answer, "AT\r\r\nOK\r\n");
+
+  // A pseudo-terminal has no modem lines: line calls fail, the rest works.
+  EXPECT_TRUE(ch.SetRts(true));
+  int cts = -1;
+  EXPECT_FALSE(ch.GetCts(&cts));
+  EXPECT_EQ(cts, 0);
+  EXPECT_FALSE(ch.Configure("250000", "E71", "S")) << ch.GetLastDeviceError();  // no B-constant
+  std::string speed;
+  ch.GetSpeed(speed);
+  EXPECT_EQ(speed, "250000");
+  EXPECT_EQ(ch.Write("AT+CGMI\r"), 8);
+  EXPECT_GE(ch.WaitFor("\r\nOK\r\n", 5000), 0);
+  ch.Read(answer, 1024);
+  EXPECT_EQ(answer, "AT+CGMI\r\r\nZarel\r\n\r\nOK\r\n");
+}
+
+TEST_F(SerialPty, MegabyteAnswerArrivesCompleteAndInOrder) {
+  std::string big(1 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('A' + (i * 7 + i / 251) % 26);
+  modemsim::Reply r;
+  r.lines = {big};
+  sim.SetAnswer("AT+BIG", r);
+  CAtChannel ch(SerialConfig(sim.SlavePath()));
+  ASSERT_TRUE(ch.IsOpen()) << ch.GetLastDeviceError();
+  ch.Write("AT+BIG\r");
+  const std::string expected = "AT+BIG\r\r\n" + big + "\r\n\r\nOK\r\n";
+  std::string got = ReadAll(ch, expected.size());
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+}
+
+TEST_F(SerialPty, ModuleClosingMidAnswerGivesAnErrorNotAHang) {
+  RecordingSink sink;
+  SetLogSink(&sink);
+  {
+    CAtChannel ch(SerialConfig(sim.SlavePath()));
+    ASSERT_TRUE(ch.IsOpen()) << ch.GetLastDeviceError();
+    sim.SetAnswer("AT+PART", modemsim::Reply::Silent());
+    ch.Write("AT+PART\r");
+    ASSERT_TRUE(sim.WaitForReceived("AT+PART\r", 5000));
+    sim.Inject("\r\n+PART: half");
+    ASSERT_GE(ch.WaitFor("half", 5000), 0);
+    sim.CloseLine();
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sink.Errors().find("ThreadError [") == std::string::npos &&
+           std::chrono::steady_clock::now() < end)
+      ch.WaitRx(100);  // the device signals its waiters when the port fails
+    EXPECT_NE(sink.Errors().find("ThreadError [Corrin\\Serial line: 618 - Code: 0x00000400]"),
+              std::string::npos)
+        << sink.Errors();
+    // The channel still answers from its ring.
+    EXPECT_TRUE(ch.IsOpen());
+    std::string part;
+    ch.Read(part, 1024);
+    EXPECT_EQ(part, "AT+PART\r\r\n+PART: half");
+  }
+  SetLogSink(nullptr);
+}
+
+TEST_F(SerialPty, MissingPortAndSecondOpenAreRefused) {
+  CAtChannel missing(SerialConfig("/dev/does-not-exist-4711"));
+  EXPECT_FALSE(missing.IsOpen());
+  EXPECT_EQ(missing.GetLastDeviceError(), " - Cannot open Communication Port");
+  EXPECT_EQ(missing.Write("AT\r"), -1);
+
+  CAtChannel first(SerialConfig(sim.SlavePath()));
+  ASSERT_TRUE(first.IsOpen());
+  CAtChannel second(SerialConfig(sim.SlavePath()));
+  EXPECT_FALSE(second.IsOpen());
+  EXPECT_EQ(second.GetLastDeviceError(), " - Cannot open Communication Port");
+  // The first user is not disturbed.
+  first.Write("AT\r");
+  EXPECT_GE(first.WaitFor("OK", 5000), 0);
+}
+
+TEST_F(SerialPty, UsbProfileWorksOverThePort) {
+  CChnlConfig cfg = SerialConfig(sim.SlavePath());
+  cfg.ChnlType = kChnlUsb;
+  CAtChannel ch(cfg);
+  ASSERT_TRUE(ch.IsOpen()) << ch.GetLastDeviceError();
+  ch.Write("ATI4\r");
+  EXPECT_GE(ch.WaitFor("HV910", 5000), 0);
+
+  CChnlConfig missing = cfg;
+  missing.ChnlPort = "/dev/does-not-exist-4711";
+  CAtChannel none(missing);
+  EXPECT_EQ(none.GetLastDeviceError(), " - Cannot open USB Port");
+}
+
+}  // namespace

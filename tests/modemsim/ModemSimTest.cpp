@@ -1,0 +1,205 @@
+// The simulated module, driven through its pseudo-terminal by a plain client.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+
+#include "ModemSim.h"
+
+namespace {
+
+using modemsim::ModemSim;
+using modemsim::Reply;
+using modemsim::Scenario;
+
+// A raw client on the slave side.
+class Client {
+ public:
+  explicit Client(const std::string& path) {
+    m_fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    termios t{};
+    tcgetattr(m_fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(m_fd, TCSANOW, &t);
+  }
+  ~Client() { close(m_fd); }
+  void Send(const std::string& s) { ASSERT_EQ(write(m_fd, s.data(), s.size()), ssize_t(s.size())); }
+  // Everything read until text shows (bounded); the text's end ends the read.
+  std::string Until(const std::string& text, int ms = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (m_buf.find(text) == std::string::npos) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now()).count();
+      if (left <= 0) break;
+      pollfd p{m_fd, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char b[4096];
+      ssize_t n = read(m_fd, b, sizeof b);
+      if (n > 0) m_buf.append(b, static_cast<size_t>(n));
+    }
+    size_t at = m_buf.find(text);
+    if (at == std::string::npos) return "<timeout>" + m_buf;
+    std::string out = m_buf.substr(0, at + text.size());
+    m_buf.erase(0, at + text.size());
+    return out;
+  }
+  std::string Ask(const std::string& cmd, const std::string& until = "OK\r\n") {
+    Send(cmd);
+    return Until(until);
+  }
+
+ private:
+  int m_fd;
+  std::string m_buf;
+};
+
+TEST(ModemSimScenario, TextFormEntriesAndErrors) {
+  Scenario s;
+  ASSERT_TRUE(s.Parse("# a module\n"
+                      "echo off\nverbose off\ncmee 2\nsim SIM PIN\npin 4321\n"
+                      "delay 5\nchunk 4 1\n"
+                      "AT+CGMI => Acme\\nsecond line\n"
+                      "AT+FOO => +CME ERROR: 10\n"
+                      "AT+SLOW => late ;; delay=30 chunk=2 gap=1\n"
+                      "silent AT+CSQ\n"));
+  EXPECT_FALSE(s.state.echo);
+  EXPECT_FALSE(s.state.verbose);
+  EXPECT_EQ(s.state.cmee, 2);
+  EXPECT_EQ(s.state.sim, "SIM PIN");
+  EXPECT_EQ(s.state.pin, "4321");
+  EXPECT_EQ(s.delayMs, 5);
+  EXPECT_EQ(s.chunkSize, 4);
+  EXPECT_EQ(s.chunkGapMs, 1);
+
+  struct Case { const char* text; const char* error; };
+  const Case bad[] = {
+      {"echo maybe", "line 1: echo takes on or off"},
+      {"\n=> OK", "line 2: no command before =>"},
+      {"AT => OK ;; speed=3", "line 1: unknown option speed"},
+      {"AT => OK ;; delay=x", "line 1: bad option delay=x"},
+      {"sim LOCKED", "line 1: sim takes READY, SIM PIN, SIM PUK or NOT INSERTED"},
+      {"frobnicate", "line 1: unknown entry frobnicate"},
+  };
+  for (const Case& c : bad) {
+    Scenario t;
+    std::string error;
+    EXPECT_FALSE(t.Parse(c.text, &error)) << c.text;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(ModemSimScenario, ReplyFromText) {
+  struct Case { const char* text; size_t lines; const char* result; };
+  const Case cases[] = {
+      {"Zarel", 1, "OK"},          {"OK", 0, "OK"},
+      {"ERROR", 0, "ERROR"},       {"a\nb\nERROR", 2, "ERROR"},
+      {"+CME ERROR: 10", 0, "+CME ERROR: 10"}, {"", 0, "OK"},
+      {"NO CARRIER", 0, "NO CARRIER"},
+  };
+  for (const Case& c : cases) {
+    Reply r = Reply::FromText(c.text);
+    EXPECT_EQ(r.lines.size(), c.lines) << c.text;
+    EXPECT_EQ(r.result, c.result) << c.text;
+  }
+}
+
+class ModemSimPty : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(sim.Start()); }
+  ModemSim sim;
+};
+
+TEST_F(ModemSimPty, EchoResultFormsAndUnknownCommands) {
+  Client c(sim.SlavePath());
+  EXPECT_EQ(c.Ask("AT+CGMI\r"), "AT+CGMI\r\r\nZarel\r\n\r\nOK\r\n");
+  EXPECT_EQ(c.Ask("at+cgmm\r"), "at+cgmm\r\r\nHV910\r\n\r\nOK\r\n");  // letter case ignored
+  EXPECT_EQ(c.Ask("AT+NOPE\r", "ERROR\r\n"), "AT+NOPE\r\r\nERROR\r\n");
+  EXPECT_EQ(c.Ask("ATE0\r"), "ATE0\r\r\nOK\r\n");
+  EXPECT_EQ(c.Ask("AT\r"), "\r\nOK\r\n");
+  EXPECT_EQ(c.Ask("ATV0\r", "0\r"), "0\r");
+  EXPECT_EQ(c.Ask("AT+CGSN\r", "0\r"), "356938035643809\r\n0\r");
+  EXPECT_EQ(c.Ask("AT+NOPE\r", "4\r"), "4\r");
+  EXPECT_EQ(c.Ask("ATV1\r"), "\r\nOK\r\n");
+  EXPECT_EQ(sim.Commands().size(), 9u);
+  EXPECT_EQ(sim.Commands()[1], "at+cgmm");
+  EXPECT_FALSE(sim.State().echo);
+}
+
+TEST_F(ModemSimPty, SimPinEntryAndCmeErrorForms) {
+  sim.UpdateState([](modemsim::SimState& s) {
+    s.echo = false;
+    s.sim = "SIM PIN";
+  });
+  Client c(sim.SlavePath());
+  EXPECT_EQ(c.Ask("AT+CPIN?\r"), "\r\n+CPIN: SIM PIN\r\n\r\nOK\r\n");
+  EXPECT_EQ(c.Ask("AT+CPIN=0000\r", "ERROR\r\n"), "\r\nERROR\r\n");
+  EXPECT_EQ(c.Ask("AT+CMEE=1\r"), "\r\nOK\r\n");
+  EXPECT_EQ(c.Ask("AT+CPIN=\"0000\"\r", "\r\n"), "\r\n");
+  EXPECT_EQ(c.Until("\r\n"), "+CME ERROR: 16\r\n");
+  EXPECT_EQ(c.Ask("AT+CMEE=2\r"), "\r\nOK\r\n");
+  EXPECT_EQ(c.Ask("AT+CPIN=1234\r"), "\r\nOK\r\n");
+  EXPECT_EQ(c.Ask("AT+CPIN?\r"), "\r\n+CPIN: READY\r\n\r\nOK\r\n");
+  EXPECT_EQ(c.Ask("AT+CPIN=1234\r", "allowed\r\n"), "\r\n+CME ERROR: operation not allowed\r\n");
+  EXPECT_EQ(sim.State().pinAttempts, 3);
+}
+
+TEST_F(ModemSimPty, DelayedChunkedSilentAndInjected) {
+  sim.UpdateState([](modemsim::SimState& s) { s.echo = false; });
+  Reply slow = Reply::Ok({"+SLOW: 1"});
+  slow.delayMs = 20;
+  slow.chunkSize = 3;
+  slow.chunkGapMs = 1;
+  sim.SetAnswer("AT+SLOW", slow);
+  sim.SetAnswer("AT+CSQ", Reply::Silent());
+  Client c(sim.SlavePath());
+  EXPECT_EQ(c.Ask("AT+SLOW\r"), "\r\n+SLOW: 1\r\n\r\nOK\r\n");
+  // The silent command leaves no trace before the next answer.
+  c.Send("AT+CSQ\r");
+  EXPECT_EQ(c.Ask("AT\r"), "\r\nOK\r\n");
+  sim.InjectLine("+CMTI: \"SM\",3");
+  EXPECT_EQ(c.Until("3\r\n"), "\r\n+CMTI: \"SM\",3\r\n");
+  sim.Inject("\r\nRING\r\n");
+  EXPECT_EQ(c.Until("RING\r\n"), "\r\nRING\r\n");
+  // A silent module neither echoes nor answers, until it speaks again.
+  sim.SetSilent(true);
+  c.Send("AT+CGMI\r");
+  ASSERT_TRUE(sim.WaitForReceived("AT+CGMI\r", 5000));
+  sim.SetSilent(false);
+  EXPECT_EQ(c.Ask("AT\r"), "\r\nOK\r\n");
+}
+
+TEST_F(ModemSimPty, PromptTakesRawDataUntilCtrlZ) {
+  std::mutex mu;  // the handler runs on the module's thread
+  std::string text;
+  auto taken = [&] {
+    std::lock_guard<std::mutex> lk(mu);
+    return text;
+  };
+  sim.Handle("AT+CMGS=", [&](modemsim::Session&, const std::string&) -> std::optional<Reply> {
+    Reply r;
+    r.prompt = true;
+    r.onData = [&](modemsim::Session&, const std::string& data) {
+      std::lock_guard<std::mutex> lk(mu);
+      text = data;
+      return Reply::Ok({"+CMGS: 5"});
+    };
+    return r;
+  });
+  Client c(sim.SlavePath());
+  EXPECT_EQ(c.Ask("AT+CMGS=\"+123\"\r", "> "), "AT+CMGS=\"+123\"\r\r\n> ");
+  EXPECT_EQ(c.Ask("hello\r\nworld\x1A"), "\r\n+CMGS: 5\r\n\r\nOK\r\n");
+  EXPECT_EQ(taken(), "hello\r\nworld");
+  // Esc cancels without an answer; the next command is a command again.
+  c.Ask("AT+CMGS=\"+123\"\r", "> ");
+  c.Send("abc\x1B");
+  EXPECT_EQ(c.Ask("ATE0\r"), "ATE0\r\r\nOK\r\n");
+  EXPECT_EQ(taken(), "hello\r\nworld");
+}
+
+}  // namespace

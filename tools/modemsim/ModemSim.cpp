@@ -1,0 +1,714 @@
+#include "ModemSim.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace modemsim {
+
+namespace {
+
+uint64_t NowMs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+std::string Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+bool IsResultCode(const std::string& s) {
+  static const char* kCodes[] = {"OK", "ERROR", "CONNECT", "NO CARRIER", "NO DIALTONE",
+                                 "BUSY", "NO ANSWER", "RING"};
+  for (const char* c : kCodes)
+    if (s == c) return true;
+  return s.rfind("+CME ERROR:", 0) == 0 || s.rfind("+CMS ERROR:", 0) == 0 ||
+         s.rfind("CONNECT ", 0) == 0;
+}
+
+int NumericCode(const std::string& s) {
+  static const std::pair<const char*, int> kCodes[] = {
+      {"OK", 0},          {"CONNECT", 1}, {"RING", 2},      {"NO CARRIER", 3},
+      {"ERROR", 4},       {"NO DIALTONE", 6}, {"BUSY", 7}, {"NO ANSWER", 8}};
+  for (const auto& [text, code] : kCodes)
+    if (s == text) return code;
+  return -1;
+}
+
+// \n \r \\ \xHH, and \t.
+std::string Unescape(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 == s.size()) {
+      out += s[i];
+      continue;
+    }
+    char c = s[++i];
+    switch (c) {
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'x':
+        if (i + 2 < s.size() + 0 && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+            i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+          out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+          i += 2;
+        } else {
+          out += "\\x";
+        }
+        break;
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---- Reply ------------------------------------------------------------------
+
+Reply Reply::Ok(std::vector<std::string> lines) {
+  Reply r;
+  r.lines = std::move(lines);
+  return r;
+}
+
+Reply Reply::Error() {
+  Reply r;
+  r.result = "ERROR";
+  return r;
+}
+
+Reply Reply::Silent() {
+  Reply r;
+  r.silent = true;
+  return r;
+}
+
+Reply Reply::CmeError(int code) {
+  Reply r;
+  r.result = "+CME ERROR: " + std::to_string(code);
+  return r;
+}
+
+Reply Reply::FromText(std::string_view text) {
+  Reply r;
+  std::string s(text);
+  size_t start = 0;
+  for (;;) {
+    size_t nl = s.find('\n', start);
+    std::string line = s.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    r.lines.push_back(line);
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  if (r.lines.size() == 1 && r.lines[0].empty()) r.lines.clear();
+  if (!r.lines.empty() && IsResultCode(r.lines.back())) {
+    r.result = r.lines.back();
+    r.lines.pop_back();
+  }
+  return r;
+}
+
+Reply Session::CmeError(int code) const {
+  if (state.cmee == 0) return Reply::Error();
+  if (state.cmee == 1) return Reply::CmeError(code);
+  static const std::map<int, const char*> kTexts = {
+      {3, "operation not allowed"}, {4, "operation not supported"}, {10, "SIM not inserted"},
+      {11, "SIM PIN required"},     {12, "SIM PUK required"},       {16, "incorrect password"},
+      {100, "unknown"}};
+  auto it = kTexts.find(code);
+  Reply r;
+  r.result = std::string("+CME ERROR: ") + (it != kTexts.end() ? it->second : "unknown");
+  return r;
+}
+
+// ---- Scenario ---------------------------------------------------------------
+
+Scenario::Scenario() {
+  auto flag = [](bool SimState::*member) {
+    return [member](Session& s, const std::string& line) -> std::optional<Reply> {
+      // "ATE", "ATE0", "ATE1" (also "ATV..."): the digit after the letter.
+      std::string rest = line.substr(3);
+      if (rest.empty() || rest == "0")
+        s.state.*member = false;
+      else if (rest == "1")
+        s.state.*member = true;
+      else
+        return Reply::Error();
+      return Reply::Ok();
+    };
+  };
+  Handle("ATE", flag(&SimState::echo));
+  Handle("ATV", flag(&SimState::verbose));
+  auto reset = [](Session& s, const std::string&) -> std::optional<Reply> {
+    s.state.echo = true;
+    s.state.verbose = true;
+    s.state.cmee = 0;
+    return Reply::Ok();
+  };
+  Handle("ATZ", reset);
+  Handle("AT&F", reset);
+  Handle("AT+CMEE", [](Session& s, const std::string& line) -> std::optional<Reply> {
+    std::string arg = Upper(line.substr(7));
+    if (arg == "?") return Reply::Ok({"+CMEE: " + std::to_string(s.state.cmee)});
+    if (arg == "=?") return Reply::Ok({"+CMEE: (0-2)"});
+    if (arg.size() == 2 && arg[0] == '=' && arg[1] >= '0' && arg[1] <= '2') {
+      s.state.cmee = arg[1] - '0';
+      return Reply::Ok();
+    }
+    return Reply::Error();
+  });
+  Handle("AT+CPIN", [](Session& s, const std::string& line) -> std::optional<Reply> {
+    std::string arg = line.substr(7);
+    if (s.state.sim == "NOT INSERTED") return s.CmeError(10);
+    if (arg == "?") return Reply::Ok({"+CPIN: " + s.state.sim});
+    if (arg == "=?") return Reply::Ok();
+    if (arg.empty() || arg[0] != '=') return Reply::Error();
+    // Arguments: "1234" or "puk","newpin" (quotes optional).
+    std::vector<std::string> args;
+    std::string cur;
+    for (char c : arg.substr(1)) {
+      if (c == '"') continue;
+      if (c == ',') {
+        args.push_back(cur);
+        cur.clear();
+      } else {
+        cur += c;
+      }
+    }
+    args.push_back(cur);
+    if (s.state.sim == "SIM PIN") {
+      if (args[0] == s.state.pin) {
+        s.state.sim = "READY";
+        s.state.pinAttempts = 3;
+        return Reply::Ok();
+      }
+      if (--s.state.pinAttempts <= 0) s.state.sim = "SIM PUK";
+      return s.CmeError(16);
+    }
+    if (s.state.sim == "SIM PUK") {
+      if (args.size() == 2 && args[0] == s.state.puk) {
+        s.state.pin = args[1];
+        s.state.sim = "READY";
+        s.state.pinAttempts = 3;
+        return Reply::Ok();
+      }
+      return s.CmeError(16);
+    }
+    return s.CmeError(3);  // nothing to enter
+  });
+}
+
+Scenario Scenario::Default() {
+  Scenario s;
+  s.Answer("AT", Reply::Ok());
+  s.Answer("AT+CGMI", "Zarel");
+  s.Answer("AT+CGMM", "HV910");
+  s.Answer("AT+CGMR", "M0F.223006");
+  s.Answer("AT+CGSN", "356938035643809");
+  s.Answer("AT#CIMI", "#CIMI: 222015602345678");
+  s.Answer("AT+CCID", "+CCID: 89390100001234567890");
+  s.Answer("AT#BND=?", "#BND: (0-19),(0-17)");
+  s.Answer("AT#BND?", "#BND: 5,4");
+  s.Answer("AT+YLC?", "ERROR");
+  s.Answer("AT#SWPKGV", "M0F.223006-P0F.225400\nM0F.223006\nP0F.225400\nA0F.223006");
+  s.Answer("ATI0", "Zarel");
+  s.Answer("ATI1", "HV910");
+  s.Answer("ATI2", "OK");
+  s.Answer("ATI3", "M0F.223006");
+  s.Answer("ATI4", "HV910");
+  s.Answer("ATI5", "OK");
+  s.Answer("ATI6", "+CGSM,+FCLASS,+DS,+ES");
+  s.Answer("ati4", "HV910");
+  s.Answer("ati6", "+CGSM,+FCLASS,+DS,+ES");
+  return s;
+}
+
+Scenario& Scenario::Answer(const std::string& command, Reply reply) {
+  m_exact[command] = reply;
+  m_folded[Upper(command)] = std::move(reply);
+  return *this;
+}
+
+Scenario& Scenario::Answer(const std::string& command, std::string_view text) {
+  return Answer(command, Reply::FromText(text));
+}
+
+Scenario& Scenario::Silent(const std::string& command) {
+  return Answer(command, Reply::Silent());
+}
+
+Scenario& Scenario::Handle(const std::string& prefix, Handler handler) {
+  m_handlers[Upper(prefix)] = std::move(handler);
+  return *this;
+}
+
+bool Scenario::Load(const std::string& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = "cannot read " + path;
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return Parse(ss.str(), error);
+}
+
+bool Scenario::Parse(std::string_view text, std::string* error) {
+  std::istringstream in{std::string(text)};
+  std::string raw;
+  int lineNo = 0;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
+    return false;
+  };
+  auto toInt = [](const std::string& s, int* v) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    long n = std::strtol(s.c_str(), &end, 10);
+    if (*end != '\0' || n < 0 || n > 1000000000) return false;
+    *v = static_cast<int>(n);
+    return true;
+  };
+  while (std::getline(in, raw)) {
+    ++lineNo;
+    std::string line = Trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    size_t arrow = line.find("=>");
+    if (arrow != std::string::npos) {
+      std::string cmd = Trim(line.substr(0, arrow));
+      std::string answer = line.substr(arrow + 2);
+      std::string opts;
+      size_t semi = answer.find(";;");
+      if (semi != std::string::npos) {
+        opts = answer.substr(semi + 2);
+        answer = answer.substr(0, semi);
+      }
+      if (cmd.empty()) return fail("no command before =>");
+      Reply r = Reply::FromText(Unescape(Trim(answer)));
+      std::istringstream os(opts);
+      std::string opt;
+      while (os >> opt) {
+        size_t eq = opt.find('=');
+        std::string key = opt.substr(0, eq);
+        int v = 0;
+        if (key == "silent" && eq == std::string::npos) {
+          r.silent = true;
+          continue;
+        }
+        if (eq == std::string::npos || !toInt(opt.substr(eq + 1), &v))
+          return fail("bad option " + opt);
+        if (key == "delay")
+          r.delayMs = v;
+        else if (key == "chunk")
+          r.chunkSize = v;
+        else if (key == "gap")
+          r.chunkGapMs = v;
+        else
+          return fail("unknown option " + key);
+      }
+      Answer(cmd, std::move(r));
+      continue;
+    }
+    std::istringstream ws(line);
+    std::string key;
+    ws >> key;
+    std::string rest;
+    std::getline(ws, rest);
+    rest = Trim(rest);
+    int v = 0;
+    if (key == "echo" || key == "verbose") {
+      if (rest != "on" && rest != "off") return fail(key + " takes on or off");
+      (key == "echo" ? state.echo : state.verbose) = rest == "on";
+    } else if (key == "cmee") {
+      if (!toInt(rest, &v) || v > 2) return fail("cmee takes 0, 1 or 2");
+      state.cmee = v;
+    } else if (key == "sim") {
+      std::string u = Upper(rest);
+      if (u != "READY" && u != "SIM PIN" && u != "SIM PUK" && u != "NOT INSERTED")
+        return fail("sim takes READY, SIM PIN, SIM PUK or NOT INSERTED");
+      state.sim = u;
+    } else if (key == "pin") {
+      state.pin = rest;
+    } else if (key == "puk") {
+      state.puk = rest;
+    } else if (key == "delay") {
+      if (!toInt(rest, &v)) return fail("delay takes milliseconds");
+      delayMs = v;
+    } else if (key == "chunk") {
+      std::istringstream cs(rest);
+      std::string a, b;
+      cs >> a >> b;
+      int gap = 0;
+      if (!toInt(a, &v) || (!b.empty() && !toInt(b, &gap))) return fail("chunk takes size [gap]");
+      chunkSize = v;
+      chunkGapMs = gap;
+    } else if (key == "silent") {
+      if (rest.empty()) return fail("silent takes a command");
+      Silent(rest);
+    } else {
+      return fail("unknown entry " + key);
+    }
+  }
+  return true;
+}
+
+// ---- ModemSim ---------------------------------------------------------------
+
+ModemSim::ModemSim(Scenario scenario) : m_scenario(std::move(scenario)) {}
+
+ModemSim::~ModemSim() { Stop(); }
+
+bool ModemSim::Start(std::string* error) {
+  auto fail = [&](const char* what) {
+    if (error) *error = std::string(what) + ": " + std::strerror(errno);
+    Stop();
+    return false;
+  };
+  m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (m_master < 0) return fail("posix_openpt");
+  if (grantpt(m_master) != 0 || unlockpt(m_master) != 0) return fail("unlockpt");
+  char name[128];
+  if (ptsname_r(m_master, name, sizeof name) != 0) return fail("ptsname");
+  m_slavePath = name;
+  m_slaveKeep = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (m_slaveKeep < 0) return fail("open slave");
+  // Raw from the start, so that a client that does not set the line up
+  // itself still sees bytes unchanged.
+  termios t{};
+  if (tcgetattr(m_slaveKeep, &t) == 0) {
+    cfmakeraw(&t);
+    tcsetattr(m_slaveKeep, TCSANOW, &t);
+  }
+  int fl = fcntl(m_master, F_GETFL);
+  fcntl(m_master, F_SETFL, fl | O_NONBLOCK);
+  m_wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (m_wake < 0) return fail("eventfd");
+  m_stop = false;
+  m_thread = std::thread([this] { Run(); });
+  return true;
+}
+
+void ModemSim::Stop() {
+  {
+    std::lock_guard<std::mutex> lk(m_mu);
+    m_stop = true;
+    WakeLocked();
+  }
+  if (m_thread.joinable()) m_thread.join();
+  std::lock_guard<std::mutex> lk(m_mu);
+  for (int* fd : {&m_master, &m_slaveKeep, &m_wake}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+}
+
+void ModemSim::WakeLocked() {
+  if (m_wake < 0) return;
+  uint64_t one = 1;
+  ssize_t r = write(m_wake, &one, sizeof one);
+  (void)r;
+}
+
+void ModemSim::SetAnswer(const std::string& command, Reply reply) {
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_scenario.Answer(command, std::move(reply));
+}
+
+void ModemSim::SetAnswer(const std::string& command, std::string_view text) {
+  SetAnswer(command, Reply::FromText(text));
+}
+
+void ModemSim::Handle(const std::string& prefix, Handler handler) {
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_scenario.Handle(prefix, std::move(handler));
+}
+
+void ModemSim::SetDelay(int ms) {
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_scenario.delayMs = ms;
+}
+
+void ModemSim::SetChunking(int size, int gapMs) {
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_scenario.chunkSize = size;
+  m_scenario.chunkGapMs = gapMs;
+}
+
+void ModemSim::SetSilent(bool silent) {
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_silent = silent;
+}
+
+void ModemSim::UpdateState(const std::function<void(SimState&)>& edit) {
+  std::lock_guard<std::mutex> lk(m_mu);
+  edit(m_scenario.state);
+}
+
+SimState ModemSim::State() const {
+  std::lock_guard<std::mutex> lk(m_mu);
+  return m_scenario.state;
+}
+
+void ModemSim::Inject(std::string bytes) {
+  std::lock_guard<std::mutex> lk(m_mu);
+  Queue(std::move(bytes), 0, 0, 0);
+}
+
+void ModemSim::InjectLine(const std::string& line) {
+  std::lock_guard<std::mutex> lk(m_mu);
+  Queue(m_scenario.state.verbose ? "\r\n" + line + "\r\n" : line + "\r\n", 0, 0, 0);
+}
+
+void ModemSim::CloseLine() {
+  std::lock_guard<std::mutex> lk(m_mu);
+  for (int* fd : {&m_master, &m_slaveKeep}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  m_out.clear();
+  m_outOff = 0;
+  WakeLocked();
+  m_cv.notify_all();
+}
+
+std::string ModemSim::Received() const {
+  std::lock_guard<std::mutex> lk(m_mu);
+  return m_received;
+}
+
+std::vector<std::string> ModemSim::Commands() const {
+  std::lock_guard<std::mutex> lk(m_mu);
+  return m_commands;
+}
+
+void ModemSim::ClearReceived() {
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_received.clear();
+  m_commands.clear();
+}
+
+bool ModemSim::WaitForReceived(std::string_view text, int timeoutMs) const {
+  std::unique_lock<std::mutex> lk(m_mu);
+  return m_cv.wait_for(lk, std::chrono::milliseconds(timeoutMs),
+                       [&] { return m_received.find(text) != std::string::npos; });
+}
+
+bool ModemSim::WaitSent(int timeoutMs) const {
+  std::unique_lock<std::mutex> lk(m_mu);
+  return m_cv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return m_out.empty(); });
+}
+
+// ---- the module's thread ------------------------------------------------------
+
+void ModemSim::Queue(std::string bytes, int delayMs, int chunk, int gap) {
+  if (bytes.empty() || m_master < 0) return;
+  uint64_t due = std::max(NowMs(), m_lastDue) + static_cast<uint64_t>(std::max(delayMs, 0));
+  if (chunk <= 0) chunk = static_cast<int>(bytes.size());
+  for (size_t off = 0; off < bytes.size(); off += static_cast<size_t>(chunk)) {
+    if (off) due += static_cast<uint64_t>(std::max(gap, 0));
+    m_out.emplace(due, bytes.substr(off, static_cast<size_t>(chunk)));
+  }
+  m_lastDue = due;
+  WakeLocked();
+}
+
+std::string ModemSim::FormatLines(const std::vector<std::string>& lines) const {
+  std::string out;
+  if (lines.empty()) return out;
+  if (m_scenario.state.verbose) out += "\r\n";
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+std::string ModemSim::FormatResult(const std::string& result) const {
+  if (result.empty()) return {};
+  if (m_scenario.state.verbose) return "\r\n" + result + "\r\n";
+  int code = NumericCode(result);
+  return code >= 0 ? std::to_string(code) + "\r" : result + "\r\n";
+}
+
+void ModemSim::Schedule(const Reply& reply, bool withResult) {
+  if (reply.silent) return;
+  std::string bytes = FormatLines(reply.lines);
+  if (reply.prompt) {
+    bytes += "\r\n> ";
+  } else if (withResult) {
+    bytes += FormatResult(reply.result);
+  }
+  const Scenario& sc = m_scenario;
+  Queue(std::move(bytes), reply.delayMs >= 0 ? reply.delayMs : sc.delayMs,
+        reply.chunkSize >= 0 ? reply.chunkSize : sc.chunkSize,
+        reply.chunkGapMs >= 0 ? reply.chunkGapMs : sc.chunkGapMs);
+}
+
+Reply ModemSim::Answer(const std::string& line) {
+  auto it = m_scenario.m_exact.find(line);
+  if (it != m_scenario.m_exact.end()) return it->second;
+  const std::string upper = Upper(line);
+  auto fo = m_scenario.m_folded.find(upper);
+  if (fo != m_scenario.m_folded.end()) return fo->second;
+  // Longest prefix first: the map is ordered, so walk back from upper.
+  Session session{m_scenario.state, [this](std::string b) { Queue(std::move(b), 0, 0, 0); }};
+  for (auto h = m_scenario.m_handlers.upper_bound(upper); h != m_scenario.m_handlers.begin();) {
+    --h;
+    if (upper.compare(0, h->first.size(), h->first) != 0) continue;
+    if (auto r = h->second(session, line)) return *r;
+  }
+  return Reply::Error();
+}
+
+void ModemSim::OnLine(const std::string& rawLine) {
+  std::string line = Trim(rawLine);
+  if (line.size() < 2 || Upper(line.substr(0, 2)) != "AT") return;  // not a command
+  m_commands.push_back(line);
+  Reply r = Answer(line);
+  if (r.prompt) {
+    m_inData = true;
+    m_dataReply = r;
+    m_data.clear();
+  }
+  Schedule(r, true);
+}
+
+void ModemSim::FinishData(bool cancelled) {
+  m_inData = false;
+  Reply done = Reply::Ok();
+  if (!cancelled && m_dataReply.onData) {
+    Session session{m_scenario.state, [this](std::string b) { Queue(std::move(b), 0, 0, 0); }};
+    done = m_dataReply.onData(session, m_data);
+  }
+  if (cancelled) return;
+  done.prompt = false;
+  Schedule(done, true);
+}
+
+void ModemSim::OnBytes(const char* data, size_t n) {
+  m_received.append(data, n);
+  std::string echo;
+  for (size_t i = 0; i < n; ++i) {
+    const char c = data[i];
+    if (m_inData) {
+      if (m_dataReply.rawLength > 0) {
+        m_data += c;
+        if (m_data.size() == m_dataReply.rawLength) FinishData(false);
+      } else if (c == 0x1A) {
+        FinishData(false);
+      } else if (c == 0x1B) {
+        FinishData(true);
+      } else {
+        m_data += c;
+      }
+      continue;
+    }
+    if (m_scenario.state.echo) echo += c;
+    if (c == '\r') {
+      if (!m_silent) {
+        // Echo what came so far before the answer.
+        Queue(std::move(echo), 0, 0, 0);
+        echo.clear();
+        OnLine(m_line);
+      }
+      m_line.clear();
+    } else if (c == '\n') {
+      // Line feeds between commands are ignored.
+    } else if (c == '\b' || c == 0x7F) {
+      if (!m_line.empty()) m_line.pop_back();
+    } else {
+      m_line += c;
+    }
+  }
+  if (!m_silent) Queue(std::move(echo), 0, 0, 0);
+  m_cv.notify_all();
+}
+
+void ModemSim::FlushOut() {
+  const uint64_t now = NowMs();
+  while (!m_out.empty() && m_out.begin()->first <= now && m_master >= 0) {
+    const std::string& bytes = m_out.begin()->second;
+    ssize_t w = write(m_master, bytes.data() + m_outOff, bytes.size() - m_outOff);
+    if (w < 0) {
+      if (errno == EAGAIN || errno == EINTR) return;
+      m_out.clear();  // the line is gone
+      m_outOff = 0;
+      break;
+    }
+    m_outOff += static_cast<size_t>(w);
+    if (m_outOff < bytes.size()) continue;  // the pty takes it in pieces
+    m_out.erase(m_out.begin());
+    m_outOff = 0;
+  }
+  if (m_out.empty()) m_cv.notify_all();
+}
+
+void ModemSim::Run() {
+  std::vector<char> buf(65536);
+  std::unique_lock<std::mutex> lk(m_mu);
+  while (!m_stop) {
+    const uint64_t now = NowMs();
+    int timeout = 1000;
+    bool writeReady = false;
+    if (!m_out.empty()) {
+      uint64_t due = m_out.begin()->first;
+      if (due <= now)
+        writeReady = true;
+      else
+        timeout = static_cast<int>(std::min<uint64_t>(due - now, 1000));
+    }
+    pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_master, POLLIN, 0}};
+    if (writeReady) fds[1].events |= POLLOUT;
+    const nfds_t nfds = m_master >= 0 ? 2 : 1;
+    lk.unlock();
+    int r = poll(fds, nfds, timeout);
+    lk.lock();
+    if (r < 0 && errno != EINTR) break;
+    if (fds[0].revents & POLLIN) {
+      uint64_t v;
+      ssize_t rr = read(m_wake, &v, sizeof v);
+      (void)rr;
+    }
+    if (m_stop) break;
+    if (nfds == 2 && m_master >= 0) {
+      if (fds[1].revents & POLLIN) {
+        for (int i = 0; i < 16; ++i) {
+          ssize_t n = read(m_master, buf.data(), buf.size());
+          if (n <= 0) break;
+          OnBytes(buf.data(), static_cast<size_t>(n));
+          if (static_cast<size_t>(n) < buf.size()) break;
+        }
+      }
+      if (fds[1].revents & (POLLHUP | POLLERR)) {
+        // No client end: wait for a wake-up rather than spin.
+        lk.unlock();
+        pollfd w{m_wake, POLLIN, 0};
+        poll(&w, 1, 20);
+        lk.lock();
+      }
+    }
+    FlushOut();
+  }
+}
+
+}  // namespace modemsim

@@ -1,0 +1,196 @@
+#pragma once
+// The simulated module: answers AT commands on the master side of a
+// pseudo-terminal; the program (or a test) opens the slave path like a
+// serial port. Tests start it in-process, script it and read what it got.
+//
+//   modemsim::ModemSim sim;                       // default scenario
+//   ASSERT_TRUE(sim.Start());
+//   open sim.SlavePath() ...
+//   sim.SetAnswer("AT+CSQ", "+CSQ: 17,99");       // info line, then OK
+//   sim.Inject("\r\nRING\r\n");                   // unsolicited
+//   sim.WaitForReceived("AT+CSQ\r", 2000);        // bounded wait
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace modemsim {
+
+class Session;
+
+// One answer of the module to a command line.
+struct Reply {
+  std::vector<std::string> lines;  // information lines
+  std::string result = "OK";       // final result in verbose form; empty: none
+  int delayMs = -1;                // before the first byte; -1: the module's default
+  int chunkSize = -1;              // split into pieces of this size; -1: default, 0: whole
+  int chunkGapMs = -1;             // pause between pieces; -1: default
+  bool silent = false;             // withhold the whole answer
+  // After the lines the module sends "\r\n> " and takes raw data: up to a
+  // Ctrl-Z (Esc cancels), or exactly rawLength bytes when that is above 0.
+  // onData then gives the answer (none: "OK").
+  bool prompt = false;
+  size_t rawLength = 0;
+  std::function<Reply(Session&, const std::string& data)> onData;
+
+  static Reply Ok(std::vector<std::string> lines = {});
+  static Reply Error();
+  static Reply Silent();
+  // "+CME ERROR: <n>" (or plain "ERROR" while +CMEE is 0).
+  static Reply CmeError(int code);
+  // A text as a scenario file writes it: lines split at "\n"; a last line
+  // that is a result code ("OK", "ERROR", "+CME ERROR: ...", "NO CARRIER",
+  // ...) is the result, else "OK" follows.
+  static Reply FromText(std::string_view text);
+};
+
+// What a command handler may read and change.
+struct SimState {
+  bool echo = true;
+  bool verbose = true;
+  int cmee = 0;                   // 0 ERROR, 1 numeric, 2 verbose +CME ERROR
+  std::string sim = "READY";      // READY, SIM PIN, SIM PUK, NOT INSERTED
+  std::string pin = "1234";
+  std::string puk = "12345678";
+  int pinAttempts = 3;
+};
+
+class Session {
+ public:
+  SimState& state;
+  // Unsolicited bytes, queued behind what is already scheduled.
+  std::function<void(std::string)> send;
+  // "+CME ERROR: n" in the form +CMEE asks for.
+  Reply CmeError(int code) const;
+};
+
+// Handles a command line that starts with its prefix; nullopt passes it on.
+using Handler = std::function<std::optional<Reply>(Session&, const std::string& line)>;
+
+class Scenario {
+ public:
+  Scenario();  // the built-in commands only (E, V, Z, &F, +CMEE, +CPIN)
+  // A cellular module with identity answers and a ready SIM.
+  static Scenario Default();
+  // Text form, one entry a line:
+  //   # comment
+  //   echo on|off          verbose on|off        cmee 0|1|2
+  //   sim READY|SIM PIN|SIM PUK|NOT INSERTED    pin 1234    puk 12345678
+  //   delay 20             chunk 8 2  (size, gap ms)
+  //   AT+CGMI => Zarel                 (\n separates lines, \r \\ \xHH escapes)
+  //   AT+COPS? => +COPS: 0 ;; delay=300 chunk=4 gap=5
+  //   AT+FOO => ERROR
+  //   silent AT+CSQ
+  // Entries add to (and override) what the scenario holds.
+  bool Parse(std::string_view text, std::string* error = nullptr);
+  bool Load(const std::string& path, std::string* error = nullptr);
+
+  // The answer to one command line (matched as typed first, then ignoring
+  // letter case).
+  Scenario& Answer(const std::string& command, Reply reply);
+  Scenario& Answer(const std::string& command, std::string_view text);
+  Scenario& Silent(const std::string& command);
+  // Commands with arguments or state: the longest matching prefix (letter
+  // case ignored) wins.
+  Scenario& Handle(const std::string& prefix, Handler handler);
+
+  SimState state;
+  int delayMs = 0;
+  int chunkSize = 0;
+  int chunkGapMs = 0;
+
+ private:
+  friend class ModemSim;
+  std::map<std::string, Reply> m_exact;
+  std::map<std::string, Reply> m_folded;  // upper-case keys
+  std::map<std::string, Handler> m_handlers;  // upper-case prefixes
+};
+
+class ModemSim {
+ public:
+  explicit ModemSim(Scenario scenario = Scenario::Default());
+  ~ModemSim();
+  ModemSim(const ModemSim&) = delete;
+  ModemSim& operator=(const ModemSim&) = delete;
+
+  // Opens the pseudo-terminal and starts answering.
+  bool Start(std::string* error = nullptr);
+  void Stop();
+  const std::string& SlavePath() const { return m_slavePath; }
+
+  // Scripting; safe from any thread while running.
+  void SetAnswer(const std::string& command, Reply reply);
+  void SetAnswer(const std::string& command, std::string_view text);
+  void Handle(const std::string& prefix, Handler handler);
+  void SetDelay(int ms);
+  void SetChunking(int size, int gapMs);
+  // A silent module: neither echo nor answers until cleared.
+  void SetSilent(bool silent);
+  void UpdateState(const std::function<void(SimState&)>& edit);
+  SimState State() const;
+
+  // Unsolicited bytes, sent as they are ("\r\nRING\r\n"), behind what is
+  // already scheduled.
+  void Inject(std::string bytes);
+  // One unsolicited line in the current result form.
+  void InjectLine(const std::string& line);
+  // Closes the module's side: the port sees a hang-up.
+  void CloseLine();
+
+  // Everything received so far, and the command lines (without CR).
+  std::string Received() const;
+  std::vector<std::string> Commands() const;
+  void ClearReceived();
+  // Waits (bounded) until the received bytes contain text.
+  bool WaitForReceived(std::string_view text, int timeoutMs) const;
+  // Waits (bounded) until everything scheduled has been written.
+  bool WaitSent(int timeoutMs) const;
+
+ private:
+  struct Out {
+    uint64_t due;
+    std::string bytes;
+  };
+  void Run();
+  void OnBytes(const char* data, size_t n);
+  void OnLine(const std::string& line);
+  void Schedule(const Reply& reply, bool withResult);
+  void Queue(std::string bytes, int delayMs, int chunk, int gap);
+  std::string FormatResult(const std::string& result) const;
+  std::string FormatLines(const std::vector<std::string>& lines) const;
+  Reply Answer(const std::string& line);
+  void FinishData(bool cancelled);
+  void WakeLocked();
+  void FlushOut();
+
+  Scenario m_scenario;
+  mutable std::mutex m_mu;
+  mutable std::condition_variable m_cv;  // received bytes, sent bytes
+  std::thread m_thread;
+  int m_master = -1;
+  int m_slaveKeep = -1;  // keeps the line up while no client has it open
+  int m_wake = -1;
+  bool m_stop = false;
+  bool m_silent = false;
+  std::string m_slavePath;
+
+  std::string m_received;
+  std::vector<std::string> m_commands;
+  std::string m_line;
+  bool m_inData = false;
+  Reply m_dataReply;
+  std::string m_data;
+  std::multimap<uint64_t, std::string> m_out;
+  size_t m_outOff = 0;  // bytes of the first entry already written
+  uint64_t m_lastDue = 0;
+};
+
+}  // namespace modemsim

@@ -1,0 +1,44 @@
+// modemsim [scenario-file]: opens a pseudo-terminal, prints the port path to
+// connect to and answers like a module until interrupted.
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include "ModemSim.h"
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2 || (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help"))) {
+    std::fprintf(stderr, "usage: modemsim [scenario-file]\n");
+    return 2;
+  }
+  modemsim::Scenario scenario = modemsim::Scenario::Default();
+  if (argc == 2) {
+    std::string error;
+    if (!scenario.Load(argv[1], &error)) {
+      std::fprintf(stderr, "modemsim: %s: %s\n", argv[1], error.c_str());
+      return 1;
+    }
+  }
+  modemsim::ModemSim sim(std::move(scenario));
+  std::string error;
+  if (!sim.Start(&error)) {
+    std::fprintf(stderr, "modemsim: %s\n", error.c_str());
+    return 1;
+  }
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  std::printf("%s\n", sim.SlavePath().c_str());
+  std::fflush(stdout);
+  while (!g_stop) poll(nullptr, 0, 200);
+  sim.Stop();
+  return 0;
+}
