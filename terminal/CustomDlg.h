@@ -52,6 +52,10 @@ class CCustomDlg : public QWidget {
   void OnEditComplete();
   void OnInsert(const QByteArray& bytes, bool execute);
 
+  // The toolbar's Connect and Disconnect, 150 ms after the press.
+  void PressMainConnect();
+  void PressMainDisconnect();
+
   bool IsSerialIdle();
   void UpdateLineLamps();
   // Read by the receive loop: CTS fell at the latest lamp update.
@@ -100,8 +104,6 @@ class CCustomDlg : public QWidget {
   void OnLineActivated(const QString& line);
   void OnPaneCommand(int id);
   void ToggleLine(bool dtr);
-  void PressMainConnect();
-  void PressMainDisconnect();
   void ApplyFonts();
   void SetLampIcons(const LampSet& lamps);
   void SetLampIcon(int pane, Lamp lamp);

@@ -56,19 +56,59 @@ CEnterEdit::CEnterEdit(QWidget* parent) : QPlainTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-QByteArray CEnterEdit::Bytes() const {
-  QString raw = document()->toRawText();
-  raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-  raw.replace(QChar::LineSeparator, QLatin1Char('\n'));
-  return raw.toLatin1();
+namespace {
+
+// The document makes a line break of CR, LF and CR LF alike. A line break
+// in the edit stands for CR LF; a lone CR or LF is kept as its control
+// picture so that every byte comes back as it went in.
+constexpr char16_t kCrPicture = 0x240D;
+constexpr char16_t kLfPicture = 0x240A;
+
+QString ToDocument(const QByteArray& bytes) {
+  QString out;
+  out.reserve(bytes.size());
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      out += QLatin1Char('\n');
+      ++i;
+    } else if (c == '\r') {
+      out += QChar(kCrPicture);
+    } else if (c == '\n') {
+      out += QChar(kLfPicture);
+    } else {
+      out += QChar(static_cast<uchar>(c));
+    }
+  }
+  return out;
 }
 
-void CEnterEdit::SetBytes(const QByteArray& bytes) { setPlainText(QString::fromLatin1(bytes)); }
+}  // namespace
+
+QByteArray CEnterEdit::Bytes() const {
+  const QString raw = document()->toRawText();
+  QByteArray out;
+  out.reserve(raw.size());
+  for (QChar ch : raw) {
+    const char16_t u = ch.unicode();
+    if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator || u == '\n')
+      out += "\r\n";
+    else if (u == kCrPicture)
+      out += '\r';
+    else if (u == kLfPicture)
+      out += '\n';
+    else
+      out += static_cast<char>(u < 256 ? u : '?');
+  }
+  return out;
+}
+
+void CEnterEdit::SetBytes(const QByteArray& bytes) { setPlainText(ToDocument(bytes)); }
 
 void CEnterEdit::InsertAtEnd(const QByteArray& bytes) {
   QTextCursor c = textCursor();
   c.movePosition(QTextCursor::End);
-  c.insertText(QString::fromLatin1(bytes));
+  c.insertText(ToDocument(bytes));
   setTextCursor(c);
   ensureCursorVisible();
 }
