@@ -306,8 +306,9 @@ void CCustomDlg::BuildUi() {
   cmdRow->addWidget(m_btnExecute);
   root->addLayout(cmdRow);
 
-  // Insert buttons, tree buttons, display check boxes.
+  // Tree buttons and insert buttons; below them the display check boxes.
   auto* btnRow = new QHBoxLayout;
+  auto* boxRow = new QHBoxLayout;
   QFont btnFont(QStringLiteral("Arial"));
   btnFont.setPixelSize(14);
   btnFont.setBold(true);
@@ -316,27 +317,30 @@ void CCustomDlg::BuildUi() {
     b->setObjectName(QLatin1String(name));
     b->setAutoDefault(false);
     b->setFont(btnFont);
-    b->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(234,242,254); }"));
+    b->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(234,242,254); padding: 3px 10px; }"));
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     btnRow->addWidget(b);
     return b;
   };
   m_btnExecute->setFont(btnFont);
-  m_btnExecute->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(234,242,254); }"));
-  QPushButton* insCrLf = button("Ins <CR-LF>", "insCrLfButton");
-  QPushButton* insEsc = button("Ins <ESC>", "insEscButton");
-  QPushButton* insCtrlZ = button("Ins <CTRL-Z>", "insCtrlZButton");
-  QPushButton* insCtrlC = button("Ins <CTRL-C>", "insCtrlCButton");
-  btnRow->addSpacing(12);
+  m_btnExecute->setStyleSheet(
+      QStringLiteral("QPushButton { background-color: rgb(234,242,254); padding: 3px 18px; }"));
   // The command tree's buttons; wired with the command tree.
   QPushButton* customOnly = button("Custom Only", "customOnlyButton");
   customOnly->setCheckable(true);
   button("Add New", "addNewButton");
   button("Delete", "deleteButton");
   btnRow->addStretch(1);
+  QPushButton* insCrLf = button("Ins <CR-LF>", "insCrLfButton");
+  QPushButton* insEsc = button("Ins <ESC>", "insEscButton");
+  QPushButton* insCtrlZ = button("Ins <CTRL-Z>", "insCtrlZButton");
+  QPushButton* insCtrlC = button("Ins <CTRL-C>", "insCtrlCButton");
+  boxRow->addStretch(1);
   auto box = [&](const char* text, const char* name) {
     auto* c = new QCheckBox(QString::fromLatin1(text), this);
     c->setObjectName(QLatin1String(name));
-    btnRow->addWidget(c);
+    boxRow->addWidget(c);
+    boxRow->addSpacing(10);
     return c;
   };
   m_chkHexView = box("Hex View", "hexViewCheck");
@@ -344,6 +348,7 @@ void CCustomDlg::BuildUi() {
   m_chkLocEchoTs = box("Loc Echo TS", "locEchoTsCheck");
   m_chkLocalEcho = box("Local Echo", "localEchoCheck");
   root->addLayout(btnRow);
+  root->addLayout(boxRow);
 
   // Status bar: log file, port, speed and the six lamps.
   m_statusBar = new MMStatusBar(this);
