@@ -9,6 +9,7 @@ packages=(
   libftdi1-dev libudev-dev libsecret-1-dev
   clang
   xvfb xauth
+  xxd
 )
 
 missing=()

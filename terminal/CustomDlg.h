@@ -92,6 +92,8 @@ class CCustomDlg : public QWidget {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   class PaneQueue;
@@ -152,6 +154,7 @@ class CCustomDlg : public QWidget {
   MMStatusBar* m_statusBar = nullptr;
   QTimer* m_lampTimer = nullptr;
   QSvgRenderer* m_background = nullptr;
+  QTimer* m_moveSettled = nullptr;  // a move has ended: offer docking
 };
 
 // Received bytes as pane text: CR LF, a lone CR and a lone LF each make one

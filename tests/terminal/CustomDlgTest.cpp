@@ -303,6 +303,9 @@ TEST_F(Terminal, RelaysClearFontsAndClose) {
   for (int i = 0; i < 8; ++i) dlg->ShrinkFont();
   EXPECT_EQ(dlg->TextFontHeight(), 10);
 
+  Find<QAction>("actionDock")->trigger();
+  EXPECT_EQ(host.docks, std::vector<int>{1});
+
   dlg->show();
   dlg->close();
   EXPECT_FALSE(dlg->isVisible());
