@@ -644,18 +644,21 @@ void CCustomDlg::ApplyFonts() {
   QFont hex(QStringLiteral("Courier New"));
   hex.setStyleHint(QFont::TypeWriter);
   hex.setPixelSize(m_hexHeight);
+  hex.setWeight(m_hexBold ? QFont::Black : QFont::Normal);
   m_hexPane->setFont(hex);
 }
 
 void CCustomDlg::GrowFont() {
   if (m_textHeight < 20) m_textHeight += 2;
   m_hexHeight = m_textHeight;
+  m_hexBold = true;  // the Hex pane turns heavy at its first change, as it always has
   ApplyFonts();
 }
 
 void CCustomDlg::ShrinkFont() {
   if (m_textHeight > 10) m_textHeight -= 2;
   m_hexHeight = m_textHeight;
+  m_hexBold = true;
   ApplyFonts();
   // The command line shrinks with the panes but never grows.
   QFont f = m_commandEdit->font();

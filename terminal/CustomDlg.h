@@ -130,6 +130,7 @@ class CCustomDlg : public QWidget {
   bool m_sequenceBusy = false;
   QString m_logFileName;
   int m_textHeight = 12, m_hexHeight = 14;
+  bool m_hexBold = false;
 
   QToolBar* m_toolBar = nullptr;
   QToolBar* m_connectBar = nullptr;

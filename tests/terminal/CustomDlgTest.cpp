@@ -298,10 +298,22 @@ TEST_F(Terminal, RelaysClearFontsAndClose) {
   EXPECT_EQ(Text(), "");
   EXPECT_TRUE(dlg->TextPane()->isReadOnly());
 
+  QFont editFont = dlg->CommandEdit()->font();
+  editFont.setPixelSize(16);
+  dlg->CommandEdit()->setFont(editFont);
+  const int editPx = 16;
+  dlg->GrowFont();
+  EXPECT_EQ(dlg->TextPane()->font().pixelSize(), 14);
+  EXPECT_EQ(dlg->HexPane()->font().pixelSize(), 14);
   for (int i = 0; i < 6; ++i) dlg->GrowFont();
   EXPECT_EQ(dlg->TextFontHeight(), 20);
+  EXPECT_EQ(QFontInfo(dlg->CommandEdit()->font()).pixelSize(), editPx);  // Grow leaves it
+  dlg->ShrinkFont();
+  EXPECT_EQ(QFontInfo(dlg->CommandEdit()->font()).pixelSize(), editPx - 2);
   for (int i = 0; i < 8; ++i) dlg->ShrinkFont();
   EXPECT_EQ(dlg->TextFontHeight(), 10);
+  EXPECT_EQ(dlg->HexPane()->font().pixelSize(), 10);
+  EXPECT_EQ(QFontInfo(dlg->CommandEdit()->font()).pixelSize(), 10);
 
   Find<QAction>("actionDock")->trigger();
   EXPECT_EQ(host.docks, std::vector<int>{1});
