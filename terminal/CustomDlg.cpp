@@ -245,7 +245,7 @@ void CCustomDlg::BuildUi() {
   // Toolbars: log, font, transfer and tool groups; the Connect/Disconnect bar.
   auto* bars = new QHBoxLayout;
   m_toolBar = new QToolBar(this);
-  m_toolBar->setObjectName(QStringLiteral("mainToolBar"));
+  m_toolBar->setObjectName(QStringLiteral("m_wndToolBar"));
   m_toolBar->setIconSize(QSize(16, 16));
   auto add = [this](QToolBar* bar, const char* icon, const char* text, const char* name) {
     QAction* a = bar->addAction(Svg(icon), QString::fromLatin1(text));
@@ -269,7 +269,7 @@ void CCustomDlg::BuildUi() {
   add(m_toolBar, "analyzer", "Network Analyzer", "actionNetworkAnalyzer")->setEnabled(false);
   add(m_toolBar, "download", "Download Dravel binary", "actionAppDownload")->setEnabled(false);
   m_connectBar = new QToolBar(this);
-  m_connectBar->setObjectName(QStringLiteral("connectToolBar"));
+  m_connectBar->setObjectName(QStringLiteral("m_wndConnectBar"));
   m_connectBar->setIconSize(QSize(16, 16));
   m_actConnect = add(m_connectBar, "connect", "Connect", "actionConnect");
   m_actDisconnect = add(m_connectBar, "disconnect", "Disconnect", "actionDisconnect");
@@ -284,16 +284,16 @@ void CCustomDlg::BuildUi() {
   m_splitter = new QSplitter(Qt::Horizontal, this);
   m_splitter->setObjectName(QStringLiteral("logSplitter"));
   m_tree = new QTreeWidget(m_splitter);
-  m_tree->setObjectName(QStringLiteral("commandTree"));
+  m_tree->setObjectName(QStringLiteral("m_wndCommandTree"));
   m_tree->header()->hide();
   m_tree->setMinimumSize(100, 100);
   m_tabs = new QTabWidget(m_splitter);
-  m_tabs->setObjectName(QStringLiteral("logTabs"));
+  m_tabs->setObjectName(QStringLiteral("m_wndTabs"));
   m_tabs->setMinimumSize(100, 100);
   m_textPane = new CScrollEdit(true);
-  m_textPane->setObjectName(QStringLiteral("textPane"));
+  m_textPane->setObjectName(QStringLiteral("m_wndTextPane"));
   m_hexPane = new CScrollEdit(false);
-  m_hexPane->setObjectName(QStringLiteral("hexPane"));
+  m_hexPane->setObjectName(QStringLiteral("m_wndHexPane"));
   m_tabs->addTab(m_textPane, Svg("tab_text"), QStringLiteral("Text"));
   m_tabs->addTab(m_hexPane, Svg("tab_hex"), QStringLiteral("Hex"));
   m_splitter->addWidget(m_tree);
@@ -306,10 +306,10 @@ void CCustomDlg::BuildUi() {
   // Command line and Execute.
   auto* cmdRow = new QHBoxLayout;
   m_commandEdit = new CEnterEdit(this);
-  m_commandEdit->setObjectName(QStringLiteral("commandEdit"));
+  m_commandEdit->setObjectName(QStringLiteral("m_editCommand"));
   m_commandEdit->setFixedHeight(m_commandEdit->fontMetrics().lineSpacing() * 2 + 10);
   m_btnExecute = new QPushButton(QStringLiteral("Execute"), this);
-  m_btnExecute->setObjectName(QStringLiteral("executeButton"));
+  m_btnExecute->setObjectName(QStringLiteral("m_btnExecute"));
   m_btnExecute->setAutoDefault(false);
   m_btnExecute->setDefault(false);
   m_btnExecute->setEnabled(false);
@@ -337,15 +337,15 @@ void CCustomDlg::BuildUi() {
   m_btnExecute->setStyleSheet(
       QStringLiteral("QPushButton { background-color: rgb(234,242,254); padding: 3px 18px; }"));
   // The command tree's buttons; wired with the command tree.
-  QPushButton* customOnly = button("Custom Only", "customOnlyButton");
+  QPushButton* customOnly = button("Custom Only", "m_chkCustomOnly");
   customOnly->setCheckable(true);
-  button("Add New", "addNewButton");
-  button("Delete", "deleteButton");
+  button("Add New", "m_btnAddNew");
+  button("Delete", "m_btnDelete");
   btnRow->addStretch(1);
-  QPushButton* insCrLf = button("Ins <CR-LF>", "insCrLfButton");
-  QPushButton* insEsc = button("Ins <ESC>", "insEscButton");
-  QPushButton* insCtrlZ = button("Ins <CTRL-Z>", "insCtrlZButton");
-  QPushButton* insCtrlC = button("Ins <CTRL-C>", "insCtrlCButton");
+  QPushButton* insCrLf = button("Ins <CR-LF>", "m_btnInsCrLf");
+  QPushButton* insEsc = button("Ins <ESC>", "m_btnInsEsc");
+  QPushButton* insCtrlZ = button("Ins <CTRL-Z>", "m_btnInsCtrlZ");
+  QPushButton* insCtrlC = button("Ins <CTRL-C>", "m_btnInsCtrlC");
   boxRow->addStretch(1);
   auto box = [&](const char* text, const char* name) {
     auto* c = new QCheckBox(QString::fromLatin1(text), this);
@@ -354,16 +354,16 @@ void CCustomDlg::BuildUi() {
     boxRow->addSpacing(10);
     return c;
   };
-  m_chkHexView = box("Hex View", "hexViewCheck");
-  m_chkTimeStamp = box("Time Stamp", "timeStampCheck");
-  m_chkLocEchoTs = box("Loc Echo TS", "locEchoTsCheck");
-  m_chkLocalEcho = box("Local Echo", "localEchoCheck");
+  m_chkHexView = box("Hex View", "m_chkHexView");
+  m_chkTimeStamp = box("Time Stamp", "m_chkTimeStamp");
+  m_chkLocEchoTs = box("Loc Echo TS", "m_chkLocEchoTs");
+  m_chkLocalEcho = box("Local Echo", "m_chkLocalEcho");
   root->addLayout(btnRow);
   root->addLayout(boxRow);
 
   // Status bar: log file, port, speed and the six lamps.
   m_statusBar = new MMStatusBar(this);
-  m_statusBar->setObjectName(QStringLiteral("statusBar"));
+  m_statusBar->setObjectName(QStringLiteral("m_wndStatusBar"));
   m_statusBar->SetIndicatorsEx({103, 249, 250, 109, 106, 107, 108, 105, 102},
                                {QString(), QStringLiteral("Port"), QStringLiteral("Speed"),
                                 QStringLiteral("DSR"), QStringLiteral("RI"), QStringLiteral("DCD"),
@@ -412,6 +412,24 @@ void CCustomDlg::BuildUi() {
     SyncDisplaySettings();
   });
   connect(m_chkLocalEcho, &QCheckBox::toggled, this, [this](bool on) { m_host.SetShowAlways(on); });
+}
+
+void CCustomDlg::ReleaseLayoutForResizer() {
+  if (!layout()) return;
+  layout()->activate();
+  if (m_splitter) {
+    QWidget* inSplitter[] = {m_tree, m_tabs};
+    QRect at[2];
+    for (int i = 0; i < 2; ++i) at[i] = QRect(inSplitter[i]->mapTo(this, QPoint(0, 0)), inSplitter[i]->size());
+    for (int i = 0; i < 2; ++i) {
+      inSplitter[i]->setParent(this);
+      inSplitter[i]->setGeometry(at[i]);
+      inSplitter[i]->show();
+    }
+    delete m_splitter;
+    m_splitter = nullptr;
+  }
+  delete layout();  // the widgets keep their geometry
 }
 
 void CCustomDlg::ApplyHostSettings() {

@@ -85,6 +85,11 @@ class CCustomDlg : public QWidget {
   void ShrinkFont();
   int TextFontHeight() const { return m_textHeight; }
 
+  // For the resizer: the box layouts and the tree/tabs splitter are removed
+  // and every control keeps its present place, as direct children of the
+  // window, so that the resizer alone moves them from then on.
+  void ReleaseLayoutForResizer();
+
   CScrollEdit* TextPane() const { return m_textPane; }
   CScrollEdit* HexPane() const { return m_hexPane; }
   CEnterEdit* CommandEdit() const { return m_commandEdit; }

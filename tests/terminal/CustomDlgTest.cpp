@@ -64,7 +64,7 @@ struct Terminal : ::testing::Test {
 
 TEST_F(Terminal, EnterExecutesAndNeverPressesAButton) {
   Make();
-  auto* exec = Find<QPushButton>("executeButton");
+  auto* exec = Find<QPushButton>("m_btnExecute");
   exec->setEnabled(true);
   QSignalSpy clicked(exec, &QPushButton::clicked);
   Type("at+cgmi");
@@ -136,15 +136,15 @@ TEST_F(Terminal, InsertButtons) {
   host.showAlways = true;
   Make();
   dlg->CommandEdit()->SetBytes("hello");
-  QTest::mouseClick(Find<QPushButton>("insCrLfButton"), Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>("m_btnInsCrLf"), Qt::LeftButton);
   EXPECT_EQ(dlg->CommandEdit()->Bytes(), "hello\r\n");
   EXPECT_EQ(ch.dev().TakeSent(), "");
   dlg->CommandEdit()->SetBytes("sms text");
-  QTest::mouseClick(Find<QPushButton>("insCtrlZButton"), Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>("m_btnInsCtrlZ"), Qt::LeftButton);
   Drain();
   EXPECT_EQ(ch.dev().TakeSent(), "sms text\x1a");
   EXPECT_EQ(Text(), "");  // no local echo for an insert button
-  QTest::mouseClick(Find<QPushButton>("insEscButton"), Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>("m_btnInsEsc"), Qt::LeftButton);
   EXPECT_EQ(ch.dev().TakeSent(), "\x1b");
   // Lone CR and LF, and Latin-1, survive the command line.
   dlg->CommandEdit()->SetBytes("a\rb\nc\r\n\xe9\xa0");
@@ -152,7 +152,7 @@ TEST_F(Terminal, InsertButtons) {
   dlg->CommandEdit()->clear();
 
   dlg->SetSequenceBusy(true);
-  QTest::mouseClick(Find<QPushButton>("insCtrlCButton"), Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>("m_btnInsCtrlC"), Qt::LeftButton);
   EXPECT_EQ(prompt.messages, std::vector<std::string>{"not possible to push this button while sequencing/looping"});
   EXPECT_TRUE(dlg->CommandEdit()->Bytes().isEmpty());
 }
@@ -268,9 +268,9 @@ TEST_F(Terminal, LogErrorGivesOneNoticeOnTheUiThread) {
 TEST_F(Terminal, CheckBoxesMirrorHostSettings) {
   host.timeIn = true;
   Make();
-  EXPECT_TRUE(Find<QCheckBox>("timeStampCheck")->isChecked());
-  Find<QCheckBox>("hexViewCheck")->click();
-  Find<QCheckBox>("localEchoCheck")->click();
+  EXPECT_TRUE(Find<QCheckBox>("m_chkTimeStamp")->isChecked());
+  Find<QCheckBox>("m_chkHexView")->click();
+  Find<QCheckBox>("m_chkLocalEcho")->click();
   EXPECT_TRUE(host.hexView);
   EXPECT_TRUE(host.showAlways);
   EXPECT_TRUE(dlg->Display().HexView());
@@ -322,6 +322,26 @@ TEST_F(Terminal, RelaysClearFontsAndClose) {
   dlg->close();
   EXPECT_FALSE(dlg->isVisible());
   EXPECT_EQ(host.closed, 1);
+}
+
+TEST_F(Terminal, ReleasedLayoutLeavesControlsToTheResizer) {
+  Make();
+  dlg->resize(1020, 744);
+  dlg->show();
+  QWidget* tree = Find<QWidget>("m_wndCommandTree");
+  QWidget* tabs = Find<QWidget>("m_wndTabs");
+  const QRect treeAt(tree->mapTo(dlg.get(), QPoint(0, 0)), tree->size());
+  const QRect tabsAt(tabs->mapTo(dlg.get(), QPoint(0, 0)), tabs->size());
+  const QRect editAt = Find<QWidget>("m_editCommand")->geometry();
+  dlg->ReleaseLayoutForResizer();
+  EXPECT_EQ(tree->parentWidget(), dlg.get());
+  EXPECT_EQ(tabs->parentWidget(), dlg.get());
+  EXPECT_EQ(tree->geometry(), treeAt);
+  EXPECT_EQ(tabs->geometry(), tabsAt);
+  dlg->resize(1200, 900);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Find<QWidget>("m_editCommand")->geometry(), editAt);  // nothing moves it now
+  EXPECT_EQ(dlg->findChild<QWidget*>("logSplitter"), nullptr);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   QTimer::singleShot(500, [&] {
     dlg.grab().save(QString::fromLocal8Bit(argc > 1 ? argv[1] : "terminal.png"));
     if (argc > 2) {  // the Hex tab too
-      dlg.findChild<QTabWidget*>("logTabs")->setCurrentIndex(1);
+      dlg.findChild<QTabWidget*>("m_wndTabs")->setCurrentIndex(1);
       dlg.grab().save(QString::fromLocal8Bit(argv[2]));
     }
     app.quit();
