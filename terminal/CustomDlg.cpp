@@ -35,8 +35,7 @@ namespace {
 
 constexpr int kLampIntervalMs = 250;
 constexpr int kRelayDelayMs = 150;
-constexpr int kDrainBudgetMs = 15;
-constexpr int kMoveSettleMs = 300;  // a window move counts as ended after this  // longest stretch of appends per event
+constexpr int kDrainBudgetMs = 15;  // longest stretch of appends per event
 const char* kBusyText = "not possible to push this button while sequencing/looping";
 
 class QtPrompt final : public ITerminalPrompt {
@@ -223,16 +222,6 @@ CCustomDlg::CCustomDlg(ICustomDlgHost& host, ITerminalPrompt* prompt, IClock* cl
   });
   m_lampTimer->start();
   UpdateLineLamps();
-
-  m_moveSettled = new QTimer(this);
-  m_moveSettled->setSingleShot(true);
-  m_moveSettled->setInterval(kMoveSettleMs);
-  connect(m_moveSettled, &QTimer::timeout, this, [this] { m_host.DockTerminal(0); });
-  auto* dock = new QAction(QStringLiteral("Dock/Undock"), this);
-  dock->setObjectName(QStringLiteral("actionDock"));
-  dock->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+D")));
-  addAction(dock);
-  connect(dock, &QAction::triggered, this, [this] { m_host.DockTerminal(1); });
 }
 
 CCustomDlg::~CCustomDlg() { m_display.FlushLogTail(); }
@@ -693,11 +682,6 @@ void CCustomDlg::closeEvent(QCloseEvent* e) {
   m_host.TerminalClosed();
   hide();
   e->ignore();
-}
-
-void CCustomDlg::moveEvent(QMoveEvent* e) {
-  QWidget::moveEvent(e);
-  if (m_moveSettled && isVisible()) m_moveSettled->start();
 }
 
 void CCustomDlg::showEvent(QShowEvent* e) {

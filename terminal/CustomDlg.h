@@ -97,7 +97,6 @@ class CCustomDlg : public QWidget {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
-  void moveEvent(QMoveEvent* e) override;
   void showEvent(QShowEvent* e) override;
 
  private:
@@ -160,7 +159,6 @@ class CCustomDlg : public QWidget {
   MMStatusBar* m_statusBar = nullptr;
   QTimer* m_lampTimer = nullptr;
   QSvgRenderer* m_background = nullptr;
-  QTimer* m_moveSettled = nullptr;  // a move has ended: offer docking
 };
 
 // Received bytes as pane text: CR LF, a lone CR and a lone LF each make one

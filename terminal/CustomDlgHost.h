@@ -57,9 +57,6 @@ class ICustomDlgHost {
 
   // The terminal was closed (hidden): the main dialog clears its slot.
   virtual void TerminalClosed() = 0;
-  // Docking beside the main window: mode 0 after a move has settled, mode 1
-  // for the Dock/Undock action (the title-bar double-click of old).
-  virtual void DockTerminal(int mode) = 0;
 };
 
 // Message boxes and the file dialog, replaceable in tests.

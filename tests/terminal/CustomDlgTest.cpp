@@ -315,9 +315,6 @@ TEST_F(Terminal, RelaysClearFontsAndClose) {
   EXPECT_EQ(dlg->HexPane()->font().pixelSize(), 10);
   EXPECT_EQ(QFontInfo(dlg->CommandEdit()->font()).pixelSize(), 10);
 
-  Find<QAction>("actionDock")->trigger();
-  EXPECT_EQ(host.docks, std::vector<int>{1});
-
   dlg->show();
   dlg->close();
   EXPECT_FALSE(dlg->isVisible());

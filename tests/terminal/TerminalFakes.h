@@ -42,7 +42,6 @@ class FakeHost : public ICustomDlgHost {
   bool IsDisconnectEnabled() override { return disconnectEnabled; }
   void PressDisconnect() override { ++disconnectPresses; }
   void TerminalClosed() override { ++closed; }
-  void DockTerminal(int mode) override { docks.push_back(mode); }
 
   std::shared_ptr<CAtChannel> channel;
   bool connected = false;
@@ -55,7 +54,6 @@ class FakeHost : public ICustomDlgHost {
   std::string dataFolder;
   bool connectEnabled = true, disconnectEnabled = false;
   int connectPresses = 0, disconnectPresses = 0, closed = 0;
-  std::vector<int> docks;
 };
 
 class FakePrompt : public ITerminalPrompt {
