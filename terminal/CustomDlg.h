@@ -45,6 +45,7 @@ class CCustomDlg : public QWidget {
   // Shows a block of received bytes in both panes and logs its lines. Any
   // thread; never waits for the user-interface thread.
   void ShowReceivedData(const char* bytes, int count);
+  void ShowReceivedData(std::string_view bytes) { m_display.ShowReceivedData(bytes); }
   CReceivedDisplay& Display() { return m_display; }
 
   // Sends the command line (user-interface thread).

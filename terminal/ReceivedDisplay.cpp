@@ -4,11 +4,12 @@
 
 #include "LogFile.h"
 
-void CReceivedDisplay::ShowReceivedData(const char* bytes, int count) {
-  if (!bytes || count <= 0) return;
+void CReceivedDisplay::ShowReceivedData(std::string_view received) {
+  if (received.empty()) return;
   const LocalTime t = m_clock.Now();
   std::lock_guard<std::mutex> lk(m_lock);
-  const size_t n = static_cast<size_t>(count);
+  const char* bytes = received.data();
+  const size_t n = received.size();
   // The module's echo of a masked command is shown and logged masked.
   std::string masked;
   const char* data = bytes;

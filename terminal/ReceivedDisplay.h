@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "LocalTime.h"
@@ -41,7 +42,10 @@ class CReceivedDisplay {
   CReceivedDisplay(IPaneSink& sink, ILocalClock& clock) : m_sink(sink), m_clock(clock) {}
 
   // Shows count bytes (never read past, never written, NULs allowed).
-  void ShowReceivedData(const char* bytes, int count);
+  void ShowReceivedData(const char* bytes, int count) {
+    if (bytes && count > 0) ShowReceivedData(std::string_view(bytes, static_cast<size_t>(count)));
+  }
+  void ShowReceivedData(std::string_view bytes);
 
   // Settings read at each call; set from the user-interface thread.
   void SetTimeStampIn(bool on) { m_timeStampIn = on; }
