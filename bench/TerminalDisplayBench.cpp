@@ -1,0 +1,195 @@
+// The shown terminal under load: a pseudo-terminal module streams 1 MB/s of
+// text for 10 s through the channel into ShowReceivedData (Text and Hex panes
+// and logging on). Reports the user-interface thread's longest stall (the
+// worst lateness of a 10 ms repeating timer) against the 100 ms goal as
+// stall_ratio (below 1 is good), the bytes missing from the log file
+// (must be 0), the time the panes needed after the stream ended, and the
+// peak resident memory.
+
+#include <benchmark/benchmark.h>
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "CustomDlg.h"
+#include "PtyDevice.h"
+#include "ScrollEdit.h"
+#include "TerminalFakes.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace {
+
+constexpr int kSeconds = 10;
+constexpr size_t kRate = 1000000;  // bytes per second
+constexpr double kStallGoalMs = 100;
+
+std::string MakeStream() {
+  std::string s;
+  s.reserve(kRate * kSeconds + 128);
+  char line[128];
+  for (int i = 0; s.size() < kRate * kSeconds; ++i) {
+    std::snprintf(line, sizeof line, "+CSQ: %d,99 +CREG: 0,1 +COPS: 0,0,\"Operator\",7 line %08d\r\n", i % 32, i);
+    s += line;
+  }
+  s.resize(kRate * kSeconds);
+  s.resize(s.rfind('\n') + 1);  // ends with a whole line
+  return s;
+}
+
+// Received bytes back from the log file's "<<<:  " lines.
+std::string ReceivedFromLog(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  const std::string log = ss.str();
+  std::string out;
+  out.reserve(log.size());
+  size_t at = 0;
+  while (at < log.size()) {
+    size_t end = log.find("\r\n", at);
+    if (end == std::string::npos) end = log.size();
+    const size_t mark = log.find("<<<:  ", at);
+    if (mark != std::string::npos && mark < end) {
+      out.append(log, mark + 6, end - mark - 6);
+      out += "\r\n";
+    }
+    at = end + 2;
+  }
+  return out;
+}
+
+void BM_DisplayUnderLoad(benchmark::State& state) {
+  for (auto _ : state) {
+    PtyPair pty;
+    CChnlConfig cfg;
+    cfg.ChnlType = PtyPair::kType;
+    cfg.ChnlPort = pty.slavePath;
+    cfg.ChnlSpeed = "115200";
+    cfg.ChnlFormat = "N81";
+    cfg.ChnlFlow = "N";
+    auto channel = std::make_shared<CAtChannel>(cfg);
+    const fs::path dir = fs::temp_directory_path() / ("terminal_load_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    FakeHost host;
+    host.channel = channel;
+    host.connected = true;
+    host.hexView = true;
+    host.timeIn = true;
+    host.dataFolder = dir.string();
+    FakePrompt prompt;
+    auto dlg = std::make_unique<CCustomDlg>(host, &prompt);
+    dlg->show();
+    dlg->SetLogging(true);
+
+    const std::string stream = MakeStream();
+    std::atomic<bool> writerDone{false}, stop{false};
+    std::atomic<size_t> received{0};
+    std::thread writer([&] {
+      const auto t0 = steady_clock::now();
+      size_t sent = 0;
+      const size_t slice = kRate / 100;  // every 10 ms
+      for (int tick = 1; sent < stream.size(); ++tick) {
+        const size_t want = std::min(stream.size(), slice * tick);
+        while (sent < want) {
+          pollfd p{pty.master, POLLOUT, 0};
+          if (::poll(&p, 1, 100) <= 0) continue;
+          const ssize_t n = ::write(pty.master, stream.data() + sent, want - sent);
+          if (n > 0) sent += static_cast<size_t>(n);
+        }
+        std::this_thread::sleep_until(t0 + milliseconds(10 * tick));
+      }
+      writerDone = true;
+    });
+    std::thread receiver([&] {
+      std::vector<char> buf(65536);
+      while (!stop) {
+        channel->WaitRx(20);
+        const int n = channel->Read(buf.data(), static_cast<int>(buf.size()), false);
+        if (n > 0) {
+          dlg->ShowReceivedData(buf.data(), n);
+          received += static_cast<size_t>(n);
+        }
+      }
+    });
+
+    double maxStallMs = 0;
+    QElapsedTimer since;
+    since.start();
+    QTimer tick;
+    tick.setInterval(10);
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      maxStallMs = std::max(maxStallMs, static_cast<double>(since.nsecsElapsed()) / 1e6 - 10);
+      since.restart();
+    });
+    tick.start();
+    QElapsedTimer afterStream;
+    bool streamEnded = false;
+    double drainMs = 0;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+      if (!streamEnded && writerDone && received == stream.size()) {
+        streamEnded = true;
+        afterStream.start();
+      }
+      // Done when the panes hold the last line.
+      if (streamEnded && dlg->TextPane()->document()->lastBlock().previous().text().endsWith(
+                             QString::fromLatin1(stream.data() + stream.size() - 10, 8))) {
+        drainMs = static_cast<double>(afterStream.elapsed());
+        loop.quit();
+      }
+    });
+    check.start(20);
+    QTimer::singleShot((kSeconds + 60) * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    tick.stop();
+    stop = true;
+    writer.join();
+    receiver.join();
+    dlg->SetLogging(false);
+    const std::string logged = ReceivedFromLog(dir / "ATCommands_LogFile.log");
+    size_t missing = stream.size() > logged.size() ? stream.size() - logged.size() : 0;
+    if (logged != stream && missing == 0) missing = 1;  // differs somewhere
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    state.counters["max_stall_ms"] = maxStallMs;
+    state.counters["stall_ratio"] = maxStallMs / kStallGoalMs;
+    state.counters["missing_bytes"] = static_cast<double>(missing);
+    state.counters["drain_after_stream_ms"] = drainMs;
+    state.counters["peak_rss_MiB"] = static_cast<double>(ru.ru_maxrss) / 1024;
+    state.counters["streamed_MB"] = static_cast<double>(stream.size()) / 1e6;
+    state.SetIterationTime(kSeconds);
+    dlg.reset();
+    fs::remove_all(dir);
+  }
+}
+BENCHMARK(BM_DisplayUnderLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,695 @@
+#include "CustomDlg.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QSvgRenderer>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "AtChannel.h"
+#include "Clock.h"
+#include "LogFile.h"
+#include "MMStatusBar.h"
+#include "ScrollEdit.h"
+
+static void InitTerminalResources() { Q_INIT_RESOURCE(terminal); }
+
+namespace {
+
+constexpr int kLampIntervalMs = 250;
+constexpr int kRelayDelayMs = 150;
+constexpr int kDrainBudgetMs = 15;  // longest stretch of appends per event
+const char* kBusyText = "not possible to push this button while sequencing/looping";
+
+class QtPrompt final : public ITerminalPrompt {
+ public:
+  explicit QtPrompt(QWidget* parent) : m_parent(parent) {}
+  void Message(const std::string& text) override {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("AT Terminal"), QString::fromStdString(text),
+                    QMessageBox::Ok, m_parent);
+    box.exec();
+  }
+  bool AskYesNo(const std::string& text) override {
+    return QMessageBox::question(m_parent, QStringLiteral("AT Terminal"), QString::fromStdString(text),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  }
+  std::string AskLogFilePath() override {
+    return QFileDialog::getSaveFileName(nullptr, QString(), QString(), QStringLiteral("My Log File (*.log)"))
+        .toStdString();
+  }
+
+ private:
+  QWidget* m_parent;
+};
+
+QIcon Svg(const char* name) { return QIcon(QStringLiteral(":/terminal/%1.svg").arg(QLatin1String(name))); }
+
+const char* LampName(Lamp l) {
+  switch (l) {
+    case Lamp::InOn: return "lamp_in_on";
+    case Lamp::InOff: return "lamp_in_off";
+    case Lamp::InNone: return "lamp_in_none";
+    case Lamp::OutOn: return "lamp_out_on";
+    case Lamp::OutOff: return "lamp_out_off";
+    case Lamp::OutNone: return "lamp_out_none";
+  }
+  return "lamp_in_none";
+}
+
+QTextCharFormat FormatFor(PieceStyle s) {
+  QTextCharFormat f;
+  f.setForeground(QColor(0, 0, 0));
+  f.setFontWeight(QFont::Normal);
+  f.setFontItalic(false);
+  switch (s) {
+    case PieceStyle::Received: break;
+    case PieceStyle::ReceivedHex:
+      f.setFontWeight(QFont::Bold);
+      f.setForeground(QColor(200, 0, 0));
+      break;
+    case PieceStyle::HexEcho:
+      f.setFontWeight(QFont::Bold);
+      f.setForeground(QColor(0, 154, 70));
+      break;
+    case PieceStyle::LocalEcho:
+      f.setFontItalic(true);
+      f.setForeground(QColor(0, 0, 255));
+      break;
+    case PieceStyle::Notice:
+      f.setForeground(QColor(160, 0, 0));
+      break;
+  }
+  return f;
+}
+
+}  // namespace
+
+std::string PaneLineBreaks(std::string_view bytes, bool& pendingCr) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    if (c == '\r') {
+      out += '\n';
+      pendingCr = true;
+      continue;
+    }
+    if (c == '\n') {
+      if (!pendingCr) out += '\n';
+    } else if (c != '\0') {
+      out += c;
+    }
+    pendingCr = false;
+  }
+  return out;
+}
+
+// Carries pane pieces from any thread to the user-interface thread in the
+// order they were posted; a poster holds the queue lock only to append.
+class CCustomDlg::PaneQueue final : public IPaneSink {
+ public:
+  explicit PaneQueue(CCustomDlg* dlg) : m_dlg(dlg) {}
+  void Post(std::vector<PanePiece>&& pieces) override {
+    bool wake = false;
+    {
+      std::lock_guard<std::mutex> lk(m_lock);
+      for (auto& p : pieces) m_pieces.push_back(std::move(p));
+      wake = !m_posted;
+      m_posted = true;
+    }
+    if (wake) QMetaObject::invokeMethod(m_dlg, [d = m_dlg] { d->DrainPanes(); }, Qt::QueuedConnection);
+  }
+  void PostLogError(const std::string& message) override {
+    const QString text = QString::fromLocal8Bit(message.c_str());
+    QMetaObject::invokeMethod(m_dlg, [d = m_dlg, text] { d->OnLogError(text); }, Qt::QueuedConnection);
+  }
+  void Take(std::deque<PanePiece>& into) {
+    std::lock_guard<std::mutex> lk(m_lock);
+    for (auto& p : m_pieces) into.push_back(std::move(p));
+    m_pieces.clear();
+    m_posted = false;
+  }
+
+ private:
+  CCustomDlg* m_dlg;
+  std::mutex m_lock;
+  std::deque<PanePiece> m_pieces;
+  bool m_posted = false;
+};
+
+// Execute's steps against this window, its display and the host's channel.
+class CCustomDlg::ExecuteTarget final : public IExecuteTarget {
+ public:
+  explicit ExecuteTarget(CCustomDlg& d) : m_d(d) {}
+  void AppendLogLine(const std::string& text, const LocalTime& t) override {
+    m_d.m_display.AppendLogFileLine(text, t);
+  }
+  void EchoHex(const std::string& text) override {
+    m_d.m_display.Post({{PaneId::Hex, PieceStyle::HexEcho, text}});
+  }
+  void EchoLocal(const std::string& text) override {
+    m_d.m_display.Post({{PaneId::Text, PieceStyle::LocalEcho, text}});
+  }
+  void SetSentCommand(const std::string& sent, const std::string& shown) override {
+    m_d.m_display.SetSentCommand(sent, shown);
+  }
+  int Write(const std::string& bytes) override {
+    const std::shared_ptr<CAtChannel> ch = m_d.m_host.Channel();
+    if (!ch) return -1;
+    return ch->Write(bytes.data(), static_cast<int>(bytes.size()), false);
+  }
+  void Notice(const std::string& text) override {
+    m_d.m_display.Post({{PaneId::Text, PieceStyle::Notice, text}});
+  }
+  void ClearCommandLine() override { m_d.m_commandEdit->clear(); }
+
+ private:
+  CCustomDlg& m_d;
+};
+
+CCustomDlg::CCustomDlg(ICustomDlgHost& host, ITerminalPrompt* prompt, IClock* clock,
+                       ILocalClock* localClock, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      m_host(host),
+      m_prompt(prompt),
+      m_clock(clock ? clock : &SteadyClock::Instance()),
+      m_localClock(localClock ? *localClock : SystemLocalClock::Instance()),
+      m_queue(std::make_unique<PaneQueue>(this)),
+      m_display(*m_queue, m_localClock) {
+  InitTerminalResources();
+  if (!m_prompt) {
+    m_ownPrompt = std::make_unique<QtPrompt>(this);
+    m_prompt = m_ownPrompt.get();
+  }
+  setObjectName(QStringLiteral("CCustomDlg"));
+  setWindowTitle(QStringLiteral("AT Terminal"));
+  setWindowIcon(Svg("terminal_icon"));
+  setMinimumSize(650, 450);
+  setMaximumSize(3840, 2048);
+  resize(1020, 744);
+  m_background = new QSvgRenderer(QStringLiteral(":/terminal/background.svg"), this);
+  BuildUi();
+
+  // The log file: the first free name in the data folder; logging off.
+  const std::string folder = m_host.DataFolder();
+  if (!folder.empty()) QDir().mkpath(QString::fromStdString(folder));
+  m_logFileName = QString::fromStdString(ChooseLogFileName(folder));
+  m_display.SetLogFilePath(JoinPath(folder, m_logFileName.toStdString()));
+
+  ApplyHostSettings();
+  m_lampTimer = new QTimer(this);
+  m_lampTimer->setSingleShot(true);
+  m_lampTimer->setInterval(kLampIntervalMs);
+  connect(m_lampTimer, &QTimer::timeout, this, [this] {
+    UpdateLineLamps();
+    m_lampTimer->start();  // 250 ms after the previous refresh finished
+  });
+  m_lampTimer->start();
+  UpdateLineLamps();
+}
+
+CCustomDlg::~CCustomDlg() { m_display.FlushLogTail(); }
+
+void CCustomDlg::BuildUi() {
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(8, 6, 8, 0);
+  root->setSpacing(4);
+
+  // Toolbars: log, font, transfer and tool groups; the Connect/Disconnect bar.
+  auto* bars = new QHBoxLayout;
+  m_toolBar = new QToolBar(this);
+  m_toolBar->setObjectName(QStringLiteral("m_wndToolBar"));
+  m_toolBar->setIconSize(QSize(16, 16));
+  auto add = [this](QToolBar* bar, const char* icon, const char* text, const char* name) {
+    QAction* a = bar->addAction(Svg(icon), QString::fromLatin1(text));
+    a->setObjectName(QLatin1String(name));
+    a->setToolTip(QString::fromLatin1(text));
+    return a;
+  };
+  m_actClear = add(m_toolBar, "clear", "Clear the view", "actionClearView");
+  m_toolBar->addSeparator();
+  m_actLogName = add(m_toolBar, "logname", "Set Log File Name", "actionSetLogFileName");
+  m_actLogging = add(m_toolBar, "logging", "Logging", "actionLogging");
+  m_actLogging->setCheckable(true);
+  m_toolBar->addSeparator();
+  m_actShrink = add(m_toolBar, "shrink", "Shrink Font", "actionShrinkFont");
+  m_actGrow = add(m_toolBar, "grow", "Grow Font", "actionGrowFont");
+  m_toolBar->addSeparator();
+  // Wired by the transfer, firmware and analyzer windows when they come.
+  add(m_toolBar, "reflash", "Reflash the Module", "actionReflash")->setEnabled(false);
+  add(m_toolBar, "transfer", "Transfer Data", "actionTransferData")->setEnabled(false);
+  m_toolBar->addSeparator();
+  add(m_toolBar, "analyzer", "Network Analyzer", "actionNetworkAnalyzer")->setEnabled(false);
+  add(m_toolBar, "download", "Download Dravel binary", "actionAppDownload")->setEnabled(false);
+  m_connectBar = new QToolBar(this);
+  m_connectBar->setObjectName(QStringLiteral("m_wndConnectBar"));
+  m_connectBar->setIconSize(QSize(16, 16));
+  m_actConnect = add(m_connectBar, "connect", "Connect", "actionConnect");
+  m_actDisconnect = add(m_connectBar, "disconnect", "Disconnect", "actionDisconnect");
+  m_actDisconnect->setEnabled(false);
+  bars->addWidget(m_toolBar);
+  bars->addSpacing(64);
+  bars->addWidget(m_connectBar);
+  bars->addStretch(1);
+  root->addLayout(bars);
+
+  // Command tree and log panes side by side.
+  m_splitter = new QSplitter(Qt::Horizontal, this);
+  m_splitter->setObjectName(QStringLiteral("logSplitter"));
+  m_tree = new QTreeWidget(m_splitter);
+  m_tree->setObjectName(QStringLiteral("m_wndCommandTree"));
+  m_tree->header()->hide();
+  m_tree->setMinimumSize(100, 100);
+  m_tabs = new QTabWidget(m_splitter);
+  m_tabs->setObjectName(QStringLiteral("m_wndTabs"));
+  m_tabs->setMinimumSize(100, 100);
+  m_textPane = new CScrollEdit(true);
+  m_textPane->setObjectName(QStringLiteral("m_wndTextPane"));
+  m_hexPane = new CScrollEdit(false);
+  m_hexPane->setObjectName(QStringLiteral("m_wndHexPane"));
+  m_tabs->addTab(m_textPane, Svg("tab_text"), QStringLiteral("Text"));
+  m_tabs->addTab(m_hexPane, Svg("tab_hex"), QStringLiteral("Hex"));
+  m_splitter->addWidget(m_tree);
+  m_splitter->addWidget(m_tabs);
+  m_splitter->setStretchFactor(0, 0);
+  m_splitter->setStretchFactor(1, 1);
+  m_splitter->setSizes({260, 740});
+  root->addWidget(m_splitter, 1);
+
+  // Command line and Execute.
+  auto* cmdRow = new QHBoxLayout;
+  m_commandEdit = new CEnterEdit(this);
+  m_commandEdit->setObjectName(QStringLiteral("m_editCommand"));
+  m_commandEdit->setFixedHeight(m_commandEdit->fontMetrics().lineSpacing() * 2 + 10);
+  m_btnExecute = new QPushButton(QStringLiteral("Execute"), this);
+  m_btnExecute->setObjectName(QStringLiteral("m_btnExecute"));
+  m_btnExecute->setAutoDefault(false);
+  m_btnExecute->setDefault(false);
+  m_btnExecute->setEnabled(false);
+  cmdRow->addWidget(m_commandEdit, 1);
+  cmdRow->addWidget(m_btnExecute);
+  root->addLayout(cmdRow);
+
+  // Tree buttons and insert buttons; below them the display check boxes.
+  auto* btnRow = new QHBoxLayout;
+  auto* boxRow = new QHBoxLayout;
+  QFont btnFont(QStringLiteral("Arial"));
+  btnFont.setPixelSize(14);
+  btnFont.setBold(true);
+  auto button = [&](const char* text, const char* name) {
+    auto* b = new QPushButton(QString::fromLatin1(text), this);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    b->setFont(btnFont);
+    b->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(234,242,254); padding: 3px 10px; }"));
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    btnRow->addWidget(b);
+    return b;
+  };
+  m_btnExecute->setFont(btnFont);
+  m_btnExecute->setStyleSheet(
+      QStringLiteral("QPushButton { background-color: rgb(234,242,254); padding: 3px 18px; }"));
+  // The command tree's buttons; wired with the command tree.
+  QPushButton* customOnly = button("Custom Only", "m_chkCustomOnly");
+  customOnly->setCheckable(true);
+  button("Add New", "m_btnAddNew");
+  button("Delete", "m_btnDelete");
+  btnRow->addStretch(1);
+  QPushButton* insCrLf = button("Ins <CR-LF>", "m_btnInsCrLf");
+  QPushButton* insEsc = button("Ins <ESC>", "m_btnInsEsc");
+  QPushButton* insCtrlZ = button("Ins <CTRL-Z>", "m_btnInsCtrlZ");
+  QPushButton* insCtrlC = button("Ins <CTRL-C>", "m_btnInsCtrlC");
+  boxRow->addStretch(1);
+  auto box = [&](const char* text, const char* name) {
+    auto* c = new QCheckBox(QString::fromLatin1(text), this);
+    c->setObjectName(QLatin1String(name));
+    boxRow->addWidget(c);
+    boxRow->addSpacing(10);
+    return c;
+  };
+  m_chkHexView = box("Hex View", "m_chkHexView");
+  m_chkTimeStamp = box("Time Stamp", "m_chkTimeStamp");
+  m_chkLocEchoTs = box("Loc Echo TS", "m_chkLocEchoTs");
+  m_chkLocalEcho = box("Local Echo", "m_chkLocalEcho");
+  root->addLayout(btnRow);
+  root->addLayout(boxRow);
+
+  // Status bar: log file, port, speed and the six lamps.
+  m_statusBar = new MMStatusBar(this);
+  m_statusBar->setObjectName(QStringLiteral("m_wndStatusBar"));
+  m_statusBar->SetIndicatorsEx({103, 249, 250, 109, 106, 107, 108, 105, 102},
+                               {QString(), QStringLiteral("Port"), QStringLiteral("Speed"),
+                                QStringLiteral("DSR"), QStringLiteral("RI"), QStringLiteral("DCD"),
+                                QStringLiteral("CTS"), QStringLiteral("RTS: double-click to toggle"),
+                                QStringLiteral("DTR: double-click to toggle")});
+  m_statusBar->SetBackground(QColor(180, 200, 238));
+  const char* texts[] = {"Log file:", "COM", "BAUDRATE", "DSR", "RI", "DCD", "CTS", "RTS", "DTR"};
+  for (int i = 0; i < 9; ++i) {
+    m_statusBar->SetPaneText(i, QString::fromLatin1(texts[i]));
+    if (i > 0) m_statusBar->SetPaneWidth(i, i <= 2 ? 80 : 48);
+  }
+  for (int i = kPaneDsr; i <= kPaneCts; ++i) SetLampIcon(i, Lamp::InOff);
+  SetLampIcon(kPaneRts, Lamp::OutOff);
+  SetLampIcon(kPaneDtr, Lamp::OutOff);
+  root->addWidget(m_statusBar);
+
+  ApplyFonts();
+
+  connect(m_btnExecute, &QPushButton::clicked, this, [this] { OnExecute(); });
+  connect(m_commandEdit, &CEnterEdit::EditComplete, this, [this] { OnEditComplete(); });
+  connect(m_textPane, &CScrollEdit::LineActivated, this, &CCustomDlg::OnLineActivated);
+  connect(insCrLf, &QPushButton::clicked, this, [this] { OnInsert("\r\n", false); });
+  connect(insEsc, &QPushButton::clicked, this, [this] { OnInsert("\x1b", true); });
+  connect(insCtrlZ, &QPushButton::clicked, this, [this] { OnInsert("\x1a", true); });
+  connect(insCtrlC, &QPushButton::clicked, this, [this] { OnInsert("\x03", true); });
+  connect(m_actClear, &QAction::triggered, this, [this] { ClearLog(); });
+  connect(m_actLogName, &QAction::triggered, this, [this] { SetLogFileName(); });
+  connect(m_actLogging, &QAction::triggered, this, [this](bool on) { SetLogging(on); });
+  connect(m_actShrink, &QAction::triggered, this, [this] { ShrinkFont(); });
+  connect(m_actGrow, &QAction::triggered, this, [this] { GrowFont(); });
+  connect(m_actConnect, &QAction::triggered, this,
+          [this] { QTimer::singleShot(kRelayDelayMs, this, [this] { PressMainConnect(); }); });
+  connect(m_actDisconnect, &QAction::triggered, this,
+          [this] { QTimer::singleShot(kRelayDelayMs, this, [this] { PressMainDisconnect(); }); });
+  connect(m_statusBar, &MMStatusBar::PaneCommand, this, &CCustomDlg::OnPaneCommand);
+  connect(m_chkHexView, &QCheckBox::toggled, this, [this](bool on) {
+    m_host.SetEnableHexTabLog(on);
+    SyncDisplaySettings();
+  });
+  connect(m_chkTimeStamp, &QCheckBox::toggled, this, [this](bool on) {
+    m_host.SetTimeInMainTab(on);
+    SyncDisplaySettings();
+  });
+  connect(m_chkLocEchoTs, &QCheckBox::toggled, this, [this](bool on) {
+    m_host.SetTimeInMainTabOut(on);
+    SyncDisplaySettings();
+  });
+  connect(m_chkLocalEcho, &QCheckBox::toggled, this, [this](bool on) { m_host.SetShowAlways(on); });
+}
+
+void CCustomDlg::ReleaseLayoutForResizer() {
+  if (!layout()) return;
+  layout()->activate();
+  if (m_splitter) {
+    QWidget* inSplitter[] = {m_tree, m_tabs};
+    QRect at[2];
+    for (int i = 0; i < 2; ++i) at[i] = QRect(inSplitter[i]->mapTo(this, QPoint(0, 0)), inSplitter[i]->size());
+    for (int i = 0; i < 2; ++i) {
+      inSplitter[i]->setParent(this);
+      inSplitter[i]->setGeometry(at[i]);
+      inSplitter[i]->show();
+    }
+    delete m_splitter;
+    m_splitter = nullptr;
+  }
+  delete layout();  // the widgets keep their geometry
+}
+
+void CCustomDlg::ApplyHostSettings() {
+  const QSignalBlocker b1(m_chkHexView), b2(m_chkTimeStamp), b3(m_chkLocEchoTs), b4(m_chkLocalEcho);
+  m_chkHexView->setChecked(m_host.EnableHexTabLog());
+  m_chkTimeStamp->setChecked(m_host.TimeInMainTab());
+  m_chkLocEchoTs->setChecked(m_host.TimeInMainTabOut());
+  m_chkLocalEcho->setChecked(m_host.ShowAlways());
+  SyncDisplaySettings();
+}
+
+void CCustomDlg::SyncDisplaySettings() {
+  m_display.SetHexView(m_chkHexView->isChecked());
+  m_display.SetTimeStampIn(m_chkTimeStamp->isChecked());
+  m_display.SetTimeStampOut(m_chkLocEchoTs->isChecked());
+}
+
+void CCustomDlg::ShowReceivedData(const char* bytes, int count) { m_display.ShowReceivedData(bytes, count); }
+
+void CCustomDlg::DrainPanes() {
+  m_queue->Take(m_uiPending);
+  if (m_uiPending.empty()) return;
+  QElapsedTimer budget;
+  budget.start();
+  bool touchedText = false, touchedHex = false;
+  while (!m_uiPending.empty()) {
+    // One insert per run of pieces for the same pane in the same style.
+    const PaneId pane = m_uiPending.front().pane;
+    const PieceStyle style = m_uiPending.front().style;
+    bool& pendingCr = pane == PaneId::Text ? m_textPendingCr : m_hexPendingCr;
+    std::string run;
+    size_t taken = 0;
+    while (!m_uiPending.empty() && m_uiPending.front().pane == pane &&
+           m_uiPending.front().style == style && run.size() < (1u << 18)) {
+      run += PaneLineBreaks(m_uiPending.front().bytes, pendingCr);
+      m_uiPending.pop_front();
+      ++taken;
+    }
+    CScrollEdit* target = pane == PaneId::Text ? m_textPane : m_hexPane;
+    QTextCursor c(target->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(QString::fromLatin1(run.data(), static_cast<qsizetype>(run.size())), FormatFor(style));
+    (pane == PaneId::Text ? touchedText : touchedHex) = true;
+    if (budget.elapsed() >= kDrainBudgetMs) break;
+  }
+  for (CScrollEdit* p : {touchedText ? m_textPane : nullptr, touchedHex ? m_hexPane : nullptr})
+    if (p) p->verticalScrollBar()->setValue(p->verticalScrollBar()->maximum());
+  // Whatever is left goes on in a later event, so input and timers run.
+  if (!m_uiPending.empty()) QMetaObject::invokeMethod(this, [this] { DrainPanes(); }, Qt::QueuedConnection);
+}
+
+void CCustomDlg::OnLogError(const QString& message) {
+  // The display has switched logging off already.
+  {
+    const QSignalBlocker b(m_actLogging);
+    m_actLogging->setChecked(false);
+  }
+  m_actLogName->setEnabled(true);
+  m_statusBar->SetPaneText(kPaneLog, QStringLiteral("No Log"));
+  m_prompt->Message("The log file cannot be written; logging is off.\n" + message.toStdString());
+}
+
+void CCustomDlg::OnExecute() {
+  ExecuteInput in;
+  in.time = m_localClock.Now();
+  in.commandLine = m_commandEdit->Bytes().toStdString();
+  in.fromLogLine = m_fromLogLine;
+  m_fromLogLine = false;
+  in.suppressEcho = m_suppressEcho;
+  in.hexView = m_chkHexView->isChecked();
+  in.showAlways = m_host.ShowAlways();
+  in.timeStampOut = m_chkLocEchoTs->isChecked();
+  in.usernamePrompt = m_host.UsernamePromptPending();
+  in.passwordPrompt = m_host.PasswordPromptPending();
+  in.autoEnterApn = m_host.AutoEnterApn();
+  in.apn = m_host.Apn();
+  in.autoCheckMyNum = m_host.AutoCheckMyPhoneNbr();
+  in.myNum = m_host.MyPhoneNbr();
+  const ExecutePlan plan = PlanExecute(in);
+  ExecuteTarget target(*this);
+  RunExecute(plan, in.hexView, in.showAlways && !in.suppressEcho, target);
+  m_commandEdit->setFocus();
+}
+
+void CCustomDlg::OnEditComplete() {
+  if (m_host.IsConnected()) {
+    OnExecute();
+    return;
+  }
+  SwitchSettings s{m_host.SendInitialATCommands(), m_host.DtrLowHighAfterReboot()};
+  const SwitchResult r = ApplySwitches(m_commandEdit->Bytes().toStdString(), s);
+  if (!r.recognised) return;
+  m_host.SetSendInitialATCommands(s.sendInitialAt);
+  m_host.SetDtrLowHighAfterReboot(s.dtrLowHigh);
+  for (const auto& m : r.messages)
+    if (!m.empty()) m_prompt->Message(m);
+  m_commandEdit->clear();
+}
+
+void CCustomDlg::OnInsert(const QByteArray& bytes, bool execute) {
+  if (m_sequenceBusy) {
+    m_prompt->Message(kBusyText);
+    return;
+  }
+  m_commandEdit->InsertAtEnd(bytes);
+  if (!execute || !m_host.IsConnected()) return;
+  m_suppressEcho = true;
+  OnExecute();
+  m_suppressEcho = false;
+}
+
+void CCustomDlg::OnLineActivated(const QString& line) {
+  m_commandEdit->SetBytes(line.toLatin1());
+  if (!m_host.IsConnected() || line.isEmpty()) return;
+  m_fromLogLine = true;
+  OnExecute();
+}
+
+bool CCustomDlg::IsSerialIdle() {
+  const std::shared_ptr<CAtChannel> ch = m_host.Channel();
+  return ::IsSerialIdle(ch.get(), *m_clock);
+}
+
+void CCustomDlg::UpdateLineLamps() {
+  const std::shared_ptr<CAtChannel> ch = m_host.Channel();
+  SetLampIcons(m_lamps.Update(ch.get(), m_host.FlowControl()));
+}
+
+void CCustomDlg::SetLampIcons(const LampSet& lamps) {
+  for (int i = 0; i < 6; ++i) SetLampIcon(kPaneDsr + i, lamps[i]);
+}
+
+void CCustomDlg::SetLampIcon(int pane, Lamp lamp) {
+  const QString name = QLatin1String(LampName(lamp));
+  if (m_statusBar->PaneIconName(pane) == name) return;
+  m_statusBar->SetPaneIcon(pane, Svg(LampName(lamp)), name);
+}
+
+void CCustomDlg::OnPaneCommand(int id) {
+  if (id == 102) ToggleLine(true);
+  if (id == 105) ToggleLine(false);
+}
+
+void CCustomDlg::ToggleLine(bool dtr) {
+  const std::shared_ptr<CAtChannel> ch = m_host.Channel();
+  if (m_host.FlowControl() != 1 || !ch || !ch->IsOpen()) return;
+  int state = 0;
+  // A failed read gives no state to flip; the next lamp update shows grey.
+  if (dtr ? ch->GetDtr(&state) : ch->GetRts(&state)) return;
+  const bool on = state != 1;
+  if (dtr)
+    ch->SetDtr(on);
+  else
+    ch->SetRts(on);
+  SetLampIcon(dtr ? kPaneDtr : kPaneRts, on ? Lamp::OutOn : Lamp::OutOff);
+}
+
+void CCustomDlg::PressMainConnect() {
+  if (m_host.IsConnectEnabled()) {
+    m_host.PressConnect();
+  } else {
+    m_prompt->Message("Start button not enabled");
+    m_actConnect->setEnabled(false);
+  }
+  UpdateLineLamps();
+}
+
+void CCustomDlg::PressMainDisconnect() {
+  if (m_host.IsDisconnectEnabled()) {
+    m_host.PressDisconnect();
+  } else {
+    m_prompt->Message("Stop button not enabled");
+    m_actDisconnect->setEnabled(false);
+  }
+  UpdateLineLamps();
+}
+
+void CCustomDlg::SetExecuteEnabled(bool on) { m_btnExecute->setEnabled(on); }
+
+void CCustomDlg::SetConnectBarState(bool connectEnabled, bool disconnectEnabled) {
+  m_actConnect->setEnabled(connectEnabled);
+  m_actDisconnect->setEnabled(disconnectEnabled);
+}
+
+void CCustomDlg::SetStatusPaneText(int pane, const QString& text) { m_statusBar->SetPaneText(pane, text); }
+
+void CCustomDlg::SetLogging(bool on) {
+  {
+    const QSignalBlocker b(m_actLogging);
+    m_actLogging->setChecked(on);
+  }
+  if (on) {
+    m_actLogName->setEnabled(false);
+    m_statusBar->SetPaneText(kPaneLog, QStringLiteral("Log file: %1").arg(m_logFileName));
+    m_display.StartLogging();
+  } else {
+    m_display.StopLogging();
+    m_statusBar->SetPaneText(kPaneLog, QStringLiteral("No Log"));
+    m_actLogName->setEnabled(true);
+  }
+}
+
+void CCustomDlg::SetLogFileName() {
+  if (m_display.IsLogging()) {
+    m_prompt->Message("Stop logging before changing log file name");
+    m_actLogName->setEnabled(false);
+    return;
+  }
+  const std::string chosen = m_prompt->AskLogFilePath();
+  if (!chosen.empty()) {
+    const std::string path = WithLogExtension(chosen);
+    m_display.SetLogFilePath(path);
+    m_logFileName = QFileInfo(QString::fromStdString(path)).fileName();
+  }
+  m_actLogName->setEnabled(true);
+}
+
+void CCustomDlg::ClearLog() {
+  if (!m_prompt->AskYesNo("Do you want to clear the Log View?")) return;
+  m_textPane->clear();
+  m_hexPane->clear();
+  m_textPendingCr = m_hexPendingCr = false;
+}
+
+void CCustomDlg::ApplyFonts() {
+  QFont text(QStringLiteral("Lucida Sans Typewriter"));
+  text.setStyleHint(QFont::TypeWriter);
+  text.setPixelSize(m_textHeight);
+  m_textPane->setFont(text);
+  QFont hex(QStringLiteral("Courier New"));
+  hex.setStyleHint(QFont::TypeWriter);
+  hex.setPixelSize(m_hexHeight);
+  hex.setWeight(m_hexBold ? QFont::Black : QFont::Normal);
+  m_hexPane->setFont(hex);
+}
+
+void CCustomDlg::GrowFont() {
+  if (m_textHeight < 20) m_textHeight += 2;
+  m_hexHeight = m_textHeight;
+  m_hexBold = true;  // the Hex pane turns heavy at its first change, as it always has
+  ApplyFonts();
+}
+
+void CCustomDlg::ShrinkFont() {
+  if (m_textHeight > 10) m_textHeight -= 2;
+  m_hexHeight = m_textHeight;
+  m_hexBold = true;
+  ApplyFonts();
+  // The command line shrinks with the panes but never grows.
+  QFont f = m_commandEdit->font();
+  const int px = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+  if (px > 10) {
+    f.setPixelSize(px - 2);
+    m_commandEdit->setFont(f);
+  }
+}
+
+void CCustomDlg::closeEvent(QCloseEvent* e) {
+  // Never destroyed before the program ends: hide and let the main dialog
+  // show it again.
+  m_host.TerminalClosed();
+  hide();
+  e->ignore();
+}
+
+void CCustomDlg::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  UpdateLineLamps();
+}
+
+void CCustomDlg::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  m_background->render(&p, QRectF(rect()));
+}

@@ -1,0 +1,168 @@
+#pragma once
+// The AT terminal window: command line and Execute, the insert buttons, the
+// Text and Hex log panes, the toolbars, the four display check boxes, the
+// status bar with the line lamps, and the log file. Created hidden at start
+// and kept for the whole run; closing only hides it.
+
+#include <QWidget>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "CustomDlgHost.h"
+#include "ExecuteLogic.h"
+#include "LineLamps.h"
+#include "LocalTime.h"
+#include "ReceivedDisplay.h"
+
+class QAction;
+class QCheckBox;
+class QPushButton;
+class QSplitter;
+class QSvgRenderer;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class CEnterEdit;
+class CScrollEdit;
+class MMStatusBar;
+class IClock;
+
+class CCustomDlg : public QWidget {
+  Q_OBJECT
+ public:
+  // Status-bar panes.
+  enum Pane { kPaneLog, kPanePort, kPaneSpeed, kPaneDsr, kPaneRi, kPaneDcd, kPaneCts, kPaneRts, kPaneDtr };
+
+  // prompt, clock (the 300 ms idle test) and localClock may be null for the
+  // real ones.
+  CCustomDlg(ICustomDlgHost& host, ITerminalPrompt* prompt = nullptr, IClock* clock = nullptr,
+             ILocalClock* localClock = nullptr, QWidget* parent = nullptr);
+  ~CCustomDlg() override;
+
+  // Shows a block of received bytes in both panes and logs its lines. Any
+  // thread; never waits for the user-interface thread.
+  void ShowReceivedData(const char* bytes, int count);
+  void ShowReceivedData(std::string_view bytes) { m_display.ShowReceivedData(bytes); }
+  CReceivedDisplay& Display() { return m_display; }
+
+  // Sends the command line (user-interface thread).
+  void OnExecute();
+  void OnEditComplete();
+  void OnInsert(const QByteArray& bytes, bool execute);
+
+  // The toolbar's Connect and Disconnect, 150 ms after the press.
+  void PressMainConnect();
+  void PressMainDisconnect();
+
+  bool IsSerialIdle();
+  void UpdateLineLamps();
+  // Read by the receive loop: CTS fell at the latest lamp update.
+  bool CtsDropSeen() const { return m_lamps.CtsDropSeen(); }
+  int LastCts() const { return m_lamps.LastCts(); }
+
+  // The main dialog after reading its settings: check boxes from the host.
+  void ApplyHostSettings();
+  // Connect and Disconnect set these.
+  void SetExecuteEnabled(bool on);
+  void SetConnectBarState(bool connectEnabled, bool disconnectEnabled);
+  // Panes 1 and 2 (port, speed) are written by the main dialog.
+  void SetStatusPaneText(int pane, const QString& text);
+  MMStatusBar* StatusBar() const { return m_statusBar; }
+
+  // A running sequence or loop: the insert buttons refuse.
+  void SetSequenceBusy(bool on) { m_sequenceBusy = on; }
+  bool SequenceBusy() const { return m_sequenceBusy; }
+
+  QString LogFileName() const { return m_logFileName; }
+  QString LogFilePath() { return QString::fromStdString(m_display.LogFilePath()); }
+  bool IsLogging() const { return m_display.IsLogging(); }
+  void SetLogging(bool on);
+  void SetLogFileName();
+  void ClearLog();
+  void GrowFont();
+  void ShrinkFont();
+  int TextFontHeight() const { return m_textHeight; }
+
+  // For the resizer: the box layouts and the tree/tabs splitter are removed
+  // and every control keeps its present place, as direct children of the
+  // window, so that the resizer alone moves them from then on.
+  void ReleaseLayoutForResizer();
+
+  CScrollEdit* TextPane() const { return m_textPane; }
+  CScrollEdit* HexPane() const { return m_hexPane; }
+  CEnterEdit* CommandEdit() const { return m_commandEdit; }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  class PaneQueue;
+  friend class PaneQueue;
+  class ExecuteTarget;
+
+  void BuildUi();
+  void DrainPanes();
+  void OnLogError(const QString& message);
+  void OnLineActivated(const QString& line);
+  void OnPaneCommand(int id);
+  void ToggleLine(bool dtr);
+  void ApplyFonts();
+  void SetLampIcons(const LampSet& lamps);
+  void SetLampIcon(int pane, Lamp lamp);
+  void SyncDisplaySettings();
+
+  ICustomDlgHost& m_host;
+  std::unique_ptr<ITerminalPrompt> m_ownPrompt;
+  ITerminalPrompt* m_prompt;
+  IClock* m_clock;
+  ILocalClock& m_localClock;
+
+  std::unique_ptr<PaneQueue> m_queue;
+  CReceivedDisplay m_display;
+  CLineLamps m_lamps;
+
+  // UI-thread state of the pane appends.
+  std::deque<PanePiece> m_uiPending;
+  bool m_textPendingCr = false, m_hexPendingCr = false;
+
+  bool m_fromLogLine = false;
+  bool m_suppressEcho = false;
+  bool m_sequenceBusy = false;
+  QString m_logFileName;
+  int m_textHeight = 12, m_hexHeight = 14;
+  bool m_hexBold = false;
+
+  QToolBar* m_toolBar = nullptr;
+  QToolBar* m_connectBar = nullptr;
+  QAction* m_actClear = nullptr;
+  QAction* m_actLogName = nullptr;
+  QAction* m_actLogging = nullptr;
+  QAction* m_actShrink = nullptr;
+  QAction* m_actGrow = nullptr;
+  QAction* m_actConnect = nullptr;
+  QAction* m_actDisconnect = nullptr;
+  QSplitter* m_splitter = nullptr;
+  QTreeWidget* m_tree = nullptr;
+  QTabWidget* m_tabs = nullptr;
+  CScrollEdit* m_textPane = nullptr;
+  CScrollEdit* m_hexPane = nullptr;
+  CEnterEdit* m_commandEdit = nullptr;
+  QPushButton* m_btnExecute = nullptr;
+  QCheckBox* m_chkHexView = nullptr;
+  QCheckBox* m_chkTimeStamp = nullptr;
+  QCheckBox* m_chkLocEchoTs = nullptr;
+  QCheckBox* m_chkLocalEcho = nullptr;
+  MMStatusBar* m_statusBar = nullptr;
+  QTimer* m_lampTimer = nullptr;
+  QSvgRenderer* m_background = nullptr;
+};
+
+// Received bytes as pane text: CR LF, a lone CR and a lone LF each make one
+// line break; NUL is left out. pendingCr carries a CR that ended the last
+// piece of the same pane, so that its LF in the next piece is not doubled.
+std::string PaneLineBreaks(std::string_view bytes, bool& pendingCr);

@@ -1,0 +1,173 @@
+#include "ExecuteLogic.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+long LeadingInt(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' ||
+                          s[i] == '\v' || s[i] == '\f'))
+    ++i;
+  bool neg = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+  long v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    v = v * 10 + (s[i] - '0');
+    if (v > 1000000000L) break;  // markers and stamps are short
+  }
+  return neg ? -v : v;
+}
+
+DelayMarker FindDelayMarker(std::string_view text) {
+  const long len = static_cast<long>(text.size());
+  if (len < 3 || text.substr(text.size() - 3) != "ms]") return {};
+  // Test k: "[" at L-5-k, k+1 characters at L-4-k; positions below 0 read as 0.
+  for (int k = 1; k <= 5; ++k) {
+    const size_t at = static_cast<size_t>(std::max(0L, len - 5 - k));
+    if (text[at] != '[') continue;
+    const size_t from = static_cast<size_t>(std::max(0L, len - 4 - k));
+    const int v = static_cast<int>(LeadingInt(text.substr(std::min(from, text.size()), k + 1)));
+    if (v == 0) return {};
+    return {v, at};
+  }
+  return {};
+}
+
+std::string CutDelayMarker(std::string_view text) {
+  const DelayMarker m = FindDelayMarker(text);
+  if (m.delayMs == 0) return std::string(text);
+  size_t end = m.bracket;
+  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  return std::string(text.substr(0, end));
+}
+
+namespace {
+
+bool ValidStamp(std::string_view s12) {
+  if (std::count(s12.begin(), s12.end(), ':') != 2 || std::count(s12.begin(), s12.end(), '.') != 1)
+    return false;
+  const size_t c1 = s12.find(':');
+  const size_t c2 = s12.find(':', c1 + 1);
+  const size_t dot = s12.find('.');
+  if (!(c1 < c2 && c2 < dot)) return false;
+  if (c1 + 1 >= s12.size() || c2 + 1 >= s12.size() || dot + 1 >= s12.size()) return false;
+  const long h = LeadingInt(s12.substr(0, c1));
+  const long m = LeadingInt(s12.substr(c1 + 1, c2 - c1 - 1));
+  const long s = LeadingInt(s12.substr(c2 + 1, dot - c2 - 1));
+  const long ms = LeadingInt(s12.substr(dot + 1));
+  return h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 && s <= 59 && ms >= 0 && ms <= 999;
+}
+
+bool StartsWithAt(std::string_view s) {
+  return s.size() >= 2 && (s[0] == 'A' || s[0] == 'a') && (s[1] == 'T' || s[1] == 't');
+}
+
+void ReplaceAll(std::string& s, std::string_view from, const std::string& to) {
+  for (size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
+    s.replace(pos, from.size(), to);
+}
+
+std::string HexGroups(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() * 3);
+  char buf[4];
+  for (unsigned char c : s) {
+    std::snprintf(buf, sizeof buf, "%02x ", c);
+    out += buf;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string CutLogLineStamp(std::string_view text) {
+  if (ValidStamp(text.substr(0, 12))) return std::string(text.substr(std::min<size_t>(14, text.size())));
+  if (text.size() >= 14 && text.substr(0, 14) == std::string(14, ' ')) return std::string(text.substr(14));
+  return std::string(text);
+}
+
+std::string MaskPinCommand(std::string_view text) {
+  static constexpr std::string_view kPin = "AT+CPIN=";
+  if (text.size() <= kPin.size()) return std::string(text);
+  for (size_t i = 0; i < kPin.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(text[i])) != kPin[i]) return std::string(text);
+  size_t end = kPin.size();
+  while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+  const std::string_view value = text.substr(kPin.size(), end - kPin.size());
+  if (value.empty() || value == "?") return std::string(text);
+  return std::string(text.substr(0, kPin.size())) + "****" + std::string(text.substr(end));
+}
+
+ExecutePlan PlanExecute(const ExecuteInput& in) {
+  ExecutePlan plan;
+  std::string cmd = in.fromLogLine ? CutLogLineStamp(in.commandLine) : in.commandLine;
+  const std::string echoCopy = cmd;
+  cmd = CutDelayMarker(cmd);
+
+  const bool isAt = StartsWithAt(cmd);
+  const bool loginReply = !isAt && (in.usernamePrompt || in.passwordPrompt);
+  if (isAt || loginReply) cmd += '\r';
+  const bool password = loginReply && in.passwordPrompt;
+  const std::string logged = password ? std::string(kPasswordMask) + "\r" : MaskPinCommand(cmd);
+  plan.logLine = ">>>:  " + logged;
+
+  if (in.autoEnterApn && !in.apn.empty()) ReplaceAll(cmd, "<APN>", in.apn);
+  if (in.autoCheckMyNum && !in.myNum.empty()) ReplaceAll(cmd, "<MyNum>", in.myNum);
+  if (cmd.empty()) return plan;
+
+  plan.send = true;
+  plan.bytes = cmd;
+  plan.shown = password ? std::string(kPasswordMask) + "\r" : MaskPinCommand(cmd);
+  // The bracketed text drops only a trailing CR.
+  std::string_view bracket = plan.shown;
+  if (!bracket.empty() && bracket.back() == '\r') bracket.remove_suffix(1);
+  plan.hexEcho = TimePrefix(in.time) + HexGroups(plan.shown) + "  *** [" + std::string(bracket) + "]\r\n";
+  const std::string echoShown = password ? std::string(kPasswordMask) : MaskPinCommand(echoCopy);
+  plan.localEcho = (in.timeStampOut ? TimePrefix(in.time) : std::string()) + echoShown + "\r\n";
+  plan.time = in.time;
+  return plan;
+}
+
+bool RunExecute(const ExecutePlan& plan, bool hexView, bool localEcho, IExecuteTarget& target) {
+  if (!plan.send) return false;
+  target.AppendLogLine(plan.logLine, plan.time);
+  if (hexView) target.EchoHex(plan.hexEcho);
+  if (localEcho) target.EchoLocal(plan.localEcho);
+  target.SetSentCommand(plan.bytes, plan.shown);
+  const int queued = target.Write(plan.bytes);
+  const bool whole = queued == static_cast<int>(plan.bytes.size());
+  if (!whole) target.Notice(std::string(kNotSentNotice));
+  target.ClearCommandLine();
+  return whole;
+}
+
+SwitchResult ApplySwitches(std::string_view text, SwitchSettings& settings) {
+  SwitchResult r;
+  struct Group {
+    const char* yes;
+    const char* no;
+    const char* query;
+    const char* format;
+    bool* value;
+  } groups[2] = {
+      {"@yes@InitialAT@", "@no@InitialAT@", "@q@InitialAT@", "InitialAT: %d \r\n", &settings.sendInitialAt},
+      {"@yes@dtrLowHigh@", "@no@dtrLowHigh@", "@q@dtrLowHigh@", "DTRLowHigh: %d \r\n", &settings.dtrLowHigh},
+  };
+  for (int g = 0; g < 2; ++g) {
+    const Group& gr = groups[g];
+    if (text.find(gr.yes) != std::string_view::npos) {
+      *gr.value = true;
+    } else if (text.find(gr.no) != std::string_view::npos) {
+      *gr.value = false;
+    } else if (text.find(gr.query) != std::string_view::npos) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, gr.format, *gr.value ? 1 : 0);
+      r.messages[g] = buf;
+    } else {
+      continue;
+    }
+    r.recognised = true;
+  }
+  return r;
+}

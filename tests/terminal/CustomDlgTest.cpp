@@ -1,0 +1,344 @@
+// The terminal window offscreen against a fake host and a test channel.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "CustomDlg.h"
+#include "MMStatusBar.h"
+#include "ScrollEdit.h"
+#include "TerminalFakes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Terminal : ::testing::Test {
+  FakeClock clock;
+  FixedLocalClock localClock;
+  FakeHost host;
+  FakePrompt prompt;
+  SharedTestChannel ch{&clock};
+  fs::path dir;
+  std::unique_ptr<CCustomDlg> dlg;
+
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("terminal_widget_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    host.dataFolder = (dir / "DATA").string();
+    host.channel = ch.channel;
+    host.connected = true;
+  }
+  void Make() { dlg = std::make_unique<CCustomDlg>(host, &prompt, &clock, &localClock); }
+  void TearDown() override {
+    dlg.reset();
+    fs::remove_all(dir);
+  }
+  void Drain() { QCoreApplication::processEvents(); }
+  void Show(const std::string& s) {
+    dlg->ShowReceivedData(s.data(), static_cast<int>(s.size()));
+    Drain();
+  }
+  QString Text() const { return dlg->TextPane()->toPlainText(); }
+  void Type(const char* text) {
+    dlg->CommandEdit()->setFocus();
+    dlg->CommandEdit()->SetBytes(text);
+    QTest::keyClick(dlg->CommandEdit(), Qt::Key_Return);
+    Drain();
+  }
+  template <class T>
+  T* Find(const char* name) {
+    return dlg->findChild<T*>(QLatin1String(name));
+  }
+};
+
+TEST_F(Terminal, EnterExecutesAndNeverPressesAButton) {
+  Make();
+  auto* exec = Find<QPushButton>("m_btnExecute");
+  exec->setEnabled(true);
+  QSignalSpy clicked(exec, &QPushButton::clicked);
+  Type("at+cgmi");
+  EXPECT_EQ(ch.dev().TakeSent(), "at+cgmi\r");
+  EXPECT_EQ(clicked.count(), 0);
+  EXPECT_TRUE(dlg->CommandEdit()->Bytes().isEmpty());
+  EXPECT_EQ(dlg->Display().SentCommand(), "at+cgmi\r");
+}
+
+TEST_F(Terminal, EnterWhileNotConnectedReadsSwitches) {
+  host.connected = false;
+  Make();
+  Type("@q@dtrLowHigh@");
+  EXPECT_EQ(prompt.messages, std::vector<std::string>{"DTRLowHigh: 0 \r\n"});
+  EXPECT_TRUE(dlg->CommandEdit()->Bytes().isEmpty());
+  Type("@no@InitialAT@");
+  EXPECT_FALSE(host.initialAt);
+  Type("AT+CGMI");
+  EXPECT_EQ(dlg->CommandEdit()->Bytes(), "AT+CGMI");
+  EXPECT_EQ(ch.dev().TakeSent(), "");
+}
+
+TEST_F(Terminal, EchoesAndReceivedTextInOrder) {
+  host.showAlways = true;
+  host.hexView = true;
+  host.timeOut = true;
+  Make();
+  Type("ATI");
+  Show("ATI\r\r\nQuectel\r\nOK\r\n");
+  EXPECT_EQ(Text().toStdString(), "14:05:07.123- ATI\n14:05:07.123- ATI\n              Quectel\n              OK\n");
+  const QString hex = dlg->HexPane()->toPlainText();
+  EXPECT_TRUE(hex.startsWith("14:05:07.123- 41 54 49 0d   *** [ATI]\n14:05:07.123- 41 54 49 0d 0d 0a")) << hex.toStdString();
+}
+
+TEST_F(Terminal, TextPaneDoubleClickResendsLineOnce) {
+  host.timeIn = true;
+  Make();
+  dlg->show();
+  Show("AT+CSQ\r\n");
+  CScrollEdit* pane = dlg->TextPane();
+  const QRect r = pane->cursorRect(QTextCursor(pane->document()->firstBlock()));
+  QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, r.center() + QPoint(20, 0));
+  Drain();
+  EXPECT_EQ(ch.dev().TakeSent(), "AT+CSQ\r");
+
+  host.connected = false;  // only copied into the command line
+  QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, r.center() + QPoint(20, 0));
+  Drain();
+  EXPECT_EQ(ch.dev().TakeSent(), "");
+  EXPECT_EQ(dlg->CommandEdit()->Bytes(), "14:05:07.123- AT+CSQ");
+}
+
+TEST_F(Terminal, EnterInTextPaneSendsSelection) {
+  Make();
+  Show("AT+CREG?\r\n");
+  CScrollEdit* pane = dlg->TextPane();
+  QTextCursor c(pane->document()->firstBlock());
+  c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  pane->setTextCursor(c);
+  QTest::keyClick(pane, Qt::Key_Return);
+  EXPECT_EQ(ch.dev().TakeSent(), "AT+CREG?\r");
+  pane->setTextCursor(QTextCursor(pane->document()->firstBlock()));  // nothing selected
+  QTest::keyClick(pane, Qt::Key_Return);
+  EXPECT_EQ(ch.dev().TakeSent(), "");
+  EXPECT_TRUE(dlg->CommandEdit()->Bytes().isEmpty());
+}
+
+TEST_F(Terminal, InsertButtons) {
+  host.showAlways = true;
+  Make();
+  dlg->CommandEdit()->SetBytes("hello");
+  QTest::mouseClick(Find<QPushButton>("m_btnInsCrLf"), Qt::LeftButton);
+  EXPECT_EQ(dlg->CommandEdit()->Bytes(), "hello\r\n");
+  EXPECT_EQ(ch.dev().TakeSent(), "");
+  dlg->CommandEdit()->SetBytes("sms text");
+  QTest::mouseClick(Find<QPushButton>("m_btnInsCtrlZ"), Qt::LeftButton);
+  Drain();
+  EXPECT_EQ(ch.dev().TakeSent(), "sms text\x1a");
+  EXPECT_EQ(Text(), "");  // no local echo for an insert button
+  QTest::mouseClick(Find<QPushButton>("m_btnInsEsc"), Qt::LeftButton);
+  EXPECT_EQ(ch.dev().TakeSent(), "\x1b");
+  // Lone CR and LF, and Latin-1, survive the command line.
+  dlg->CommandEdit()->SetBytes("a\rb\nc\r\n\xe9\xa0");
+  EXPECT_EQ(dlg->CommandEdit()->Bytes(), "a\rb\nc\r\n\xe9\xa0");
+  dlg->CommandEdit()->clear();
+
+  dlg->SetSequenceBusy(true);
+  QTest::mouseClick(Find<QPushButton>("m_btnInsCtrlC"), Qt::LeftButton);
+  EXPECT_EQ(prompt.messages, std::vector<std::string>{"not possible to push this button while sequencing/looping"});
+  EXPECT_TRUE(dlg->CommandEdit()->Bytes().isEmpty());
+}
+
+TEST_F(Terminal, CommandNotSentIsSaid) {
+  host.channel.reset();
+  Make();
+  Type("AT");
+  EXPECT_EQ(Text(), "*** command not sent\n");
+}
+
+TEST_F(Terminal, ReceivedFromAnotherThreadArrivesInOrderWithoutWaiting) {
+  Make();
+  std::thread t([this] {
+    for (int i = 0; i < 100; ++i) {
+      const std::string s = std::to_string(i) + "\r\n";
+      dlg->ShowReceivedData(s.data(), static_cast<int>(s.size()));
+    }
+  });
+  t.join();  // finished while the user-interface thread appended nothing
+  EXPECT_EQ(Text(), "");
+  Drain();
+  QString want;
+  for (int i = 0; i < 100; ++i) want += QString::number(i) + "\n";
+  EXPECT_EQ(Text(), want);
+}
+
+TEST_F(Terminal, LampsAndToggles) {
+  Make();
+  MMStatusBar* bar = dlg->StatusBar();
+  auto icons = [&] {
+    std::vector<std::string> v;
+    for (int p = CCustomDlg::kPaneDsr; p <= CCustomDlg::kPaneDtr; ++p) v.push_back(bar->PaneIconName(p).toStdString());
+    return v;
+  };
+  ch.dev().SetLineWord(kLineDsr | kLineCts | kLineRts);
+  dlg->UpdateLineLamps();
+  EXPECT_EQ(icons(), (std::vector<std::string>{"lamp_in_on", "lamp_in_off", "lamp_in_off", "lamp_in_on",
+                                               "lamp_out_on", "lamp_out_off"}));
+  // Double-click on the DTR pane raises DTR.
+  dlg->show();
+  QWidget* dtrPane = bar->findChild<QWidget*>("statusPane8");
+  QTest::mouseDClick(dtrPane, Qt::LeftButton, {}, dtrPane->rect().center());
+  int word = 0;
+  ch.dev().GetLineStatus(&word);
+  EXPECT_TRUE(word & kLineDtr);
+  EXPECT_EQ(bar->PaneIconName(CCustomDlg::kPaneDtr), "lamp_out_on");
+
+  host.flow = 2;
+  dlg->UpdateLineLamps();
+  EXPECT_EQ(icons()[4], "lamp_out_none");
+  EXPECT_EQ(icons()[5], "lamp_out_none");
+  QTest::mouseDClick(dtrPane, Qt::LeftButton, {}, dtrPane->rect().center());
+  ch.dev().GetLineStatus(&word);
+  EXPECT_TRUE(word & kLineDtr);  // not under manual control: unchanged
+
+  host.channel.reset();
+  dlg->UpdateLineLamps();
+  EXPECT_EQ(icons(), (std::vector<std::string>{"lamp_in_none", "lamp_in_none", "lamp_in_none", "lamp_out_none",
+                                               "lamp_out_none", "lamp_out_none"}));
+}
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+TEST_F(Terminal, LoggingAndLogFileName) {
+  fs::create_directories(host.dataFolder);
+  std::ofstream(fs::path(host.dataFolder) / "ATCommands_LogFile.log") << "old";
+  Make();
+  EXPECT_EQ(dlg->LogFileName(), "ATCommands_LogFile1.log");
+  Find<QAction>("actionLogging")->trigger();
+  EXPECT_TRUE(dlg->IsLogging());
+  EXPECT_EQ(dlg->StatusBar()->PaneText(0), "Log file: ATCommands_LogFile1.log");
+  EXPECT_FALSE(Find<QAction>("actionSetLogFileName")->isEnabled());
+  dlg->SetLogFileName();
+  EXPECT_EQ(prompt.messages, std::vector<std::string>{"Stop logging before changing log file name"});
+  Type("AT");
+  Show("AT\r\r\nOK\r\npart");
+  Find<QAction>("actionLogging")->trigger();
+  EXPECT_EQ(dlg->StatusBar()->PaneText(0), "No Log");
+  EXPECT_EQ(ReadAll(fs::path(host.dataFolder) / "ATCommands_LogFile1.log"),
+            "09/02/2023 14:05:07.123 >>>:  AT\r\r\n09/02/2023 14:05:07.123 <<<:  AT\r\r\n"
+            "09/02/2023 14:05:07.123 <<<:  OK\r\n09/02/2023 14:05:07.123 <<<:  part\r\n");
+
+  prompt.savePath = (dir / "mine").string();
+  dlg->SetLogFileName();
+  EXPECT_EQ(dlg->LogFileName(), "mine.log");
+  dlg->SetLogging(true);
+  EXPECT_EQ(dlg->StatusBar()->PaneText(0), "Log file: mine.log");
+}
+
+TEST_F(Terminal, LogErrorGivesOneNoticeOnTheUiThread) {
+  Make();
+  prompt.savePath = (dir / "no" / "such" / "x.log").string();
+  dlg->SetLogFileName();
+  dlg->SetLogging(true);
+  std::thread t([this] {
+    for (int i = 0; i < 5; ++i) dlg->ShowReceivedData("L\r\n", 3);
+  });
+  t.join();
+  EXPECT_TRUE(prompt.messages.empty());  // nothing shown from the worker
+  Drain();
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_FALSE(dlg->IsLogging());
+  EXPECT_FALSE(Find<QAction>("actionLogging")->isChecked());
+  EXPECT_EQ(dlg->StatusBar()->PaneText(0), "No Log");
+}
+
+TEST_F(Terminal, CheckBoxesMirrorHostSettings) {
+  host.timeIn = true;
+  Make();
+  EXPECT_TRUE(Find<QCheckBox>("m_chkTimeStamp")->isChecked());
+  Find<QCheckBox>("m_chkHexView")->click();
+  Find<QCheckBox>("m_chkLocalEcho")->click();
+  EXPECT_TRUE(host.hexView);
+  EXPECT_TRUE(host.showAlways);
+  EXPECT_TRUE(dlg->Display().HexView());
+  Show("x\r\n");
+  EXPECT_FALSE(dlg->HexPane()->toPlainText().isEmpty());
+}
+
+TEST_F(Terminal, RelaysClearFontsAndClose) {
+  Make();
+  host.connectEnabled = false;
+  dlg->PressMainConnect();
+  EXPECT_EQ(host.connectPresses, 0);
+  EXPECT_EQ(prompt.messages, std::vector<std::string>{"Start button not enabled"});
+  EXPECT_FALSE(Find<QAction>("actionConnect")->isEnabled());
+  host.disconnectEnabled = true;
+  dlg->PressMainDisconnect();
+  EXPECT_EQ(host.disconnectPresses, 1);
+
+  Show("abc\r\n");
+  prompt.yes = false;
+  dlg->ClearLog();
+  EXPECT_EQ(Text(), "abc\n");
+  prompt.yes = true;
+  dlg->ClearLog();
+  EXPECT_EQ(Text(), "");
+  EXPECT_TRUE(dlg->TextPane()->isReadOnly());
+
+  QFont editFont = dlg->CommandEdit()->font();
+  editFont.setPixelSize(16);
+  dlg->CommandEdit()->setFont(editFont);
+  const int editPx = 16;
+  dlg->GrowFont();
+  EXPECT_EQ(dlg->TextPane()->font().pixelSize(), 14);
+  EXPECT_EQ(dlg->HexPane()->font().pixelSize(), 14);
+  for (int i = 0; i < 6; ++i) dlg->GrowFont();
+  EXPECT_EQ(dlg->TextFontHeight(), 20);
+  EXPECT_EQ(QFontInfo(dlg->CommandEdit()->font()).pixelSize(), editPx);  // Grow leaves it
+  dlg->ShrinkFont();
+  EXPECT_EQ(QFontInfo(dlg->CommandEdit()->font()).pixelSize(), editPx - 2);
+  for (int i = 0; i < 8; ++i) dlg->ShrinkFont();
+  EXPECT_EQ(dlg->TextFontHeight(), 10);
+  EXPECT_EQ(dlg->HexPane()->font().pixelSize(), 10);
+  EXPECT_EQ(QFontInfo(dlg->CommandEdit()->font()).pixelSize(), 10);
+
+  dlg->show();
+  dlg->close();
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(host.closed, 1);
+}
+
+TEST_F(Terminal, ReleasedLayoutLeavesControlsToTheResizer) {
+  Make();
+  dlg->resize(1020, 744);
+  dlg->show();
+  QWidget* tree = Find<QWidget>("m_wndCommandTree");
+  QWidget* tabs = Find<QWidget>("m_wndTabs");
+  const QRect treeAt(tree->mapTo(dlg.get(), QPoint(0, 0)), tree->size());
+  const QRect tabsAt(tabs->mapTo(dlg.get(), QPoint(0, 0)), tabs->size());
+  const QRect editAt = Find<QWidget>("m_editCommand")->geometry();
+  dlg->ReleaseLayoutForResizer();
+  EXPECT_EQ(tree->parentWidget(), dlg.get());
+  EXPECT_EQ(tabs->parentWidget(), dlg.get());
+  EXPECT_EQ(tree->geometry(), treeAt);
+  EXPECT_EQ(tabs->geometry(), tabsAt);
+  dlg->resize(1200, 900);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Find<QWidget>("m_editCommand")->geometry(), editAt);  // nothing moves it now
+  EXPECT_EQ(dlg->findChild<QWidget*>("logSplitter"), nullptr);
+}
+
+}  // namespace

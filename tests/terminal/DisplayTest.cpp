@@ -1,0 +1,211 @@
+// The display's hand-off and log file, the log-file name chooser, and the
+// line lamps over a test channel.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "FakeClock.h"
+#include "LineLamps.h"
+#include "LogFile.h"
+#include "ReceivedDisplay.h"
+#include "TestDevice.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const LocalTime kT{2023, 2, 9, 14, 5, 7, 123};
+
+class FixedLocalClock : public ILocalClock {
+ public:
+  LocalTime Now() override { return kT; }
+};
+
+class RecordingSink : public IPaneSink {
+ public:
+  void Post(std::vector<PanePiece>&& pieces) override {
+    for (auto& p : pieces) this->pieces.push_back(std::move(p));
+  }
+  void PostLogError(const std::string& m) override { errors.push_back(m); }
+  std::vector<PanePiece> pieces;
+  std::vector<std::string> errors;
+};
+
+struct TempDir {
+  TempDir() {
+    path = fs::temp_directory_path() / ("terminal_test_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string File(const std::string& name) const { return (path / name).string(); }
+  fs::path path;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+TEST(LogFileName, FirstFreeNameAndExtension) {
+  TempDir dir;
+  EXPECT_EQ(ChooseLogFileName(dir.path.string()), "ATCommands_LogFile.log");
+  std::ofstream(dir.File("ATCommands_LogFile.log")) << "x";
+  std::ofstream(dir.File("ATCommands_LogFile1.log")) << "x";
+  EXPECT_EQ(ChooseLogFileName(dir.path.string()), "ATCommands_LogFile2.log");
+  EXPECT_EQ(WithLogExtension("/tmp/run"), "/tmp/run.log");
+  EXPECT_EQ(WithLogExtension("/tmp/run.log"), "/tmp/run.log");
+}
+
+TEST(LogFileLine, DatedWithCrLf) {
+  EXPECT_EQ(FormatLogLine("<<<:  OK", kT), "09/02/2023 14:05:07.123 <<<:  OK\r\n");
+  EXPECT_EQ(FormatLogLine(">>>:  AT\r", kT), "09/02/2023 14:05:07.123 >>>:  AT\r\r\n");
+  EXPECT_EQ(FormatLogLine(">>>:  a\r\nb\nc", kT), "09/02/2023 14:05:07.123 >>>:  a\r\nb\r\nc\r\n");
+}
+
+struct DisplayFixture : ::testing::Test {
+  RecordingSink sink;
+  FixedLocalClock clock;
+  CReceivedDisplay display{sink, clock};
+  TempDir dir;
+  std::string path = dir.File("log.log");
+  void SetUp() override { display.SetLogFilePath(path); }
+  void Show(const std::string& s) { display.ShowReceivedData(s.data(), static_cast<int>(s.size())); }
+};
+
+TEST_F(DisplayFixture, LogsCompleteLinesAndFlushesTailWhenStopped) {
+  Show("ignored while off\r\n");
+  display.StartLogging();
+  Show("OK\r\n+CSQ: 1");
+  display.AppendLogFileLine(">>>:  AT\r", kT);
+  Show("5,99\r\npartial");
+  EXPECT_EQ(ReadAll(path), "09/02/2023 14:05:07.123 <<<:  OK\r\n"
+                           "09/02/2023 14:05:07.123 >>>:  AT\r\r\n"
+                           "09/02/2023 14:05:07.123 <<<:  +CSQ: 15,99\r\n");
+  display.StopLogging();
+  EXPECT_TRUE(ReadAll(path).ends_with("\r\n09/02/2023 14:05:07.123 <<<:  partial\r\n"));
+  Show("more\r\n");  // logging off: nothing more
+  EXPECT_EQ(ReadAll(path).find("more"), std::string::npos);
+}
+
+TEST_F(DisplayFixture, LogErrorSwitchesLoggingOffWithOneNotice) {
+  display.SetLogFilePath(dir.File("missing/folder/log.log"));
+  display.StartLogging();
+  Show("a\r\nb\r\nc\r\n");
+  Show("d\r\n");
+  EXPECT_FALSE(display.IsLogging());
+  ASSERT_EQ(sink.errors.size(), 1u);
+  EXPECT_NE(sink.errors[0].find("missing/folder/log.log"), std::string::npos);
+  EXPECT_EQ(sink.pieces.size(), 2u);  // the display goes on
+}
+
+TEST_F(DisplayFixture, EchoOfMaskedCommandIsMasked) {
+  display.StartLogging();
+  display.SetHexView(true);
+  display.SetSentCommand("AT+CPIN=1234\r", "AT+CPIN=****\r");
+  Show("AT+CPIN=1234\r\r\nOK\r\n");
+  for (const auto& p : sink.pieces) {
+    EXPECT_EQ(p.bytes.find("1234"), std::string::npos) << p.bytes;
+    EXPECT_EQ(p.bytes.find("31 32 33 34"), std::string::npos) << p.bytes;
+  }
+  EXPECT_EQ(ReadAll(path).find("1234"), std::string::npos);
+  EXPECT_NE(ReadAll(path).find("<<<:  AT+CPIN=****\r\r\n"), std::string::npos);
+}
+
+// Several threads at once: every block lands whole, in one order for both
+// panes, and the file holds every line.
+TEST_F(DisplayFixture, ConcurrentCallersKeepBlocksWhole) {
+  display.StartLogging();
+  display.SetHexView(true);
+  constexpr int kThreads = 4, kBlocks = 300;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < kBlocks; ++i) Show("T" + std::to_string(t) + "-" + std::to_string(i) + "\r\n");
+    });
+  for (auto& th : threads) th.join();
+  std::vector<std::string> text;
+  for (const auto& p : sink.pieces)
+    if (p.pane == PaneId::Text) text.push_back(p.bytes);
+  ASSERT_EQ(text.size(), static_cast<size_t>(kThreads * kBlocks));
+  std::vector<int> next(kThreads, 0);
+  for (const auto& s : text) {  // each thread's blocks in its own call order
+    const int t = s[1] - '0';
+    EXPECT_EQ(s, "T" + std::to_string(t) + "-" + std::to_string(next[t]++) + "\r\n");
+  }
+  const std::string log = ReadAll(path);
+  EXPECT_EQ(static_cast<int>(std::count(log.begin(), log.end(), '\n')), kThreads * kBlocks);
+}
+
+TEST(LineLamps, NoChannelOrClosedIsGreyAndKeepsFlag) {
+  CLineLamps lamps;
+  const LampSet grey{Lamp::InNone, Lamp::InNone, Lamp::InNone, Lamp::OutNone, Lamp::OutNone, Lamp::OutNone};
+  EXPECT_EQ(lamps.Update(nullptr, 1), grey);
+  FakeClock clock;
+  TestChannel ch(&clock, {}, [](TestDevice& d) { d.inited = false; });
+  EXPECT_FALSE(ch.ch().IsOpen());
+  EXPECT_EQ(lamps.Update(&ch.ch(), 1), grey);
+}
+
+TEST(LineLamps, StatesByFlowControl) {
+  FakeClock clock;
+  TestChannel ch(&clock);
+  ch.dev().SetLineWord(kLineCts | kLineDcd | kLineDtr);
+  CLineLamps lamps;
+  EXPECT_EQ(lamps.Update(&ch.ch(), 1),
+            (LampSet{Lamp::InOff, Lamp::InOff, Lamp::InOn, Lamp::InOn, Lamp::OutOff, Lamp::OutOn}));
+  for (int flow : {0, 2})
+    EXPECT_EQ(lamps.Update(&ch.ch(), flow),
+              (LampSet{Lamp::InOff, Lamp::InOff, Lamp::InOn, Lamp::InOn, Lamp::OutNone, Lamp::OutNone}));
+  ch.dev().lineStatusResult = -1;
+  EXPECT_EQ(lamps.Update(&ch.ch(), 1),
+            (LampSet{Lamp::InNone, Lamp::InNone, Lamp::InNone, Lamp::OutNone, Lamp::OutNone, Lamp::OutNone}));
+}
+
+TEST(LineLamps, CtsDropFlag) {
+  struct Reading {
+    int cts;  // -1: the read fails
+    bool drop;
+  };
+  const std::vector<std::vector<Reading>> rows = {
+      {{1, false}, {0, true}, {0, false}},   // 1,0 then 0 again
+      {{0, false}, {0, false}},              // 0,0
+      {{1, false}, {-1, false}, {0, false}}, // 1,fail: the next 0 is no fall
+  };
+  for (size_t r = 0; r < rows.size(); ++r) {
+    FakeClock clock;
+    TestChannel ch(&clock);
+    CLineLamps lamps;
+    for (const Reading& rd : rows[r]) {
+      ch.dev().lineStatusResult = rd.cts < 0 ? -1 : 0;
+      ch.dev().SetLineWord(rd.cts == 1 ? kLineCts : 0);
+      lamps.Update(&ch.ch(), 1);
+      EXPECT_EQ(lamps.CtsDropSeen(), rd.drop) << "row " << r;
+      EXPECT_EQ(lamps.LastCts(), rd.cts) << "row " << r;
+    }
+    // Without a channel the flag stays as it was.
+    const bool before = lamps.CtsDropSeen();
+    lamps.Update(nullptr, 1);
+    EXPECT_EQ(lamps.CtsDropSeen(), before);
+  }
+}
+
+TEST(SerialIdle, TwoReadingsOfTheRing) {
+  FakeClock clock;
+  EXPECT_TRUE(IsSerialIdle(nullptr, clock));
+  TestChannel ch(&clock);
+  const uint64_t start = clock.NowMs();
+  EXPECT_TRUE(IsSerialIdle(&ch.ch(), clock));
+  EXPECT_EQ(clock.NowMs() - start, 300u);
+  clock.After(100, [&] { ch.dev().Receive("+CREG: 1\r\n"); });
+  EXPECT_FALSE(IsSerialIdle(&ch.ch(), clock));
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// Execute's steps: delay markers, the CR rule, tokens, log lines, echoes,
+// masks and the command line's setting switches.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ExecuteLogic.h"
+
+namespace {
+
+const LocalTime kT{2023, 2, 9, 14, 5, 7, 123};
+const std::string P = "14:05:07.123- ";
+
+struct MarkerCase {
+  const char* text;
+  int delay;
+  const char* cut;
+};
+
+class DelayMarkers : public ::testing::TestWithParam<MarkerCase> {};
+
+TEST_P(DelayMarkers, FoundAndCut) {
+  const MarkerCase& c = GetParam();
+  EXPECT_EQ(FindDelayMarker(c.text).delayMs, c.delay) << c.text;
+  EXPECT_EQ(CutDelayMarker(c.text), c.cut) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DelayMarkers,
+                         ::testing::Values(MarkerCase{"AT+CSQ [50ms]", 50, "AT+CSQ"},
+                                           MarkerCase{"AT+CSQ [500ms]", 500, "AT+CSQ"},
+                                           MarkerCase{"AT+CSQ[500ms]", 500, "AT+CSQ"},
+                                           MarkerCase{"AT+CSQ \t [2000ms]", 2000, "AT+CSQ"},
+                                           MarkerCase{"AT+CSQ [15000ms]", 15000, "AT+CSQ"},
+                                           MarkerCase{"AT+CSQ [120000ms]", 120000, "AT+CSQ"},
+                                           MarkerCase{"AT [0ms]", 0, "AT [0ms]"},
+                                           MarkerCase{"AT+CSQ [5ms]", 0, "AT+CSQ [5ms]"},
+                                           MarkerCase{"AT+CSQ [0500ms]", 500, "AT+CSQ"},
+                                           MarkerCase{"AT+CSQ [-5ms]", -5, "AT+CSQ"},
+                                           MarkerCase{"AT+CSQ [00ms]", 0, "AT+CSQ [00ms]"},
+                                           MarkerCase{"[500ms]", 500, ""},
+                                           MarkerCase{"ms]", 0, "ms]"},
+                                           MarkerCase{"AT+CSQ [1234567ms]", 0, "AT+CSQ [1234567ms]"}));
+
+ExecuteInput In(const std::string& line) {
+  ExecuteInput in;
+  in.commandLine = line;
+  in.time = kT;
+  return in;
+}
+
+TEST(ExecutePlan, CarriageReturnRuleAndLogLine) {
+  struct Row {
+    std::string line;
+    bool user, pass;
+    std::string bytes, log;
+  } rows[] = {
+      {"at+cgmi", false, false, "at+cgmi\r", ">>>:  at+cgmi\r"},
+      {"aT", false, false, "aT\r", ">>>:  aT\r"},
+      {"+++", false, false, "+++", ">>>:  +++"},
+      {"admin", true, false, "admin\r", ">>>:  admin\r"},
+      {"AT+CSQ [500ms]", false, false, "AT+CSQ\r", ">>>:  AT+CSQ\r"},
+      {"text\x1a", false, false, "text\x1a", ">>>:  text\x1a"},
+      {"line1\r\nline2\x1b", false, false, "line1\r\nline2\x1b", ">>>:  line1\r\nline2\x1b"},
+  };
+  for (const Row& r : rows) {
+    ExecuteInput in = In(r.line);
+    in.usernamePrompt = r.user;
+    in.passwordPrompt = r.pass;
+    const ExecutePlan p = PlanExecute(in);
+    EXPECT_TRUE(p.send) << r.line;
+    EXPECT_EQ(p.bytes, r.bytes) << r.line;
+    EXPECT_EQ(p.logLine, r.log) << r.line;
+  }
+}
+
+TEST(ExecutePlan, EchoesKeepMarkerAndShowCommandAsSent) {
+  ExecuteInput in = In("AT+CSQ [500ms]");
+  in.timeStampOut = true;
+  ExecutePlan p = PlanExecute(in);
+  EXPECT_EQ(p.localEcho, P + "AT+CSQ [500ms]\r\n");
+  EXPECT_EQ(p.hexEcho, P + "41 54 2b 43 53 51 0d   *** [AT+CSQ]\r\n");
+
+  p = PlanExecute(In("+++"));
+  EXPECT_EQ(p.hexEcho, P + "2b 2b 2b   *** [+++]\r\n");
+  EXPECT_EQ(p.localEcho, "+++\r\n");
+}
+
+TEST(ExecutePlan, Tokens) {
+  struct Row {
+    bool apnOn;
+    std::string apn;
+    bool numOn;
+    std::string num;
+    std::string bytes;
+  } rows[] = {
+      {true, "web.apn", true, "+391234", "AT+CGDCONT=1,\"IP\",\"web.apn\";D+391234;\"web.apn\"\r"},
+      {false, "web.apn", false, "+391234", "AT+CGDCONT=1,\"IP\",\"<APN>\";D<MyNum>;\"<APN>\"\r"},
+      {true, "", true, "", "AT+CGDCONT=1,\"IP\",\"<APN>\";D<MyNum>;\"<APN>\"\r"},
+  };
+  for (const Row& r : rows) {
+    ExecuteInput in = In("AT+CGDCONT=1,\"IP\",\"<APN>\";D<MyNum>;\"<APN>\"");
+    in.autoEnterApn = r.apnOn;
+    in.apn = r.apn;
+    in.autoCheckMyNum = r.numOn;
+    in.myNum = r.num;
+    in.showAlways = true;
+    const ExecutePlan p = PlanExecute(in);
+    EXPECT_EQ(p.bytes, r.bytes);
+    // Log line and local echo show the tokens; the hex echo what was sent.
+    EXPECT_EQ(p.logLine, ">>>:  AT+CGDCONT=1,\"IP\",\"<APN>\";D<MyNum>;\"<APN>\"\r");
+    EXPECT_EQ(p.localEcho, "AT+CGDCONT=1,\"IP\",\"<APN>\";D<MyNum>;\"<APN>\"\r\n");
+    EXPECT_NE(p.hexEcho.find("[" + r.bytes.substr(0, r.bytes.size() - 1) + "]"), std::string::npos);
+  }
+}
+
+TEST(ExecutePlan, LogLineStampCut) {
+  struct Row {
+    std::string line;
+    std::string bytes;
+  } rows[] = {
+      {"09:05:03.007- AT+CSQ", "AT+CSQ\r"},
+      {"              AT+CSQ", "AT+CSQ\r"},
+      {"25:00:00.000- AT+CSQ", "25:00:00.000- AT+CSQ"},
+      {"09:60:03.007- AT+CSQ", "09:60:03.007- AT+CSQ"},
+      {"09:05:03:007- AT", "09:05:03:007- AT"},
+      {"AT+CSQ", "AT+CSQ\r"},
+  };
+  for (const Row& r : rows) {
+    ExecuteInput in = In(r.line);
+    in.fromLogLine = true;
+    EXPECT_EQ(PlanExecute(in).bytes, r.bytes) << r.line;
+  }
+  // Only a line from the Text pane loses its stamp.
+  EXPECT_EQ(PlanExecute(In("              AT")).bytes, "              AT");
+}
+
+TEST(ExecutePlan, NothingToSend) {
+  for (const char* line : {"", "[500ms]", "  [500ms]"}) EXPECT_FALSE(PlanExecute(In(line)).send) << line;
+}
+
+TEST(ExecutePlan, SecretsMasked) {
+  ExecuteInput in = In("s3cret");
+  in.passwordPrompt = true;
+  in.showAlways = true;
+  in.timeStampOut = false;
+  ExecutePlan p = PlanExecute(in);
+  EXPECT_EQ(p.bytes, "s3cret\r");
+  EXPECT_EQ(p.logLine, ">>>:  ********\r");
+  EXPECT_EQ(p.localEcho, "********\r\n");
+  EXPECT_EQ(p.hexEcho.find("73 33"), std::string::npos);
+  EXPECT_EQ(p.shown, "********\r");
+
+  in = In("AT+CPIN=\"1234\" [50ms]");
+  in.showAlways = true;
+  p = PlanExecute(in);
+  EXPECT_EQ(p.bytes, "AT+CPIN=\"1234\"\r");
+  for (const std::string* s : {&p.logLine, &p.localEcho, &p.hexEcho, &p.shown})
+    EXPECT_EQ(s->find("1234"), std::string::npos) << *s;
+  EXPECT_EQ(p.shown, "AT+CPIN=****\r");
+  // A query carries no PIN and is shown as it is.
+  EXPECT_EQ(MaskPinCommand("AT+CPIN?"), "AT+CPIN?");
+  EXPECT_EQ(MaskPinCommand("at+cpin=0000,1111\r"), "at+cpin=****\r");
+}
+
+class RecordingTarget : public IExecuteTarget {
+ public:
+  void AppendLogLine(const std::string& text, const LocalTime&) override { calls.push_back("log:" + text); }
+  void EchoHex(const std::string& text) override { calls.push_back("hex:" + text); }
+  void EchoLocal(const std::string& text) override { calls.push_back("echo:" + text); }
+  void SetSentCommand(const std::string& sent, const std::string&) override { calls.push_back("sent:" + sent); }
+  int Write(const std::string& bytes) override {
+    calls.push_back("write:" + bytes);
+    return writeResult < -1 ? static_cast<int>(bytes.size()) : writeResult;
+  }
+  void Notice(const std::string& text) override { calls.push_back("notice:" + text); }
+  void ClearCommandLine() override { calls.push_back("clear"); }
+  int writeResult = -2;  // -2: all queued
+  std::vector<std::string> calls;
+};
+
+TEST(RunExecute, StepsInOrderAndShortWriteReported) {
+  const ExecutePlan p = PlanExecute(In("ATI"));
+  RecordingTarget t;
+  EXPECT_TRUE(RunExecute(p, true, true, t));
+  EXPECT_EQ(t.calls, (std::vector<std::string>{"log:>>>:  ATI\r", "hex:" + p.hexEcho, "echo:ATI\r\n", "sent:ATI\r",
+                                               "write:ATI\r", "clear"}));
+
+  for (int result : {-1, 0, 2}) {
+    RecordingTarget s;
+    s.writeResult = result;
+    EXPECT_FALSE(RunExecute(p, false, false, s));
+    EXPECT_EQ(s.calls, (std::vector<std::string>{"log:>>>:  ATI\r", "sent:ATI\r", "write:ATI\r",
+                                                 "notice:" + std::string(kNotSentNotice), "clear"}));
+  }
+  RecordingTarget e;
+  EXPECT_FALSE(RunExecute(PlanExecute(In("[50ms]")), true, true, e));
+  EXPECT_TRUE(e.calls.empty());
+}
+
+TEST(Switches, SetQueryAndIgnore) {
+  SwitchSettings s{false, true};
+  SwitchResult r = ApplySwitches("@yes@InitialAT@", s);
+  EXPECT_TRUE(r.recognised);
+  EXPECT_TRUE(s.sendInitialAt);
+  EXPECT_TRUE(s.dtrLowHigh);
+
+  r = ApplySwitches("x@no@dtrLowHigh@ @q@InitialAT@", s);
+  EXPECT_TRUE(r.recognised);
+  EXPECT_FALSE(s.dtrLowHigh);
+  EXPECT_EQ(r.messages[0], "InitialAT: 1 \r\n");
+  EXPECT_EQ(r.messages[1], "");
+
+  r = ApplySwitches("@q@dtrLowHigh@", s);
+  EXPECT_EQ(r.messages[1], "DTRLowHigh: 0 \r\n");
+
+  // The first switch of a group in table order wins; others stay unread.
+  r = ApplySwitches("@no@InitialAT@@yes@InitialAT@", s);
+  EXPECT_TRUE(s.sendInitialAt);
+
+  r = ApplySwitches("AT+CGMI @Q@initialat@", s);
+  EXPECT_FALSE(r.recognised);
+}
+
+}  // namespace

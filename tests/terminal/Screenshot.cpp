@@ -1,0 +1,51 @@
+// Renders the terminal with some traffic into a PNG (run under Xvfb or
+// offscreen): terminal_screenshot out.png
+#include <QApplication>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTimer>
+#include <string>
+
+#include "CustomDlg.h"
+#include "MMStatusBar.h"
+#include "ScrollEdit.h"
+#include "TerminalFakes.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  FakeClock clock;
+  SharedTestChannel ch(&clock);
+  FakeHost host;
+  host.channel = ch.channel;
+  host.connected = true;
+  host.showAlways = true;
+  host.hexView = true;
+  host.timeIn = true;
+  host.timeOut = true;
+  host.dataFolder = "/tmp/terminal_screenshot";
+  ch.dev().SetLineWord(kLineCts | kLineDsr | kLineDtr | kLineRts);
+  CCustomDlg dlg(host, nullptr, &clock);
+  dlg.SetExecuteEnabled(true);
+  dlg.SetConnectBarState(false, true);
+  dlg.SetStatusPaneText(CCustomDlg::kPanePort, "/dev/ttyUSB2");
+  dlg.SetStatusPaneText(CCustomDlg::kPaneSpeed, "115200");
+  dlg.show();
+  auto send = [&](const char* cmd, const std::string& answer) {
+    dlg.CommandEdit()->SetBytes(cmd);
+    dlg.OnExecute();
+    dlg.ShowReceivedData(answer.data(), static_cast<int>(answer.size()));
+  };
+  send("AT+CGMI", "AT+CGMI\r\r\nZarel\r\n\r\nOK\r\n");
+  send("AT+CSQ", "AT+CSQ\r\r\n+CSQ: 18,99\r\n\r\nOK\r\n");
+  send("AT+CREG?", "AT+CREG?\r\r\n+CREG: 0,1\r\n\r\nOK\r\n");
+  dlg.CommandEdit()->SetBytes("AT+COPS?");
+  QTimer::singleShot(500, [&] {
+    dlg.grab().save(QString::fromLocal8Bit(argc > 1 ? argv[1] : "terminal.png"));
+    if (argc > 2) {  // the Hex tab too
+      dlg.findChild<QTabWidget*>("m_wndTabs")->setCurrentIndex(1);
+      dlg.grab().save(QString::fromLocal8Bit(argv[2]));
+    }
+    app.quit();
+  });
+  return app.exec();
+}
