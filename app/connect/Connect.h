@@ -93,7 +93,7 @@ struct ConnectState {
 struct ConnectContext {
   IConnectHost& host;
   ReceiveFlags& rxFlags;
-  CThreadEx1& rxThread;
+  IReceiveStarter& rxThread;  // the CThreadEx1
   ILineCycle* lineCycle = nullptr;  // the terminal's; null: none
   IFtdiList* ftdi = nullptr;        // null: the bridge cannot be listed
 };

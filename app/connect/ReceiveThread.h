@@ -75,7 +75,14 @@ struct PromptState {
 // Prompt flags after a read: "Username:\r\n" wins over "Password:\r\n".
 PromptState DetectPrompts(std::string_view bytes);
 
-class CThreadEx1 {
+// Where Connect posts the start of a receive loop.
+class IReceiveStarter {
+ public:
+  virtual ~IReceiveStarter() = default;
+  virtual void Post(ReceiveStartBlock block) = 0;
+};
+
+class CThreadEx1 final : public IReceiveStarter {
  public:
   static constexpr uint64_t kPollMs = 200;
 
@@ -88,7 +95,7 @@ class CThreadEx1 {
 
   // Queues a loop start (the start message). A block posted while a loop
   // runs is taken after that loop has left.
-  void Post(ReceiveStartBlock block);
+  void Post(ReceiveStartBlock block) override;
   // Ends the running loop and drops queued starts: sets the stop flag and
   // aborts a modem-line wait. The loop leaves at its next pass.
   void Stop();
