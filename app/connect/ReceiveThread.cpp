@@ -110,14 +110,19 @@ void CThreadEx1::RunLoop(const ReceiveStartBlock& block) {
 }
 
 bool CThreadEx1::Poll(const ReceiveStartBlock& block) {
+  m_pollAttempts.fetch_add(1);
   std::lock_guard<std::recursive_mutex> lk(g_serialLock);
   // Either flag may have been raised while this thread waited for the lock.
   if (MustLeave()) return false;
   if (m_flags.pause.IsRaised()) return true;
   IAtLink* link = block.channel.get();
   if (!link) return true;
-  if (m_flags.dtrLowHighAfterReboot.load() && block.lineCycle && block.lineCycle->CtsDropSeen())
+  if (m_flags.dtrLowHighAfterReboot.load() && block.lineCycle && block.lineCycle->CtsDropSeen()) {
     block.lineCycle->WaitModemLineCycle(*link);
+    // The wait can be long; a stop that came meanwhile is not made to wait
+    // for another pass.
+    if (MustLeave()) return false;
+  }
   int n = link->RxAvailable();
   if (n <= 0) return true;
   std::string bytes;

@@ -107,8 +107,10 @@ class CThreadEx1 final : public IReceiveStarter {
   // Read by the terminal's command execution, never cleared by it.
   bool UsernamePrompt() const { return m_usernamePrompt.load(); }
   bool PasswordPrompt() const { return m_passwordPrompt.load(); }
-  // Loops run so far (tests and diagnostics).
+  // Loops run so far, and polls that went for the lock (tests and
+  // diagnostics).
   int LoopsRun() const { return m_loopsRun.load(); }
+  int PollAttempts() const { return m_pollAttempts.load(); }
 
  private:
   void ThreadMain();
@@ -122,6 +124,7 @@ class CThreadEx1 final : public IReceiveStarter {
   std::atomic<bool> m_usernamePrompt{false};
   std::atomic<bool> m_passwordPrompt{false};
   std::atomic<int> m_loopsRun{0};
+  std::atomic<int> m_pollAttempts{0};
 
   std::mutex m_mu;
   std::condition_variable m_cv;      // queue and loop-left changes
