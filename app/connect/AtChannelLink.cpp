@@ -30,3 +30,10 @@ bool AtChannelLink::SetRts(bool on) { return m_channel ? m_channel->SetRts(on) :
 bool AtChannelLink::SetDtr(bool on) { return m_channel ? m_channel->SetDtr(on) : true; }
 bool AtChannelLink::GetCts(int* state) { return m_channel ? m_channel->GetCts(state) : true; }
 void AtChannelLink::SleepMs(uint32_t ms) { m_clock->SleepMs(ms); }
+
+std::shared_ptr<AtChannelLink> OpenAtChannel(const CChnlConfig& cfg, std::string& deviceError,
+                                             IClock* clock) {
+  auto channel = std::make_shared<CAtChannel>(cfg, clock);
+  deviceError = channel->IsOpen() ? std::string() : channel->GetLastDeviceError();
+  return std::make_shared<AtChannelLink>(std::move(channel), clock);
+}

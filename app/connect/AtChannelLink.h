@@ -31,3 +31,9 @@ class AtChannelLink final : public IAtLink {
   std::shared_ptr<CAtChannel> m_channel;
   IClock* m_clock;
 };
+
+// Builds the channel for a record and a link over it. The link is returned
+// also when the channel did not open (IsOpen false); deviceError then holds
+// the channel's last device error.
+std::shared_ptr<AtChannelLink> OpenAtChannel(const CChnlConfig& cfg, std::string& deviceError,
+                                             IClock* clock = nullptr);

@@ -90,4 +90,25 @@ TEST(AtChannelLink, PassesResultsThroughAndRefusesWithoutAChannel) {
   EXPECT_TRUE(none.GetCts(&cts));
 }
 
+TEST(AtChannelLink, OpenReportsTheDeviceErrorOfAChannelThatDidNotOpen) {
+  FakeClock clock;
+  ScopedTestDevice scope;
+  scope.prepare = [](TestDevice& d) { d.FailWith("Can not open /dev/ttyUSB9"); };
+  CChnlConfig cfg;
+  cfg.ChnlType = ScopedTestDevice::kType;
+  cfg.ChnlPort = "/dev/ttyUSB9";
+  std::string error;
+  auto link = OpenAtChannel(cfg, error, &clock);
+  ASSERT_TRUE(link);
+  EXPECT_FALSE(link->IsOpen());
+  EXPECT_EQ(error, " - Can not open /dev/ttyUSB9");
+
+  scope.prepare = {};
+  cfg.ChnlSpeed = "115200";
+  auto open = OpenAtChannel(cfg, error, &clock);
+  EXPECT_TRUE(open->IsOpen());
+  EXPECT_TRUE(error.empty());
+  EXPECT_TRUE(open->Channel());
+}
+
 }  // namespace
