@@ -61,18 +61,19 @@ void ShowIdentityTexts(IConnectHost& host, const IdentityTexts& t, ConnectState&
 // False (after its message) when Connect must stop.
 bool ChooseFtdiDevice(ConnectContext& ctx, const ConnectSettings& s, ConnectState& st) {
   IConnectHost& host = ctx.host;
-  if (!ctx.ftdi || ctx.ftdi->LibraryVersion() != 0) {
+  std::string version;
+  if (!ctx.ftdi || ctx.ftdi->GetLibraryVersion(&version) != 0) {
     host.ShowMessage(connect_text::kFtdiVersion);
     return false;
   }
-  int count = 0;
-  int status = ctx.ftdi->DeviceCount(&count);
+  uint32_t count = 0;
+  int status = ctx.ftdi->CreateDeviceInfoList(&count);
   if (status != 0) {
     host.ShowMessage(Format("SPI Can not get number of devices, err: %d\n", status));
     return false;
   }
   std::vector<std::string> list;
-  if (ctx.ftdi->Descriptions(&list) != 0) return true;  // the earlier description stays
+  if (ctx.ftdi->GetDeviceInfoList(&list) != 0) return true;  // the earlier description stays
   IEchoSink* term = host.Terminal();
   for (size_t i = 0; i < list.size(); ++i) {
     Echo(term, Format("Dev %d:\r\n", static_cast<int>(i)));

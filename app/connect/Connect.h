@@ -4,6 +4,7 @@
 // starts the receive loop. The main dialog implements IConnectHost for what
 // it shows and calls RunConnect from its Connect button.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,13 +38,16 @@ std::string FormatText(int parity, int dataBits, int stopBits);
 // the bridge's port is the chosen device's description, set by Connect).
 CChnlConfig BuildChnlConfig(const ConnectSettings& s);
 
-// The FTDI enumeration Connect needs; statuses are 0 on success.
+// The FTDI enumeration Connect needs; statuses are 0 on success. Same calls
+// as the channel layer's FTDI enumeration, so that one can stand behind it.
 class IFtdiList {
  public:
   virtual ~IFtdiList() = default;
-  virtual int LibraryVersion() = 0;
-  virtual int DeviceCount(int* count) = 0;
-  virtual int Descriptions(std::vector<std::string>* out) = 0;
+  virtual int GetLibraryVersion(std::string* text) = 0;
+  // Builds the device list and gives its length.
+  virtual int CreateDeviceInfoList(uint32_t* count) = 0;
+  // The descriptions of the list last built, in device order.
+  virtual int GetDeviceInfoList(std::vector<std::string>* descriptions) = 0;
 };
 
 // Where the identity texts are shown.

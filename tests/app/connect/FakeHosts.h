@@ -55,12 +55,15 @@ struct FakeStarter : IReceiveStarter {
 };
 
 struct FakeFtdi : IFtdiList {
-  int LibraryVersion() override { return versionStatus; }
-  int DeviceCount(int* n) override {
-    *n = static_cast<int>(list.size());
+  int GetLibraryVersion(std::string* text) override {
+    *text = "libftdi1 1.5";
+    return versionStatus;
+  }
+  int CreateDeviceInfoList(uint32_t* n) override {
+    *n = static_cast<uint32_t>(list.size());
     return countStatus;
   }
-  int Descriptions(std::vector<std::string>* out) override {
+  int GetDeviceInfoList(std::vector<std::string>* out) override {
     if (listStatus == 0) *out = list;
     return listStatus;
   }
