@@ -74,6 +74,7 @@ bool ChooseFtdiDevice(ConnectContext& ctx, const ConnectSettings& s, ConnectStat
   }
   std::vector<std::string> list;
   if (ctx.ftdi->GetDeviceInfoList(&list) != 0) return true;  // the earlier description stays
+  if (list.size() > count) list.resize(count);  // the list as counted
   IEchoSink* term = host.Terminal();
   for (size_t i = 0; i < list.size(); ++i) {
     Echo(term, Format("Dev %d:\r\n", static_cast<int>(i)));
