@@ -1,5 +1,7 @@
 #include "FakeLink.h"
 
+#include <algorithm>
+
 void FakeLink::Deliver() {
   while (!m_pending.empty() && m_pending.begin()->first <= now) {
     rx += m_pending.begin()->second;
@@ -64,7 +66,7 @@ int FakeLink::Read(std::string& out, int max) {
   out.clear();
   if (!open) return -1;
   Deliver();
-  size_t n = std::min(rx.size(), static_cast<size_t>(max > 0 ? max : 0));
+  size_t n = std::min({rx.size(), static_cast<size_t>(max > 0 ? max : 0), readCap});
   out = rx.substr(0, n);
   rx.erase(0, n);
   return static_cast<int>(n);

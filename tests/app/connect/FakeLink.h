@@ -4,6 +4,7 @@
 // arrive in pieces at chosen times.
 
 #include <cstdint>
+#include <climits>
 #include <functional>
 #include <map>
 #include <set>
@@ -50,6 +51,8 @@ class FakeLink : public IAtLink {
   std::vector<int> cts;
   size_t ctsReads = 0;
   std::function<void()> onCtsRead;
+  // Reads give at most this many bytes (a read that gets less than counted).
+  size_t readCap = SIZE_MAX;
 
  private:
   void Deliver();

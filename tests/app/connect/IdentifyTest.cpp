@@ -211,6 +211,16 @@ TEST(Identify, TimedOutAnswerIsDroppedUnshownAndLeavesItsResultUnset) {
   EXPECT_EQ(r.ident.imsi, "310150123456789");  // the next step follows
 }
 
+TEST(Identify, ShowsExactlyTheBytesReadEvenWhenFewerThanCounted) {
+  IdRun r;
+  r.link.readCap = 12;
+  r.Go(Cellular());
+  ASSERT_FALSE(r.sink.calls.empty());
+  for (const std::string& shown : r.sink.calls) EXPECT_LE(shown.size(), 12u);
+  EXPECT_NE(std::find(r.sink.calls.begin(), r.sink.calls.end(), "AT+CGSN\r\r\n35"),
+            r.sink.calls.end());
+}
+
 ModuleScript Bluetooth(const char* ati4, const char* ati6) {
   ModuleScript m;
   m.answers = {{"ati4", ati4},       {"ati6", ati6}, {"AT+BOAD", "0012F3A1B2C3"},
