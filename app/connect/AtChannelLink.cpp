@@ -1,0 +1,39 @@
+#include "AtChannelLink.h"
+
+AtChannelLink::AtChannelLink(std::shared_ptr<CAtChannel> channel, IClock* clock)
+    : m_channel(std::move(channel)), m_clock(clock ? clock : &SteadyClock::Instance()) {}
+
+bool AtChannelLink::IsOpen() { return m_channel && m_channel->IsOpen(); }
+
+int AtChannelLink::Write(std::string_view bytes) {
+  return m_channel ? m_channel->Write(bytes, false) : -1;
+}
+
+int AtChannelLink::WaitFor(std::string_view text, uint32_t ms) {
+  return m_channel ? m_channel->WaitFor(text, ms) : -1;
+}
+
+int AtChannelLink::WaitForEither(std::string_view first, std::string_view second, uint32_t ms,
+                                 bool* secondMatched) {
+  return m_channel ? m_channel->WaitForEither(first, second, ms, secondMatched) : -1;
+}
+
+int AtChannelLink::RxAvailable() { return m_channel ? m_channel->RxAvailable() : -1; }
+
+int AtChannelLink::Read(std::string& out, int max) {
+  out.clear();
+  return m_channel ? m_channel->Read(out, max, true) : -1;
+}
+
+bool AtChannelLink::RxFlush() { return m_channel ? m_channel->RxFlush() : true; }
+bool AtChannelLink::SetRts(bool on) { return m_channel ? m_channel->SetRts(on) : true; }
+bool AtChannelLink::SetDtr(bool on) { return m_channel ? m_channel->SetDtr(on) : true; }
+bool AtChannelLink::GetCts(int* state) { return m_channel ? m_channel->GetCts(state) : true; }
+void AtChannelLink::SleepMs(uint32_t ms) { m_clock->SleepMs(ms); }
+
+std::shared_ptr<AtChannelLink> OpenAtChannel(const CChnlConfig& cfg, std::string& deviceError,
+                                             IClock* clock) {
+  auto channel = std::make_shared<CAtChannel>(cfg, clock);
+  deviceError = channel->IsOpen() ? std::string() : channel->GetLastDeviceError();
+  return std::make_shared<AtChannelLink>(std::move(channel), clock);
+}

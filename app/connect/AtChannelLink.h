@@ -1,0 +1,39 @@
+#pragma once
+// IAtLink over a real channel. Holds a shared copy of the channel so that it
+// cannot be freed under a user; sleeps through the injected clock.
+
+#include <memory>
+
+#include "AtChannel.h"
+#include "AtLink.h"
+#include "Clock.h"
+
+class AtChannelLink final : public IAtLink {
+ public:
+  explicit AtChannelLink(std::shared_ptr<CAtChannel> channel, IClock* clock = nullptr);
+
+  bool IsOpen() override;
+  int Write(std::string_view bytes) override;
+  int WaitFor(std::string_view text, uint32_t ms) override;
+  int WaitForEither(std::string_view first, std::string_view second, uint32_t ms,
+                    bool* secondMatched) override;
+  int RxAvailable() override;
+  int Read(std::string& out, int max) override;
+  bool RxFlush() override;
+  bool SetRts(bool on) override;
+  bool SetDtr(bool on) override;
+  bool GetCts(int* state) override;
+  void SleepMs(uint32_t ms) override;
+
+  const std::shared_ptr<CAtChannel>& Channel() const { return m_channel; }
+
+ private:
+  std::shared_ptr<CAtChannel> m_channel;
+  IClock* m_clock;
+};
+
+// Builds the channel for a record and a link over it. The link is returned
+// also when the channel did not open (IsOpen false); deviceError then holds
+// the channel's last device error.
+std::shared_ptr<AtChannelLink> OpenAtChannel(const CChnlConfig& cfg, std::string& deviceError,
+                                             IClock* clock = nullptr);

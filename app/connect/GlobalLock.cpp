@@ -1,0 +1,3 @@
+#include "GlobalLock.h"
+
+std::recursive_mutex g_serialLock;

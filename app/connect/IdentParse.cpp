@@ -1,0 +1,137 @@
+#include "IdentParse.h"
+
+#include <algorithm>
+
+namespace ident {
+
+std::string_view OkText(bool numeric) { return numeric ? "\n0\r" : "\nOK\r"; }
+std::string_view ErrorText(bool numeric) { return numeric ? "\n4\r" : "\nERROR\r"; }
+
+std::string_view AsText(std::string_view answer) {
+  size_t z = answer.find('\0');
+  return z == std::string_view::npos ? answer : answer.substr(0, z);
+}
+
+std::string Slice(std::string_view answer, size_t cutFrom, size_t textAt) {
+  std::string_view a = AsText(answer);
+  size_t end = cutFrom < a.size() ? a.find("\r\n", cutFrom) : std::string_view::npos;
+  if (end == std::string_view::npos) end = a.size();
+  if (textAt >= end) return {};
+  return std::string(a.substr(textAt, end - textAt));
+}
+
+std::string_view TailFromLineEnd(std::string_view answer, size_t offset) {
+  std::string_view a = AsText(answer);
+  if (offset >= a.size()) return {};
+  size_t p = a.find("\r\n", offset);
+  return p == std::string_view::npos ? std::string_view{} : a.substr(p);
+}
+
+namespace {
+
+// Skips prefix plus extra characters; reports whether it was there.
+bool SkipPrefix(std::string& text, std::string_view prefix, size_t extra) {
+  if (text.compare(0, prefix.size(), prefix) != 0 || text.size() < prefix.size()) return false;
+  text.erase(0, std::min(text.size(), prefix.size() + extra));
+  return true;
+}
+
+void QuoteRule(std::string& text) {
+  if (text.empty() || text[0] != '"') return;
+  text.erase(0, 1);
+  size_t q = text.find('"');
+  if (q != std::string::npos) text.resize(q);
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+std::string PrefixedText(std::string_view answer, size_t offset, std::string_view prefix,
+                         size_t prefixExtra) {
+  std::string text = Slice(answer, offset, offset);
+  if (SkipPrefix(text, prefix, prefixExtra)) QuoteRule(text);
+  return text;
+}
+
+std::optional<int> ParseYlc(std::string_view answer, size_t offset) {
+  std::string text = Slice(answer, offset, offset);
+  if (!SkipPrefix(text, "+YLC:", 0)) return std::nullopt;
+  QuoteRule(text);
+  if (!text.empty() && text[0] == '0') return 0;
+  if (!text.empty() && text[0] == '1') return 1;
+  return std::nullopt;
+}
+
+std::string ParseModel(std::string_view answer, size_t offset) {
+  std::string text = Slice(answer, offset, offset);
+  if (!SkipPrefix(text, "+CGMM:", 1)) return text;
+  if (text.empty() || text[0] != '"') return text;
+  text.erase(0, 1);
+  size_t q = text.find("\",\"");
+  if (q == std::string::npos) {
+    size_t end = text.find('"');
+    if (end != std::string::npos) text.resize(end);
+    return text;
+  }
+  size_t r = text.size() - q;
+  text.resize(q);
+  text += r >= 5 ? ",..." : r == 4 ? ",.." : ",.";
+  return text;
+}
+
+std::string ParseRevision(std::string_view answer, size_t offset) {
+  std::string text = Slice(answer, offset, offset);
+  if (!SkipPrefix(text, "+CGMR:", 1)) return text;
+  size_t b = 0, e = text.size();
+  while (b < e && IsBlank(text[b])) ++b;
+  while (e > b && IsBlank(text[e - 1])) --e;
+  if (e - b >= 1 && text[b] == '"' && text[e - 1] == '"')
+    return e - b >= 2 ? text.substr(b + 1, e - b - 2) : std::string{};
+  return text;
+}
+
+std::string ParseSwPackage(std::string_view answer, size_t offset) {
+  std::string_view a = AsText(answer);
+  if (offset >= a.size()) return {};
+  std::string_view rest = a.substr(offset);
+  size_t p = rest.find("-P");
+  return std::string(p == std::string_view::npos ? rest : rest.substr(0, p));
+}
+
+std::optional<std::string> DigitRule(std::string_view answer) {
+  std::string_view a = AsText(answer);
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t first = 0;
+  while (first < a.size() && !isDigit(a[first])) ++first;
+  if (first == a.size()) return std::nullopt;
+  size_t len = static_cast<size_t>(std::count_if(a.begin() + first, a.end(), isDigit));
+  return std::string(a.substr(first, len));
+}
+
+std::optional<std::string> OkRule(std::string_view answer) {
+  std::string_view a = AsText(answer);
+  size_t first = a.find("OK");
+  if (first == std::string_view::npos) return std::nullopt;
+  size_t last = a.rfind("OK");
+  std::string_view part;
+  if (last != first) {
+    // Between the two, less the character just before the last one.
+    size_t from = first + 2;
+    size_t to = last > 0 ? last - 1 : 0;
+    part = to > from ? a.substr(from, to - from) : std::string_view{};
+  } else {
+    part = a.substr(0, first);
+  }
+  std::string text;
+  for (char c : part)
+    if (c != '\r' && c != '\n') text += c;
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+std::string Cut(std::string_view text, size_t width) {
+  return std::string(text.substr(0, width ? std::min(text.size(), width - 1) : 0));
+}
+
+}  // namespace ident

@@ -1,0 +1,57 @@
+#pragma once
+// The text rules of module identification, as pure functions over the bytes
+// of one answer (at most 1023 bytes, starting with the module's echo of the
+// command). The answer buffer of the exchange is a C string, so every rule
+// first stops at a zero byte.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ident {
+
+// Result-code texts of the two result forms.
+std::string_view OkText(bool numeric);     // "\nOK\r" / "\n0\r"
+std::string_view ErrorText(bool numeric);  // "\nERROR\r" / "\n4\r"
+
+// The answer up to its first zero byte.
+std::string_view AsText(std::string_view answer);
+
+// The text that starts at textAt and ends at the first CR LF found from
+// cutFrom on (or at the end). Empty when the answer is shorter.
+std::string Slice(std::string_view answer, size_t cutFrom, size_t textAt);
+
+// From the first CR LF at or after offset to the end; empty when none.
+std::string_view TailFromLineEnd(std::string_view answer, size_t offset);
+
+// The line at offset with the step's prefix skipped: the prefix and the one
+// character after it; then, only after a skipped prefix, a leading double
+// quote is skipped and the text cut at the next one. prefixExtra is the
+// number of characters skipped after the prefix (1, or 0 for "+YLC:").
+std::string PrefixedText(std::string_view answer, size_t offset, std::string_view prefix,
+                         size_t prefixExtra = 1);
+
+// The +YLC state of an answer: 0, 1, or none.
+std::optional<int> ParseYlc(std::string_view answer, size_t offset);
+
+// Model answer with echo: prefix "+CGMM:" and the model-list rule.
+std::string ParseModel(std::string_view answer, size_t offset);
+
+// Firmware revision with echo: prefix "+CGMR:" and the revision-quote rule.
+std::string ParseRevision(std::string_view answer, size_t offset);
+
+// Firmware package: from offset to the first "-P" (no line cut).
+std::string ParseSwPackage(std::string_view answer, size_t offset);
+
+// Without echo: the IMEI from the first digit, as long as one plus the
+// digits that follow it anywhere in the answer. None without a digit.
+std::optional<std::string> DigitRule(std::string_view answer);
+
+// Without echo: the text around the first and last "OK", CR and LF
+// removed. None when there is no "OK" or the text is empty.
+std::optional<std::string> OkRule(std::string_view answer);
+
+// A copy that fits a member of width bytes (width - 1 characters).
+std::string Cut(std::string_view text, size_t width);
+
+}  // namespace ident

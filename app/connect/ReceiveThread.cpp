@@ -1,0 +1,136 @@
+#include "ReceiveThread.h"
+
+#include "GlobalLock.h"
+
+void RxPause::Lower() {
+  int v = m_count.load();
+  while (v > 0 && !m_count.compare_exchange_weak(v, v - 1)) {
+  }
+}
+
+RxPauseStretch::RxPauseStretch(RxPause& pause) : m_pause(pause) {
+  g_serialLock.lock();
+  m_pause.Raise();
+}
+
+RxPauseStretch::~RxPauseStretch() {
+  m_pause.Lower();
+  g_serialLock.unlock();
+}
+
+PromptState DetectPrompts(std::string_view bytes) {
+  PromptState p;
+  if (bytes.find("Username:\r\n") != std::string_view::npos)
+    p.username = true;
+  else if (bytes.find("Password:\r\n") != std::string_view::npos)
+    p.password = true;
+  return p;
+}
+
+CThreadEx1::CThreadEx1(ReceiveFlags& flags, IClock* clock)
+    : m_flags(flags), m_clock(clock ? clock : &SteadyClock::Instance()) {
+  m_thread = std::thread([this] { ThreadMain(); });
+}
+
+CThreadEx1::~CThreadEx1() {
+  {
+    std::lock_guard<std::mutex> lk(m_mu);
+    m_quit = true;
+  }
+  Stop();
+  m_cv.notify_all();
+  if (m_thread.joinable()) m_thread.join();
+}
+
+void CThreadEx1::Post(ReceiveStartBlock block) {
+  {
+    std::lock_guard<std::mutex> lk(m_mu);
+    m_queue.push_back(std::move(block));
+  }
+  m_cv.notify_all();
+}
+
+void CThreadEx1::Stop() {
+  ILineCycle* lineCycle = nullptr;
+  {
+    std::lock_guard<std::mutex> lk(m_mu);
+    m_flags.stop.store(true);
+    m_leave.store(true);
+    m_queue.clear();
+    lineCycle = m_runningLineCycle;
+  }
+  if (lineCycle) lineCycle->AbortLineWait();
+  m_cv.notify_all();
+}
+
+bool CThreadEx1::WaitLoopLeft(uint64_t ms) {
+  std::unique_lock<std::mutex> lk(m_mu);
+  return m_cv.wait_for(lk, std::chrono::milliseconds(ms),
+                       [this] { return !m_running && m_queue.empty(); });
+}
+
+bool CThreadEx1::LoopRunning() {
+  std::lock_guard<std::mutex> lk(m_mu);
+  return m_running;
+}
+
+void CThreadEx1::ThreadMain() {
+  for (;;) {
+    ReceiveStartBlock block;
+    {
+      std::unique_lock<std::mutex> lk(m_mu);
+      m_cv.wait(lk, [this] { return m_quit || !m_queue.empty(); });
+      if (m_quit) return;
+      block = std::move(m_queue.front());
+      m_queue.pop_front();
+      // Taken under the same lock as Stop, so a stop that comes after this
+      // start is never lost.
+      m_leave.store(false);
+      m_running = true;
+      m_runningLineCycle = block.lineCycle;
+    }
+    m_loopsRun.fetch_add(1);
+    RunLoop(block);
+    block = {};  // the channel is released before the loop is reported left
+    {
+      std::lock_guard<std::mutex> lk(m_mu);
+      m_running = false;
+      m_runningLineCycle = nullptr;
+    }
+    m_cv.notify_all();
+  }
+}
+
+void CThreadEx1::RunLoop(const ReceiveStartBlock& block) {
+  for (;;) {
+    if (MustLeave()) return;
+    if (!m_flags.pause.IsRaised() && !Poll(block)) return;
+    m_clock->SleepMs(kPollMs);
+  }
+}
+
+bool CThreadEx1::Poll(const ReceiveStartBlock& block) {
+  m_pollAttempts.fetch_add(1);
+  std::lock_guard<std::recursive_mutex> lk(g_serialLock);
+  // Either flag may have been raised while this thread waited for the lock.
+  if (MustLeave()) return false;
+  if (m_flags.pause.IsRaised()) return true;
+  IAtLink* link = block.channel.get();
+  if (!link) return true;
+  if (m_flags.dtrLowHighAfterReboot.load() && block.lineCycle && block.lineCycle->CtsDropSeen()) {
+    block.lineCycle->WaitModemLineCycle(*link);
+    // The wait can be long; a stop that came meanwhile is not made to wait
+    // for another pass.
+    if (MustLeave()) return false;
+  }
+  int n = link->RxAvailable();
+  if (n <= 0) return true;
+  std::string bytes;
+  link->Read(bytes, n);
+  if (bytes.empty() || !block.terminal) return true;
+  PromptState p = DetectPrompts(bytes);
+  m_usernamePrompt.store(p.username);
+  m_passwordPrompt.store(p.password);
+  block.terminal->ShowReceivedData(bytes);
+  return true;
+}

@@ -1,0 +1,138 @@
+#pragma once
+// The receive thread: while a connection is open it polls the channel every
+// 200 ms under g_serialLock, notes login prompts and hands what arrived to
+// the terminal's received-data routine. The thread lives as long as its
+// owner and idles between connections; each connection starts one loop with
+// a start block.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+#include "AtLink.h"
+#include "Clock.h"
+
+// The receive-pause flag. Several windows may hold the loop off the channel
+// at once, so it counts: the loop polls only when every raise was lowered.
+class RxPause {
+ public:
+  void Raise() { m_count.fetch_add(1); }
+  // Never goes below zero: a stray lower cannot cancel a later raise.
+  void Lower();
+  void Clear() { m_count.store(0); }
+  bool IsRaised() const { return m_count.load() > 0; }
+  int Count() const { return m_count.load(); }
+
+ private:
+  std::atomic<int> m_count{0};
+};
+
+// Takes g_serialLock, then raises the pause; lowers it, then releases.
+class RxPauseStretch {
+ public:
+  explicit RxPauseStretch(RxPause& pause);
+  ~RxPauseStretch();
+  RxPauseStretch(const RxPauseStretch&) = delete;
+  RxPauseStretch& operator=(const RxPauseStretch&) = delete;
+
+ private:
+  RxPause& m_pause;
+};
+
+// Main-dialog flags the loop reads on every pass.
+struct ReceiveFlags {
+  std::atomic<bool> stop{false};
+  RxPause pause;
+  std::atomic<bool> dtrLowHighAfterReboot{false};
+};
+
+// The terminal's side of the modem-line cycle wait.
+class ILineCycle {
+ public:
+  virtual ~ILineCycle() = default;
+  virtual bool CtsDropSeen() = 0;
+  // Runs under g_serialLock on the receive thread; ends soon after Abort.
+  virtual void WaitModemLineCycle(IAtLink& link) = 0;
+  virtual void AbortLineWait() = 0;
+};
+
+// What a loop needs; copied by value into the start queue.
+struct ReceiveStartBlock {
+  IEchoSink* terminal = nullptr;      // the terminal's received-data routine; null: none
+  std::shared_ptr<IAtLink> channel;   // held by the loop until it leaves
+  ILineCycle* lineCycle = nullptr;    // null: no modem-line wait
+};
+
+struct PromptState {
+  bool username = false;
+  bool password = false;
+};
+// Prompt flags after a read: "Username:\r\n" wins over "Password:\r\n".
+PromptState DetectPrompts(std::string_view bytes);
+
+// Where Connect posts the start of a receive loop.
+class IReceiveStarter {
+ public:
+  virtual ~IReceiveStarter() = default;
+  virtual void Post(ReceiveStartBlock block) = 0;
+};
+
+class CThreadEx1 final : public IReceiveStarter {
+ public:
+  static constexpr uint64_t kPollMs = 200;
+
+  // Starts the thread at once; it idles until the first start block.
+  explicit CThreadEx1(ReceiveFlags& flags, IClock* clock = nullptr);
+  // Stops any loop, ends the thread and joins it.
+  ~CThreadEx1();
+  CThreadEx1(const CThreadEx1&) = delete;
+  CThreadEx1& operator=(const CThreadEx1&) = delete;
+
+  // Queues a loop start (the start message). A block posted while a loop
+  // runs is taken after that loop has left.
+  void Post(ReceiveStartBlock block) override;
+  // Ends the running loop and drops queued starts: sets the stop flag and
+  // aborts a modem-line wait. The loop leaves at its next pass.
+  void Stop();
+  // Waits (real time) up to ms for the loop to have left; true when no loop
+  // runs and none is queued.
+  bool WaitLoopLeft(uint64_t ms);
+  bool LoopRunning();
+
+  // Read by the terminal's command execution, never cleared by it.
+  bool UsernamePrompt() const { return m_usernamePrompt.load(); }
+  bool PasswordPrompt() const { return m_passwordPrompt.load(); }
+  // Loops run so far, and polls that went for the lock (tests and
+  // diagnostics).
+  int LoopsRun() const { return m_loopsRun.load(); }
+  int PollAttempts() const { return m_pollAttempts.load(); }
+
+ private:
+  void ThreadMain();
+  void RunLoop(const ReceiveStartBlock& block);
+  // One poll under the lock; false when the loop must leave.
+  bool Poll(const ReceiveStartBlock& block);
+  bool MustLeave() const { return m_flags.stop.load() || m_leave.load(); }
+
+  ReceiveFlags& m_flags;
+  IClock* m_clock;
+  std::atomic<bool> m_usernamePrompt{false};
+  std::atomic<bool> m_passwordPrompt{false};
+  std::atomic<int> m_loopsRun{0};
+  std::atomic<int> m_pollAttempts{0};
+
+  std::mutex m_mu;
+  std::condition_variable m_cv;      // queue and loop-left changes
+  std::deque<ReceiveStartBlock> m_queue;
+  bool m_quit = false;
+  bool m_running = false;
+  ILineCycle* m_runningLineCycle = nullptr;
+  std::atomic<bool> m_leave{false};  // this loop only; reset when the next starts
+
+  std::thread m_thread;  // last: starts after the members above exist
+};

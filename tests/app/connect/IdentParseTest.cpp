@@ -1,0 +1,151 @@
+#include "IdentParse.h"
+
+#include <gtest/gtest.h>
+
+#include "Mnc.h"
+
+using namespace ident;
+
+namespace {
+
+TEST(IdentParse, PrefixedTextOffsetsPrefixAndQuoteRules) {
+  struct Case {
+    std::string_view answer;
+    size_t offset;
+    const char* prefix;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // verbose with echo: echo + CR LF skipped
+      {"AT+CGSN\r\r\n356938035643809\r\n\r\nOK\r\n", 10, "+CGSN:", "356938035643809"},
+      // prefix and the blank after it skipped
+      {"AT+CGSN\r\r\n+CGSN: 356938035643809\r\n\r\nOK\r\n", 10, "+CGSN:", "356938035643809"},
+      // quote rule after a prefix
+      {"AT+CCID\r\r\n+CCID: \"8939010000\"x\r\nOK\r\n", 10, "+CCID:", "8939010000"},
+      // a quote without a prefix is kept
+      {"AT+CCID\r\r\n\"8939010000\"\r\nOK\r\n", 10, "+CCID:", "\"8939010000\""},
+      // an opening quote without its closing one: rest of the line
+      {"AT#CIMI\r\r\n#CIMI: \"22201\r\nOK\r\n", 10, "#CIMI:", "22201"},
+      // numeric form: the text starts right after the echo
+      {"AT+CGSN\r356938035643809\r\n0\r", 8, "+CGSN:", "356938035643809"},
+      // no CR LF after the offset: runs to the end
+      {"AT+CGMI\r\r\nZarel", 10, "+CGMI:", "Zarel"},
+      // shorter than the offset: empty
+      {"AT+CGMI\r", 10, "+CGMI:", ""},
+      // a prefix at the line end leaves nothing (never a read past it)
+      {"AT+CGMI\r\r\n+CGMI:\r\nOK\r\n", 10, "+CGMI:", ""},
+      // a zero byte ends the answer as in the read buffer
+      {std::string_view("AT+CGMI\r\r\nZar\0el\r\n", 18), 10, "+CGMI:", "Zar"},
+      // band list at offset 11
+      {"AT#BND=?\r\r\n#BND: (0-9),(0-15)\r\n\r\nOK\r\n", 11, "#BND:", "(0-9),(0-15)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PrefixedText(c.answer, c.offset, c.prefix), c.expected) << c.answer;
+}
+
+TEST(IdentParse, YlcStateNeedsThePrefixDirectlyFollowedByTheDigit) {
+  struct Case {
+    const char* answer;
+    std::optional<int> state;
+  };
+  const Case cases[] = {
+      {"AT+YLC?\r\r\n+YLC:1\r\n\r\nOK\r\n", 1},
+      {"AT+YLC?\r\r\n+YLC:0\r\n\r\nOK\r\n", 0},
+      {"AT+YLC?\r\r\n+YLC:\"1\"\r\n\r\nOK\r\n", 1},
+      {"AT+YLC?\r\r\n+YLC: 1\r\n\r\nOK\r\n", std::nullopt},  // a blank: none
+      {"AT+YLC?\r\r\n+YLC:2\r\n\r\nOK\r\n", std::nullopt},
+      {"AT+YLC?\r\r\n1\r\n\r\nOK\r\n", std::nullopt},        // no prefix
+      {"AT+YLC?\r\r\n+YLC:", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseYlc(c.answer, 10), c.state) << c.answer;
+}
+
+TEST(IdentParse, ModelListRule) {
+  struct Case {
+    const char* line;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"+CGMM: \"LE910C1\",\"LE910C4\"", "LE910C1,..."},   // r >= 5
+      {"+CGMM: \"LE910C1\",\"X", "LE910C1,.."},            // r = 4
+      {"+CGMM: \"LE910C1\",\"", "LE910C1,."},              // r = 3
+      {"+CGMM: \"LE910C1\" rev", "LE910C1"},               // cut at the next quote
+      {"+CGMM: \"LE910C1", "LE910C1"},                     // no closing quote
+      {"+CGMM: LE910C1", "LE910C1"},                       // prefix, no quote
+      {"LE910C1", "LE910C1"},                              // whole line
+  };
+  for (const Case& c : cases) {
+    std::string answer = std::string("AT+CGMM\r\r\n") + c.line + "\r\n\r\nOK\r\n";
+    EXPECT_EQ(ParseModel(answer, 10), c.expected) << c.line;
+  }
+}
+
+TEST(IdentParse, RevisionQuoteRule) {
+  struct Case {
+    const char* line;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"+CGMR: \"M0F.223006\"", "M0F.223006"},
+      {"+CGMR:  \"M0F.223006\"  ", "M0F.223006"},  // blanks around the quotes
+      {"+CGMR: M0F.223006 ", "M0F.223006 "},       // no quotes: rest unchanged
+      {"+CGMR: \"M0F", "\"M0F"},                   // only an opening quote
+      {"+CGMR: \"", ""},                           // a lone quote is both ends
+      {"M0F.223006", "M0F.223006"},
+  };
+  for (const Case& c : cases) {
+    std::string answer = std::string("AT+CGMR\r\r\n") + c.line + "\r\n\r\nOK\r\n";
+    EXPECT_EQ(ParseRevision(answer, 10), c.expected) << c.line;
+  }
+}
+
+TEST(IdentParse, SoftwarePackageCutsAtDashPWithoutLineCut) {
+  EXPECT_EQ(ParseSwPackage("AT#SWPKGV\r\r\n25.30.226-P0F.225200\r\nM0F.223006\r\n\r\nOK\r\n", 12),
+            "25.30.226");
+  // without "-P" the text is the whole rest of the answer
+  EXPECT_EQ(ParseSwPackage("AT#SWPKGV\r\r\n25.30.226\r\n\r\nOK\r\n", 12), "25.30.226\r\n\r\nOK\r\n");
+  // "-P" on a later line still cuts there
+  EXPECT_EQ(ParseSwPackage("AT#SWPKGV\r\r\nA\r\nB-P1\r\n", 12), "A\r\nB");
+  EXPECT_EQ(ParseSwPackage("AT#SWPKGV\r", 12), "");
+}
+
+TEST(IdentParse, DigitRuleWithoutEcho) {
+  EXPECT_EQ(DigitRule("\r\n356938035643809\r\n\r\nOK\r\n"), "356938035643809");
+  // length counts every digit after the first, even past a gap
+  EXPECT_EQ(DigitRule("\r\n12ab34\r\n"), "12ab");
+  // numeric form: the result code's 0 makes it one longer
+  EXPECT_EQ(DigitRule("356938035643809\r\n0\r"), "356938035643809\r");
+  EXPECT_EQ(DigitRule("\r\nOK\r\n"), std::nullopt);
+}
+
+TEST(IdentParse, OkRuleWithoutEcho) {
+  struct Case {
+    const char* answer;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"\r\nZarel\r\n\r\nOK\r\n", "Zarel"},
+      // an earlier OK in the ring: the text between the first and the last
+      {"\r\nOK\r\n\r\nZarel\r\n\r\nOK\r\n", "Zarel"},
+      {"\r\nOK\r\n", std::nullopt},      // empty counts as none
+      {"\r\nZarel\r\n", std::nullopt},   // no OK
+      {"OKxNameyOK", "xName"},           // between, less the char before the last
+  };
+  for (const Case& c : cases) EXPECT_EQ(OkRule(c.answer), c.expected) << c.answer;
+}
+
+TEST(IdentParse, SliceAndTailFromLineEnd) {
+  // cut searched from one offset, text taken from another
+  EXPECT_EQ(Slice("AT+NMAC=?\r\r\n00:11:22:33:44:55\r\nOK\r\n", 11, 12), "00:11:22:33:44:55");
+  EXPECT_EQ(Slice("ATI1\r\r\n\r\nOK", 7, 7), "");
+  EXPECT_EQ(Slice("ATI1", 7, 7), "");
+  EXPECT_EQ(TailFromLineEnd("ati4\r\r\nZarel BT\r\n", 4), "\r\nZarel BT\r\n");
+  EXPECT_EQ(TailFromLineEnd("ati4\rZarel", 4), "");
+}
+
+TEST(IdentParse, CutKeepsWidthMinusOne) {
+  EXPECT_EQ(Cut("3569380356438091234", 16), "356938035643809");
+  EXPECT_EQ(Cut("abc", 100), "abc");
+}
+
+}  // namespace

@@ -1,0 +1,315 @@
+#include "ReceiveThread.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "AtChannelLink.h"
+#include "FakeClock.h"
+#include "FakeLink.h"
+#include "GlobalLock.h"
+#include "LineCycleWait.h"
+#include "StepClock.h"
+#include "TestDevice.h"
+
+namespace {
+
+TEST(ReceivePrompts, Rules) {
+  struct Case {
+    const char* text;
+    bool user, pass;
+  };
+  const Case cases[] = {
+      {"login\r\nUsername:\r\n", true, false},
+      {"Password:\r\n", false, true},
+      {"Username:\r\nPassword:\r\n", true, false},  // both: only the user name
+      {"Password:", false, false},                  // no line end: nothing
+      {"OK\r\n", false, false},
+  };
+  for (const Case& c : cases) {
+    PromptState p = DetectPrompts(c.text);
+    EXPECT_EQ(p.username, c.user) << c.text;
+    EXPECT_EQ(p.password, c.pass) << c.text;
+  }
+}
+
+TEST(ReceivePause, CountsRaisesAndNeverGoesBelowZero) {
+  RxPause p;
+  p.Lower();  // a stray lower
+  EXPECT_FALSE(p.IsRaised());
+  p.Raise();
+  p.Raise();
+  p.Lower();
+  EXPECT_TRUE(p.IsRaised());  // one user still holds it
+  p.Lower();
+  EXPECT_FALSE(p.IsRaised());
+  p.Raise();
+  p.Clear();  // Connect clears it
+  EXPECT_EQ(p.Count(), 0);
+}
+
+struct Sink : IEchoSink {
+  void ShowReceivedData(std::string_view b) override {
+    std::lock_guard<std::mutex> lk(mu);
+    shown.emplace_back(b);
+  }
+  std::vector<std::string> Shown() {
+    std::lock_guard<std::mutex> lk(mu);
+    return shown;
+  }
+  std::mutex mu;
+  std::vector<std::string> shown;
+};
+
+// A loop on a test channel, moved pass by pass.
+class ReceiveLoop : public ::testing::Test {
+ protected:
+  ReceiveLoop() : test(&channelClock) {
+    channel = std::shared_ptr<CAtChannel>(std::move(test.channel));
+    link = std::make_shared<AtChannelLink>(channel);
+  }
+  ~ReceiveLoop() override { clock.FreeRun(); }
+
+  void Start() { rx.Post(ReceiveStartBlock{&sink, link, nullptr}); }
+  // Lets the loop run one more pass and waits until it sleeps again.
+  void Pass() {
+    int n = clock.Entered();
+    clock.Grant();
+    ASSERT_TRUE(clock.WaitSleeping(n + 1));
+  }
+
+  FakeClock channelClock;
+  TestChannel test;
+  std::shared_ptr<CAtChannel> channel;
+  std::shared_ptr<AtChannelLink> link;
+  Sink sink;
+  ReceiveFlags flags;
+  StepClock clock;
+  CThreadEx1 rx{flags, &clock};
+};
+
+TEST_F(ReceiveLoop, ShowsExactlyTheBytesReadAndNotesPrompts) {
+  Start();
+  ASSERT_TRUE(clock.WaitSleeping(1));
+  EXPECT_TRUE(sink.Shown().empty());
+  test.dev().Receive("\r\nUsername:\r\n");
+  Pass();
+  test.dev().Receive(std::string_view("\0x\r\n", 4));  // a leading zero byte is shown too
+  Pass();
+  EXPECT_EQ(sink.Shown(),
+            (std::vector<std::string>{"\r\nUsername:\r\n", std::string("\0x\r\n", 4)}));
+  EXPECT_FALSE(rx.UsernamePrompt());  // cleared by the read after it
+  test.dev().Receive("Password:\r\n");
+  Pass();
+  EXPECT_TRUE(rx.PasswordPrompt());
+  EXPECT_EQ(channel->RxAvailable(), 0);
+}
+
+TEST_F(ReceiveLoop, PauseSkipsPollsAndTheBytesWait) {
+  Start();
+  ASSERT_TRUE(clock.WaitSleeping(1));
+  flags.pause.Raise();
+  flags.pause.Raise();
+  test.dev().Receive("+CREG: 1\r\n");
+  int attempts = rx.PollAttempts();
+  Pass();
+  Pass();
+  flags.pause.Lower();
+  Pass();
+  EXPECT_EQ(rx.PollAttempts(), attempts);  // no lock taken while paused
+  EXPECT_TRUE(sink.Shown().empty());
+  EXPECT_EQ(channel->RxAvailable(), 10);
+  flags.pause.Lower();
+  Pass();
+  EXPECT_EQ(sink.Shown(), (std::vector<std::string>{"+CREG: 1\r\n"}));
+}
+
+TEST_F(ReceiveLoop, LockIsFreeBetweenPolls) {
+  Start();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(clock.WaitSleeping(i + 1));
+    std::thread other([] {
+      ASSERT_TRUE(g_serialLock.try_lock());
+      g_serialLock.unlock();
+    });
+    other.join();
+    clock.Grant();
+  }
+}
+
+TEST_F(ReceiveLoop, StopSetWhileTheLockIsHeldLeavesWithoutTouchingTheChannel) {
+  Start();
+  ASSERT_TRUE(clock.WaitSleeping(1));
+  test.dev().Receive("late\r\n");
+  int attempts = rx.PollAttempts();
+  g_serialLock.lock();
+  clock.Grant();
+  // The loop goes for the lock and waits there.
+  for (int i = 0; i < 10000 && rx.PollAttempts() == attempts; ++i) std::this_thread::yield();
+  ASSERT_GT(rx.PollAttempts(), attempts);
+  flags.stop = true;
+  g_serialLock.unlock();
+  ASSERT_TRUE(rx.WaitLoopLeft(5000));
+  EXPECT_EQ(channel->RxAvailable(), 6);
+  EXPECT_TRUE(sink.Shown().empty());
+}
+
+TEST_F(ReceiveLoop, StopWhilePausedLeavesWithoutTheLock) {
+  Start();
+  ASSERT_TRUE(clock.WaitSleeping(1));
+  flags.pause.Raise();
+  Pass();
+  int attempts = rx.PollAttempts();
+  g_serialLock.lock();  // a paused loop must not need it to leave
+  rx.Stop();
+  clock.Grant();
+  bool left = rx.WaitLoopLeft(5000);
+  g_serialLock.unlock();
+  EXPECT_TRUE(left);
+  EXPECT_EQ(rx.PollAttempts(), attempts);
+}
+
+TEST_F(ReceiveLoop, SecondStartWaitsForTheFirstLoop) {
+  FakeClock otherClock;
+  TestChannel second(&otherClock);
+  auto secondChannel = std::shared_ptr<CAtChannel>(std::move(second.channel));
+  Start();
+  ASSERT_TRUE(clock.WaitSleeping(1));
+  rx.Post(ReceiveStartBlock{&sink, std::make_shared<AtChannelLink>(secondChannel), nullptr});
+  second.dev().Receive("second\r\n");
+  Pass();
+  Pass();
+  EXPECT_EQ(rx.LoopsRun(), 1);
+  EXPECT_EQ(secondChannel->RxAvailable(), 8);  // untouched while the first runs
+  flags.stop = true;
+  clock.Grant();
+  ASSERT_TRUE(rx.WaitLoopLeft(5000));
+  EXPECT_EQ(rx.LoopsRun(), 2);  // taken only after the first had left
+}
+
+TEST_F(ReceiveLoop, StopEndsALoopAndTheNextStartRunsAgain) {
+  Start();
+  ASSERT_TRUE(clock.WaitSleeping(1));
+  rx.Stop();
+  clock.Grant();
+  ASSERT_TRUE(rx.WaitLoopLeft(5000));
+  EXPECT_EQ(link.use_count(), 1);  // the loop let go of the channel
+  flags.stop = false;              // Connect clears it
+  int n = clock.Entered();
+  Start();
+  ASSERT_TRUE(clock.WaitSleeping(n + 1));
+  test.dev().Receive("again\r\n");
+  Pass();
+  EXPECT_EQ(sink.Shown(), (std::vector<std::string>{"again\r\n"}));
+}
+
+TEST(ReceiveLineWait, StopEndsAModemLineWaitWithinOneStep) {
+  StepClock clock;
+  ReceiveFlags flags;
+  flags.dtrLowHighAfterReboot = true;
+  auto link = std::make_shared<FakeLink>();
+  link->cts = {1};  // never falls
+  std::atomic<bool> setting{true};
+  TerminalLineCycle lines(setting, &clock);
+  lines.ctsDropSeen = true;
+  {
+    CThreadEx1 rx(flags, &clock);
+    rx.Post(ReceiveStartBlock{nullptr, link, &lines});
+    ASSERT_TRUE(clock.WaitSleeping(1));
+    clock.Grant(4);
+    ASSERT_TRUE(clock.WaitSleeping(5));  // inside the wait's fifth 100 ms step
+    int before = clock.Entered();
+    rx.Stop();
+    clock.Grant();  // lets the current step end
+    ASSERT_TRUE(rx.WaitLoopLeft(5000));
+    EXPECT_EQ(clock.Entered(), before);  // no further step after the abort
+    EXPECT_FALSE(lines.wait.AbortRaised());  // consumed by the wait
+    clock.FreeRun();
+  }
+  EXPECT_TRUE(link->lineCalls.empty());
+}
+
+TEST(ReceiveLineWait, ShutDownDuringAWaitJoins) {
+  StepClock clock;
+  ReceiveFlags flags;
+  flags.dtrLowHighAfterReboot = true;
+  auto link = std::make_shared<FakeLink>();
+  link->cts = {1};
+  std::atomic<bool> setting{true};
+  TerminalLineCycle lines(setting, &clock);
+  lines.ctsDropSeen = true;
+  auto rx = std::make_unique<CThreadEx1>(flags, &clock);
+  rx->Post(ReceiveStartBlock{nullptr, link, &lines});
+  ASSERT_TRUE(clock.WaitSleeping(1));
+  clock.Grant(2);
+  ASSERT_TRUE(clock.WaitSleeping(3));
+  int before = clock.Entered();
+  std::thread grant([&] {
+    // Once the shut-down has asked the wait to end, let its step finish.
+    for (int i = 0; i < 10000000 && !lines.wait.AbortRaised(); ++i) std::this_thread::yield();
+    clock.Grant();
+  });
+  rx.reset();  // stops, aborts the wait, joins
+  grant.join();
+  EXPECT_EQ(clock.Entered(), before);
+}
+
+// The wait itself, over a scripted link.
+
+TEST(LineCycleWait, PulsesDtrRightAfterTheFirstHighReading) {
+  FakeLink link;
+  link.cts = {1, 1, 0, 0, -1, 0, 1};  // a failed read counts as no change
+  FakeClock clock;
+  ModemLineCycleWait w(&clock);
+  uint64_t start = clock.NowMs();
+  EXPECT_EQ(w.Wait(true, &link), ModemLineCycleWait::Result::Pulsed);
+  EXPECT_EQ(link.lineCalls, (std::vector<std::string>{"DTR0", "DTR1"}));
+  EXPECT_EQ(link.ctsReads, 7u);
+  EXPECT_EQ(clock.NowMs() - start, 500u);  // no pause after the last reading
+}
+
+TEST(LineCycleWait, PhaseTimeOutsAndNothingToDo) {
+  {
+    FakeLink link;
+    link.cts = {1};
+    FakeClock clock;
+    ModemLineCycleWait w(&clock);
+    uint64_t start = clock.NowMs();
+    EXPECT_EQ(w.Wait(true, &link), ModemLineCycleWait::Result::NoFall);
+    EXPECT_EQ(link.ctsReads, 1200u);
+    EXPECT_EQ(clock.NowMs() - start, 120000u);
+    EXPECT_TRUE(link.lineCalls.empty());
+  }
+  {
+    FakeLink link;
+    link.cts = {0};
+    FakeClock clock;
+    ModemLineCycleWait w(&clock);
+    EXPECT_EQ(w.Wait(true, &link), ModemLineCycleWait::Result::NoRise);
+    EXPECT_EQ(link.ctsReads, 1201u);
+  }
+  FakeLink closed;
+  closed.open = false;
+  ModemLineCycleWait w;
+  EXPECT_EQ(w.Wait(true, &closed), ModemLineCycleWait::Result::NotRun);
+  EXPECT_EQ(w.Wait(true, nullptr), ModemLineCycleWait::Result::NotRun);
+  FakeLink open;
+  EXPECT_EQ(w.Wait(false, &open), ModemLineCycleWait::Result::NotRun);
+  EXPECT_EQ(open.ctsReads, 0u);
+}
+
+TEST(LineCycleWait, AbortEndsTheWaitAtItsNextPollAndIsConsumed) {
+  FakeLink link;
+  link.cts = {1};
+  FakeClock clock;
+  ModemLineCycleWait w(&clock);
+  link.onCtsRead = [&] {
+    if (link.ctsReads == 3) w.RaiseAbort();
+  };
+  uint64_t start = clock.NowMs();
+  EXPECT_EQ(w.Wait(true, &link), ModemLineCycleWait::Result::Aborted);
+  EXPECT_EQ(clock.NowMs() - start, 400u);  // within one 100 ms step of the request
+  EXPECT_FALSE(w.AbortRaised());
+}
+
+}  // namespace
