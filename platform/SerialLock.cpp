@@ -1,0 +1,3 @@
+#include "SerialLock.h"
+
+std::recursive_mutex g_serialLock;
