@@ -31,6 +31,11 @@ int main(int argc, char** argv) {
   CQuillonDlg dlg(services);
   dlg.OnInitDialog();
   for (int i = 0; i < 10; ++i) app.processEvents();
+  // Hover the SMS button so its lit picture shows.
+  dlg.m_btnSms->setAttribute(Qt::WA_UnderMouse, true);
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(dlg.m_btnSms, &enter);
+  for (int i = 0; i < 10; ++i) app.processEvents();
   const QPixmap window = dlg.grab();
 
   const char* names[] = {"btn_sms", "btn_settings", "btn_phonebook", "btn_connect",
