@@ -24,7 +24,7 @@ CQuillonDlg::CQuillonDlg(const QuillonServices& services, QWidget* parent)
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
   m_bmpBackground = ArtPixmap("background", QSize(400, 400));
-  m_sizeBackground = m_bmpBackground.size();
+  m_sizeBackground = m_bmpBackground.deviceIndependentSize().toSize();
   setFixedSize(m_sizeBackground);
 
   m_fontInfoLabel = font();

@@ -1,5 +1,6 @@
 #include "Resources.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -16,7 +17,10 @@ QPixmap ArtPixmap(const QString& name, QSize size) {
   InitQuillonResources();
   QSvgRenderer renderer(QString(":/res/%1.svg").arg(name));
   if (!renderer.isValid()) return {};
-  QPixmap pm(size);
+  // Sharp on high-density screens: render at the screen's pixel ratio.
+  const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
+  QPixmap pm(size * dpr);
+  pm.setDevicePixelRatio(dpr);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   renderer.render(&p);
