@@ -23,6 +23,6 @@ QPixmap ArtPixmap(const QString& name, QSize size) {
   pm.setDevicePixelRatio(dpr);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
-  renderer.render(&p);
+  renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
   return pm;
 }

@@ -40,13 +40,16 @@ int main(int argc, char** argv) {
 
   const char* names[] = {"btn_sms", "btn_settings", "btn_phonebook", "btn_connect",
                          "btn_disconnect", "btn_calls", "btn_iot", "btn_terminal"};
-  QPixmap sheet(window.width(), window.height() + 2 * 56);
+  const qreal dpr = window.devicePixelRatio();
+  const QSize win = window.deviceIndependentSize().toSize();
+  QPixmap sheet(QSize(win.width(), win.height() + 2 * 56) * dpr);
+  sheet.setDevicePixelRatio(dpr);
   sheet.fill(Qt::darkGray);
   QPainter p(&sheet);
   p.drawPixmap(0, 0, window);
   for (int i = 0; i < 8; ++i) {
-    p.drawPixmap(i * 50, window.height() + 4, ArtPixmap(names[i], QSize(48, 48)));
-    p.drawPixmap(i * 50, window.height() + 58, ArtPixmap(QString(names[i]) + "_hot", QSize(48, 48)));
+    p.drawPixmap(i * 50, win.height() + 4, ArtPixmap(names[i], QSize(48, 48)));
+    p.drawPixmap(i * 50, win.height() + 58, ArtPixmap(QString(names[i]) + "_hot", QSize(48, 48)));
   }
   p.end();
   return sheet.save(argv[1]) ? 0 : 1;
