@@ -1,7 +1,5 @@
 #include "QuillonApp.h"
 
-#include <QMessageBox>
-
 #include "Folders.h"
 #include "QuillonDlg.h"
 #include "SecretStore.h"
@@ -31,8 +29,12 @@ int CQuillonApp::InitInstance() {
 
   CQuillonDlg dlg(services);
   prompt.SetParent(&dlg);
+  // The window shows itself during its start-up (messages then appear over
+  // it); the program ends when it is closed.
+  QObject::connect(&dlg, &QDialog::finished, this, &QCoreApplication::quit,
+                   Qt::QueuedConnection);
   dlg.OnInitDialog();
-  dlg.exec();
+  exec();
   prompt.SetParent(nullptr);
   return 0;
 }
