@@ -143,7 +143,7 @@ void CQuillonDlg::OnInitDialog() {
   m_strSavedPbStorage.clear();
 
   if (m_services.watchDevices) {
-    m_deviceWatcher = new CDeviceWatcher(this);
+    m_deviceWatcher = new CDeviceWatcher(this, m_services.deviceEventSource);
     QString error;
     if (!m_deviceWatcher->Start(&error) && m_services.prompt)
       m_services.prompt->Warn("Can't register device notification: " + error.toStdString());

@@ -55,6 +55,7 @@ struct QuillonServices {
   IUserPrompt* prompt = nullptr;
   QString tempFolder;          // where the flashing tool leaves its files
   bool watchDevices = true;    // start the device-change watcher
+  std::string deviceEventSource = "udev";
 };
 
 class CQuillonDlg : public QDialog, public QuillonSettings {

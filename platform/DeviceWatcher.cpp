@@ -24,7 +24,8 @@ constexpr Filter kFilters[] = {
 
 }  // namespace
 
-CDeviceWatcher::CDeviceWatcher(QObject* parent) : QObject(parent) {}
+CDeviceWatcher::CDeviceWatcher(QObject* parent, std::string source)
+    : QObject(parent), m_source(std::move(source)) {}
 
 CDeviceWatcher::~CDeviceWatcher() { Stop(); }
 
@@ -45,8 +46,8 @@ bool CDeviceWatcher::Start(QString* error) {
   };
   m_udev = udev_new();
   if (!m_udev) return fail("udev_new()", errno ? errno : ENOMEM);
-  m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
-  if (!m_monitor) return fail("udev_monitor_new_from_netlink()", errno ? errno : ENODEV);
+  m_monitor = udev_monitor_new_from_netlink(m_udev, m_source.c_str());
+  if (!m_monitor) return fail("udev_monitor_new_from_netlink()", errno ? errno : EINVAL);
   for (const auto& f : kFilters) {
     int rc = udev_monitor_filter_add_match_subsystem_devtype(m_monitor, f.subsystem, f.devtype);
     if (rc < 0) return fail("udev_monitor_filter_add_match_subsystem_devtype()", -rc);

@@ -16,7 +16,8 @@ struct udev_monitor;
 class CDeviceWatcher : public QObject {
   Q_OBJECT
  public:
-  explicit CDeviceWatcher(QObject* parent = nullptr);
+  // source: the netlink event source, "udev" (processed events) in the program.
+  explicit CDeviceWatcher(QObject* parent = nullptr, std::string source = "udev");
   ~CDeviceWatcher() override;
 
   // Starts watching. False with a reason in error when it cannot.
@@ -34,6 +35,7 @@ class CDeviceWatcher : public QObject {
   void OnReadable();
   void Stop();
 
+  std::string m_source;
   udev* m_udev = nullptr;
   udev_monitor* m_monitor = nullptr;
   QSocketNotifier* m_notifier = nullptr;

@@ -186,6 +186,19 @@ TEST_F(MainDlg, FailedSaveShowsItsMessageAndStillCloses) {
   EXPECT_EQ(prompt.shown, (std::vector<std::string>{"failed to set COM speed registry value"}));
 }
 
+TEST_F(MainDlg, DeviceWatcherThatCannotStartIsReportedOnceAndStartUpGoesOn) {
+  services.watchDevices = true;
+  services.deviceEventSource = "no-such-source";
+  store.exists = true;
+  store.values = {{"TimerSeq", 8}};
+  auto dlg = Make();
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].rfind("Can't register device notification: ", 0), 0u) << prompt.shown[0];
+  EXPECT_GT(prompt.shown[0].size(), std::string("Can't register device notification: ").size());
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(dlg->m_nTimerSeq, 8);
+}
+
 TEST(RxPause, NestsAcrossUsers) {
   std::atomic<int> pause{0};
   {
