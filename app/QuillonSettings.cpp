@@ -102,7 +102,7 @@ void LoadPin(ISettingsStore& store, ISecretStore& secrets, QuillonSettings& rec)
     rec.m_strPin = legacy;
     secrets.Store(kPinSecretName, legacy);
   }
-  if (st != ReadStatus::Missing) {
+  if (st == ReadStatus::Ok || st == ReadStatus::BadType) {
     // Whatever sits under that name in the file must not stay there.
     store.Remove(kPinSecretName);
     if (st == ReadStatus::Ok) return;

@@ -206,6 +206,15 @@ TEST_F(SettingsLoad, LegacyClearTextPinMovesToTheSecretStore) {
   EXPECT_EQ(store.values.count("CPIN_pin"), 0u);
 }
 
+TEST_F(SettingsLoad, ABadPinValueLeavesTheFileAndThePinComesFromTheSecretStore) {
+  FillComplete(store);
+  store.values["CPIN_pin"] = int32_t{1234};
+  secrets.Store(kPinSecretName, "5555");
+  ASSERT_TRUE(LoadSettings(store, secrets, prompt, s));
+  EXPECT_EQ(store.values.count("CPIN_pin"), 0u);
+  EXPECT_EQ(s.m_strPin, "5555");
+}
+
 TEST_F(SettingsLoad, PinComesFromTheSecretStore) {
   FillComplete(store);
   secrets.Store(kPinSecretName, "1111");
