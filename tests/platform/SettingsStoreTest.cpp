@@ -75,17 +75,20 @@ TEST_F(SettingsFileStore, BadValuesReadAsBadType) {
   EXPECT_EQ(store.ReadNumber("G", n), ReadStatus::BadType);
 }
 
-TEST_F(SettingsFileStore, WritesFailOnAReadOnlyFile) {
+TEST_F(SettingsFileStore, WritesAndCreationFailWhenTheFolderIsGone) {
   QSettingsStore store(Path());
   ASSERT_TRUE(store.Create());
-  store.Close();
-  QFile::setPermissions(QString::fromStdString(Path()), QFile::ReadOwner);
+  // The folder is replaced by a plain file: nothing can be written there.
   const QString folder = QFileInfo(QString::fromStdString(Path())).absolutePath();
-  QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-  if (QFileInfo(QString::fromStdString(Path())).isWritable()) GTEST_SKIP() << "running as root";
-  ASSERT_TRUE(store.Open());
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  QFile blocker(folder);
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
   EXPECT_FALSE(store.WriteNumber("X", 1));
-  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EXPECT_FALSE(store.WriteText("Y", "y"));
+  store.Close();
+  EXPECT_FALSE(store.Open());
+  EXPECT_FALSE(store.Create());
 }
 
 }  // namespace
