@@ -1,8 +1,6 @@
-#include <QApplication>
+#include "QuillonApp.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  QApplication::setOrganizationName("Zarel");
-  QApplication::setApplicationName("Vantorel");
-  return 0;
+  CQuillonApp app(argc, argv);
+  return app.InitInstance();
 }

@@ -1,0 +1,209 @@
+#include "QuillonDlg.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QToolButton>
+
+#include "AboutDlg.h"
+#include "DeviceWatcher.h"
+#include "Folders.h"
+#include "Resources.h"
+#include "TransparentControls.h"
+
+CQuillonDlg::CQuillonDlg(const QuillonServices& services, QWidget* parent)
+    : QDialog(parent), m_copnCache(new char[kCopnCacheSize]()), m_services(services) {
+  InitQuillonResources();
+  setObjectName("CQuillonDlg");
+  setWindowTitle("Quillon");
+  setWindowIcon(QIcon(ArtPixmap("quillon", QSize(64, 64))));
+  // A plain top-level window with a close box and minimise, no help button.
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+  m_bmpBackground = ArtPixmap("background", QSize(400, 400));
+  m_sizeBackground = m_bmpBackground.deviceIndependentSize().toSize();
+  setFixedSize(m_sizeBackground);
+
+  m_fontInfoLabel = font();
+  m_fontInfoLabel.setWeight(QFont::Bold);    // 700
+  m_fontInfoValue = font();
+  m_fontInfoValue.setWeight(QFont::Black);   // 900
+
+  m_actAbout = new QAction("&About 'Quillon'", this);
+  m_actAbout->setObjectName("actAbout");
+  m_actAbout->setShortcut(QKeySequence(Qt::Key_F1));
+  m_actAbout->setShortcutContext(Qt::WindowShortcut);
+  connect(m_actAbout, &QAction::triggered, this, &CQuillonDlg::ShowAbout);
+  addAction(m_actAbout);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+
+  LayOut();
+}
+
+CQuillonDlg::~CQuillonDlg() { StopThreads(); }
+
+QToolButton* CQuillonDlg::MakeButton(const char* objectName, const QString& tooltip,
+                                     const char* image, QRect geometry) {
+  auto* b = new QToolButton(this);
+  b->setObjectName(objectName);
+  b->setToolTip(tooltip);
+  b->setAutoRaise(true);  // flat until hovered
+  b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  b->setText(QString());
+  b->setGeometry(geometry);
+  b->setFocusPolicy(Qt::TabFocus);
+  if (image) {
+    // Normal picture, a lit one while hovered; Qt derives the greyed one.
+    QIcon icon;
+    const QSize size = geometry.size();
+    icon.addPixmap(ArtPixmap(image, size), QIcon::Normal);
+    icon.addPixmap(ArtPixmap(QString(image) + "_hot", size), QIcon::Active);
+    b->setIcon(icon);
+    b->setIconSize(size - QSize(4, 4));
+  }
+  return b;
+}
+
+CTransparentCStatic* CQuillonDlg::MakeStatic(const char* objectName, const QString& text,
+                                             bool label, QRect geometry) {
+  auto* s = new CTransparentCStatic(text, this);
+  s->setObjectName(objectName);
+  s->setFont(label ? m_fontInfoLabel : m_fontInfoValue);
+  s->setGeometry(geometry);
+  if (label) s->setEnabled(false);  // rests disabled while no connection is open
+  return s;
+}
+
+void CQuillonDlg::LayOut() {
+  const int W = m_sizeBackground.width();
+  const int H = m_sizeBackground.height();
+  m_btnSms = MakeButton("m_btnSms", "SMS Messaging", "btn_sms", {10, 10, 120, 120});
+  m_btnPhonebook = MakeButton("m_btnPhonebook", "SIM phonebook", "btn_phonebook",
+                              {W - 130, 10, 120, 120});
+  m_btnCalls = MakeButton("m_btnCalls", "Calls", "btn_calls", {10, H - 130, 120, 120});
+  m_btnAtTerminal = MakeButton("m_btnAtTerminal", "AT Terminal", "btn_terminal",
+                               {W - 130, H - 130, 120, 120});
+  m_btnExit = MakeButton("m_btnExit", "Exit", nullptr, {W / 2 - 52, H - 122, 104, 104});
+  m_btnSettings = MakeButton("m_btnSettings", "Settings", "btn_settings",
+                             {W / 2 - 52, 18, 104, 104});
+  m_btnConnect = MakeButton("m_btnConnect", "Connect", "btn_connect", {18, H / 2 - 52, 104, 104});
+  m_btnDisconnect = MakeButton("m_btnDisconnect", "Disconnect", "btn_disconnect",
+                               {W - 122, H / 2 - 52, 104, 104});
+  m_btnTermLog = MakeButton("m_btnTermLog", QString(), nullptr, {0, 0, 1, 1});
+  m_btn1011 = MakeButton("m_btn1011", QString(), nullptr, {0, 0, 1, 1});
+  m_btnConsume = MakeButton("m_btnConsume", "IoT Connectivity", "btn_iot",
+                            {W / 2 - 52, H - 122, 104, 104});
+  m_btnDisconnect->setEnabled(false);
+  for (QToolButton* hidden : {m_btnExit, m_btnTermLog, m_btn1011}) hidden->hide();
+
+  m_staticImeiLabel = MakeStatic("m_staticImeiLabel", "IMEI:", true, {140, H / 2 - 60, 110, 15});
+  m_staticImei = MakeStatic("m_staticImei", "", false, {W / 2 - 42, H / 2 - 45, 110, 15});
+  m_staticManufacturerLabel =
+      MakeStatic("m_staticManufacturerLabel", "Manufacturer:", true, {140, H / 2 - 30, 110, 15});
+  m_staticManufacturer =
+      MakeStatic("m_staticManufacturer", "", false, {W / 2 - 42, H / 2 - 15, 110, 15});
+  m_staticModelLabel = MakeStatic("m_staticModelLabel", "Model:", true, {140, H / 2, 110, 15});
+  m_staticModel = MakeStatic("m_staticModel", "", false, {W / 2 - 42, H / 2 + 15, 110, 15});
+  m_staticFwReleaseLabel =
+      MakeStatic("m_staticFwReleaseLabel", "Fw Release:", true, {140, H / 2 + 30, 110, 15});
+  m_staticFwRelease =
+      MakeStatic("m_staticFwRelease", "", false, {W / 2 - 42, H / 2 + 45, 110, 15});
+
+  connect(m_btnSms, &QToolButton::clicked, this, &CQuillonDlg::OnSms);
+  connect(m_btnSettings, &QToolButton::clicked, this, &CQuillonDlg::OnConnectionProperties);
+  connect(m_btnPhonebook, &QToolButton::clicked, this, &CQuillonDlg::OnPhonebook);
+  connect(m_btnCalls, &QToolButton::clicked, this, &CQuillonDlg::OnCalls);
+  connect(m_btnAtTerminal, &QToolButton::clicked, this, &CQuillonDlg::OnAtTerminal);
+  connect(m_btnConnect, &QToolButton::clicked, this, &CQuillonDlg::OnConnect);
+  connect(m_btnDisconnect, &QToolButton::clicked, this, &CQuillonDlg::OnDisconnect);
+  connect(m_btnConsume, &QToolButton::clicked, this, &CQuillonDlg::OnConsume);
+}
+
+void CQuillonDlg::OnInitDialog() {
+  CleanFlashLeftovers(m_services.tempFolder);
+
+  m_nFtdiDevice = 2;
+  m_pShownDlg.fill(nullptr);
+  m_pDockedDlg.fill(nullptr);
+  showNormal();
+
+  // A failed load has shown its message; the window goes on with the defaults.
+  if (m_services.settings && m_services.secrets && m_services.prompt)
+    LoadSettings(*m_services.settings, *m_services.secrets, *m_services.prompt, Settings());
+  m_bTimeStampIn = m_bTimeInMainTab;
+  m_bTimeStampOut = m_bTimeInMainTabOUT;
+
+  m_bTarvexModule = 0;
+  m_bBluetoothModule = 0;
+  m_bWifiModule = 0;
+  m_strSavedMsgStorage.clear();
+  m_strSavedPbStorage.clear();
+
+  if (m_services.watchDevices) {
+    m_deviceWatcher = new CDeviceWatcher(this, m_services.deviceEventSource);
+    QString error;
+    if (!m_deviceWatcher->Start(&error) && m_services.prompt)
+      m_services.prompt->Warn("Can't register device notification: " + error.toStdString());
+  }
+}
+
+bool CQuillonDlg::SaveSettings() {
+  if (!m_services.settings || !m_services.secrets || !m_services.prompt) return false;
+  return ::SaveSettings(*m_services.settings, *m_services.secrets, *m_services.prompt,
+                        Settings());
+}
+
+void CQuillonDlg::ShowAbout() {
+  CAboutDlg about(this);
+  about.exec();
+}
+
+void CQuillonDlg::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.drawPixmap(0, 0, m_bmpBackground);
+}
+
+void CQuillonDlg::keyPressEvent(QKeyEvent* event) {
+  // Esc would end the program without saving the settings.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void CQuillonDlg::reject() {
+  // Only the close box ends the window, and it saves first.
+  if (m_closing) QDialog::reject();
+}
+
+void CQuillonDlg::closeEvent(QCloseEvent* event) {
+  if (!m_closing) {
+    m_closing = true;
+    // A failed save has shown its message; the window closes all the same.
+    // An open connection is left alone: nothing is sent to the module.
+    SaveSettings();
+    StopThreads();
+  }
+  event->accept();
+  QDialog::reject();
+}
+
+void CQuillonDlg::StopThreads() {
+  m_bRxStop.store(1);
+  delete m_deviceWatcher;
+  m_deviceWatcher = nullptr;
+}
+
+// Buttons whose windows and procedures come with their own parts of the program.
+void CQuillonDlg::OnSms() {}
+void CQuillonDlg::OnConnectionProperties() {}
+void CQuillonDlg::OnPhonebook() {}
+void CQuillonDlg::OnCalls() {}
+void CQuillonDlg::OnAtTerminal() {}
+void CQuillonDlg::OnConnect() {}
+void CQuillonDlg::OnDisconnect() {}
+void CQuillonDlg::OnConsume() {}

@@ -1,0 +1,195 @@
+#pragma once
+// The main window and hub of the program. It holds the settings, the channel
+// of the open connection, the module's identity and the feature windows'
+// slots; every other window reaches the connection through it.
+
+#include <QDialog>
+#include <QFont>
+#include <QPixmap>
+#include <QRect>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "QuillonSettings.h"
+
+class CAtChannel;
+class CCustomDlg;
+class CThreadEx1;
+class CDeviceWatcher;
+class CTransparentCStatic;
+class QAction;
+class QToolButton;
+
+// Index of a feature window in the slot tables.
+enum FeatureSlot : int {
+  kSlotSms = 0,
+  kSlotSettings = 1,
+  kSlotPhonebook = 2,
+  kSlotCalls = 3,
+  kSlotAtTerminal = 4,
+  kSlotConsume = 5,
+  kFeatureSlotCount = 6,
+};
+
+// Raises the receive pause for its lifetime. Pauses nest: the receive thread
+// polls only while nobody holds one.
+class RxPauseGuard {
+ public:
+  explicit RxPauseGuard(std::atomic<int>& pause) : m_pause(pause) { m_pause.fetch_add(1); }
+  ~RxPauseGuard() { m_pause.fetch_sub(1); }
+  RxPauseGuard(const RxPauseGuard&) = delete;
+  RxPauseGuard& operator=(const RxPauseGuard&) = delete;
+
+ private:
+  std::atomic<int>& m_pause;
+};
+
+// What the main dialog needs from its surroundings; tests hand in fakes.
+struct QuillonServices {
+  ISettingsStore* settings = nullptr;
+  ISecretStore* secrets = nullptr;
+  IUserPrompt* prompt = nullptr;
+  QString tempFolder;          // where the flashing tool leaves its files
+  bool watchDevices = true;    // start the device-change watcher
+  std::string deviceEventSource = "udev";
+};
+
+class CQuillonDlg : public QDialog, public QuillonSettings {
+  Q_OBJECT
+ public:
+  explicit CQuillonDlg(const QuillonServices& services, QWidget* parent = nullptr);
+  ~CQuillonDlg() override;
+
+  // Start-up after construction: clears the flashing tool's left-overs, lays
+  // out the window, loads the settings and starts the device watcher.
+  void OnInitDialog();
+
+  // The main window's buttons. Other windows test whether m_btnConnect and
+  // m_btnDisconnect are enabled before they run Connect or Disconnect.
+  QToolButton* m_btnSms = nullptr;         // "SMS Messaging"
+  QToolButton* m_btnPhonebook = nullptr;   // "SIM phonebook"
+  QToolButton* m_btnCalls = nullptr;       // "Calls"
+  QToolButton* m_btnAtTerminal = nullptr;  // "AT Terminal"
+  QToolButton* m_btnExit = nullptr;        // hidden
+  QToolButton* m_btnSettings = nullptr;    // "Settings"
+  QToolButton* m_btnConnect = nullptr;     // "Connect"
+  QToolButton* m_btnDisconnect = nullptr;  // "Disconnect", disabled until connected
+  QToolButton* m_btnTermLog = nullptr;     // hidden
+  QToolButton* m_btn1011 = nullptr;        // hidden
+  QToolButton* m_btnConsume = nullptr;     // "IoT Connectivity"
+
+  // Identity statics: labels rest disabled with their texts, values empty.
+  CTransparentCStatic* m_staticImeiLabel = nullptr;
+  CTransparentCStatic* m_staticImei = nullptr;
+  CTransparentCStatic* m_staticManufacturerLabel = nullptr;
+  CTransparentCStatic* m_staticManufacturer = nullptr;
+  CTransparentCStatic* m_staticModelLabel = nullptr;
+  CTransparentCStatic* m_staticModel = nullptr;
+  CTransparentCStatic* m_staticFwReleaseLabel = nullptr;
+  CTransparentCStatic* m_staticFwRelease = nullptr;
+  QFont m_fontInfoLabel;
+  QFont m_fontInfoValue;
+
+  // Feature windows by FeatureSlot: the one now shown, the ones now docked.
+  std::array<QWidget*, kFeatureSlotCount> m_pShownDlg{};
+  std::array<QWidget*, kFeatureSlotCount> m_pDockedDlg{};
+
+  // Connection. The channel exists only between Connect and Disconnect;
+  // anyone using it off the UI thread holds a copy of the pointer.
+  std::shared_ptr<CAtChannel> m_pChannel;
+  std::atomic<bool> m_bConnected{false};
+  std::atomic<int> m_bRxPause{0};   // > 0: the receive thread skips its polls (see RxPauseGuard)
+  std::atomic<int> m_bRxStop{0};    // non-zero: the receive loop ends
+  CThreadEx1* m_pRxThread = nullptr;
+  CCustomDlg* m_pCustomDlg = nullptr;  // the AT terminal, alive for the whole run
+
+  // Working flags of the terminal, copied from the settings at start.
+  int m_bCustomOnly = 0;
+  int m_bTimeStampIn = 1;
+  int m_bTimeStampOut = 1;
+
+  // Module identity, filled at Connect.
+  std::string m_strManufacturer;
+  uint8_t m_bTarvexModule = 0;
+  uint8_t m_bBluetoothModule = 0;
+  uint8_t m_bWifiModule = 0;
+  uint8_t m_bEchoError = 0;
+  uint8_t m_bNumericResults = 0;
+  std::string m_strSavedPbStorage;
+  std::string m_strSavedMsgStorage;
+  std::string m_strFtdiDescription;
+  int m_nFtdiDevice = 2;  // 1-based FTDI SPI device; -1 = the last listed
+  char m_szImei[16] = {};
+  char m_szImsi[16] = {};
+  char m_szNetworkName[30] = {};
+  char m_szMccMnc[7] = {};
+  char m_szIccid[23] = {};
+  char m_szBandList[256] = {};
+  char m_szBand[64] = {};
+  char m_szFwRelease[100] = {};
+
+  // Radio state kept between network-analyzer windows.
+  char m_szOperator[64] = {};
+  char m_szTechnology[64] = {};
+  char m_szAccessTech[64] = {};
+  int m_nAccessTech = -1;
+  char m_szOperatorList[1000] = {};
+  char m_szServingCell[2000] = {};
+  char m_szCregStat[100] = {};
+  int m_nCregStat = 100;
+  std::unique_ptr<char[]> m_copnCache;  // 65,536 bytes, empty while its first byte is 0
+  static constexpr size_t kCopnCacheSize = 65536;
+
+  // Feature windows, created on first use.
+  QWidget* m_pSmsSheet = nullptr;
+  QWidget* m_pPhonebookDlg = nullptr;
+  QWidget* m_pCallDlg = nullptr;
+  QWidget* m_pSettingsDlg = nullptr;
+  QWidget* m_pVeltraDlg = nullptr;
+
+  // Size of the background picture: the client area.
+  QSize m_sizeBackground;
+
+  // Writes every setting back; the close box runs it.
+  bool SaveSettings();
+  // The About box, modal. Also on F1 and the context menu.
+  void ShowAbout();
+  QAction* m_actAbout = nullptr;
+
+  CDeviceWatcher* DeviceWatcher() const { return m_deviceWatcher; }
+
+ public slots:
+  void OnSms();
+  void OnConnectionProperties();
+  void OnPhonebook();
+  void OnCalls();
+  void OnAtTerminal();
+  void OnConnect();
+  void OnDisconnect();
+  void OnConsume();
+
+ public:
+  void reject() override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QToolButton* MakeButton(const char* objectName, const QString& tooltip, const char* image,
+                          QRect geometry);
+  CTransparentCStatic* MakeStatic(const char* objectName, const QString& text, bool label,
+                                  QRect geometry);
+  void LayOut();
+  void StopThreads();
+
+  QuillonServices m_services;
+  QPixmap m_bmpBackground;
+  CDeviceWatcher* m_deviceWatcher = nullptr;
+  bool m_closing = false;
+};

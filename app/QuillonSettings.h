@@ -1,0 +1,73 @@
+#pragma once
+// The program's settings: read once at start, written back when the main
+// window closes, worked on in memory in between. CQuillonDlg inherits these
+// members, so every window reads them by their usual names through the main
+// dialog; Settings() hands the whole record to code that wants a copy.
+
+#include <string>
+
+#include "SecretStore.h"
+#include "SettingsStore.h"
+#include "UserPrompt.h"
+
+struct QuillonSettings {
+  std::string m_strComPort = "COM1";       // "ComPort": port name, or a text holding "FTDI"
+  std::string m_strComSpeed = "115200";    // "ComSpeed"
+  int m_nComParity = 0;                    // "ComParity": 0 None, 1 Even, 2 Odd, 3 Mark, 4 Space
+  int m_nComDataBits = 0;                  // "ComDataBits": 0 = 8 bits, 1 = 7
+  int m_nComStopBits = 0;                  // "ComStopBits": 0 = 1 stop bit, 1 = 2
+  int m_nComFlowControl = 1;               // "ComFlowControl": 0 off, 1 manual RTS/DTR, 2 hardware
+  int m_bAutoEnterPIN = 0;                 // "AutoEnterPIN"
+  std::string m_strPin;                    // "CPIN_pin": kept in the secret store, never in the file
+  int m_bAutoEnterAPN = 0;                 // "AutoEnterAPN"
+  std::string m_strApn;                    // "CGDCONT_ip_apn"
+  int m_bAutoCheckMyPhoneNbr = 0;          // "AutoCheckMyPhoneNbr"
+  std::string m_strMyPhoneNbr;             // "MyPhoneNbr"
+  int m_bSendInitialATCommands = 1;        // "SendInitialATCommands"
+  int m_bDTRLowHighAfterReboot = 1;        // "DTRLowHighAfterReboot"
+  int m_bShowAlways = 0;                   // "showAlways": terminal "Local Echo"
+  int m_nTimerSeq = 4;                     // "TimerSeq": seconds between sequenced commands
+  int m_bEnableHexTabLog = 0;              // "EnableHexTabLog": terminal "Hex View"
+  int m_bTimeInMainTab = 0;                // "TimeInMainTab": terminal "Time Stamp"
+  int m_bTimeInMainTabOUT = 0;             // "TimeInMainTabOUT": terminal "Loc Echo TS"
+  int m_bHideUnhide[3] = {0, 0, 0};        // "Hide_Unhide_0".."_2": custom command file hidden
+
+  QuillonSettings& Settings() { return *this; }
+  const QuillonSettings& Settings() const { return *this; }
+};
+
+enum class SettingKind { Text, Number, Pin };
+
+// One value of the settings key: its name, where it lives in the record, what
+// a new key is seeded with, and the texts shown when a write fails.
+struct SettingEntry {
+  const char* name;
+  SettingKind kind;
+  std::string* (*text)(QuillonSettings&);  // Text and Pin
+  int* (*number)(QuillonSettings&);        // Number
+  bool seedOnCreate;
+  const char* seedText;
+  int seedNumber;
+  const char* createMessage;  // writing the seed of a new key failed
+  const char* fillMessage;    // writing a missing value failed
+  const char* saveMessage;    // writing at close failed
+};
+
+// The values in read and write order.
+const SettingEntry* SettingsTable(size_t* count);
+
+// Name under which the SIM PIN is kept in the secret store; the settings file
+// only ever had it as a legacy clear-text value, which the load moves out.
+inline constexpr const char* kPinSecretName = "CPIN_pin";
+
+// Opens (or creates and seeds) the key and reads every value into settings,
+// filling missing values from the record's current values. Values of the
+// wrong type, unparseable or too long keep the record's value. On failure the
+// message has been shown, settings is untouched and the result is false.
+bool LoadSettings(ISettingsStore& store, ISecretStore& secrets, IUserPrompt& prompt,
+                  QuillonSettings& settings);
+
+// Writes every value in table order; stops at the first failure with its
+// message. The PIN goes to the secret store only.
+bool SaveSettings(ISettingsStore& store, ISecretStore& secrets, IUserPrompt& prompt,
+                  const QuillonSettings& settings);

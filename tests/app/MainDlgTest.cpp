@@ -1,0 +1,215 @@
+// The main window offscreen: layout, About, Esc, close.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "AtChannel.h"
+#include "FakeClock.h"
+#include "QuillonDlg.h"
+#include "TestDevice.h"
+#include "TransparentControls.h"
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "app_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+struct RecordingPrompt : IUserPrompt {
+  std::vector<std::string> shown;
+  void Warn(const std::string& t) override { shown.push_back(t); }
+  void Inform(const std::string& t) override { shown.push_back(t); }
+};
+
+class MainDlg : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    services = {&store, &secrets, &prompt, tmp.path() + "/QLONtemp", false};
+  }
+  std::unique_ptr<CQuillonDlg> Make() {
+    auto dlg = std::make_unique<CQuillonDlg>(services);
+    dlg->OnInitDialog();
+    return dlg;
+  }
+  QTemporaryDir tmp;
+  FakeSettingsStore store;
+  RunOnlySecretStore secrets;
+  RecordingPrompt prompt;
+  QuillonServices services;
+};
+
+TEST_F(MainDlg, EightButtonsInsideTheClientAreaWithoutOverlap) {
+  auto dlg = Make();
+  EXPECT_EQ(dlg->size(), QSize(400, 400));
+  EXPECT_EQ(dlg->windowTitle(), "Quillon");
+  struct Expect {
+    QToolButton* button;
+    const char* name;
+    const char* tooltip;
+  };
+  const std::vector<Expect> buttons = {
+      {dlg->m_btnSms, "m_btnSms", "SMS Messaging"},
+      {dlg->m_btnSettings, "m_btnSettings", "Settings"},
+      {dlg->m_btnPhonebook, "m_btnPhonebook", "SIM phonebook"},
+      {dlg->m_btnConnect, "m_btnConnect", "Connect"},
+      {dlg->m_btnDisconnect, "m_btnDisconnect", "Disconnect"},
+      {dlg->m_btnCalls, "m_btnCalls", "Calls"},
+      {dlg->m_btnConsume, "m_btnConsume", "IoT Connectivity"},
+      {dlg->m_btnAtTerminal, "m_btnAtTerminal", "AT Terminal"}};
+  const QRect client = dlg->rect();
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const Expect& e = buttons[i];
+    SCOPED_TRACE(e.name);
+    ASSERT_EQ(dlg->findChild<QToolButton*>(e.name), e.button);
+    EXPECT_TRUE(e.button->isVisible());
+    EXPECT_EQ(e.button->toolTip(), e.tooltip);
+    EXPECT_TRUE(e.button->text().isEmpty());
+    EXPECT_FALSE(e.button->icon().isNull());
+    EXPECT_TRUE(client.contains(e.button->geometry()));
+    for (size_t j = i + 1; j < buttons.size(); ++j)
+      EXPECT_FALSE(e.button->geometry().intersects(buttons[j].button->geometry()))
+          << "overlaps " << buttons[j].name;
+  }
+  EXPECT_EQ(dlg->m_btnSms->geometry(), QRect(10, 10, 120, 120));
+  EXPECT_EQ(dlg->m_btnDisconnect->geometry(), QRect(278, 148, 104, 104));
+  EXPECT_EQ(dlg->m_btnConsume->geometry(), QRect(148, 278, 104, 104));
+  EXPECT_FALSE(dlg->m_btnDisconnect->isEnabled());
+  EXPECT_TRUE(dlg->m_btnConnect->isEnabled());
+  for (QToolButton* hidden : {dlg->m_btnExit, dlg->m_btnTermLog, dlg->m_btn1011})
+    EXPECT_TRUE(hidden->isHidden());
+}
+
+TEST_F(MainDlg, InfoLabelsRestDisabledWithTheirTexts) {
+  auto dlg = Make();
+  const std::vector<std::pair<CTransparentCStatic*, const char*>> labels = {
+      {dlg->m_staticImeiLabel, "IMEI:"},
+      {dlg->m_staticManufacturerLabel, "Manufacturer:"},
+      {dlg->m_staticModelLabel, "Model:"},
+      {dlg->m_staticFwReleaseLabel, "Fw Release:"}};
+  for (auto [label, text] : labels) {
+    EXPECT_EQ(label->text(), text);
+    EXPECT_FALSE(label->isEnabled());
+    EXPECT_EQ(label->font().weight(), QFont::Bold);
+  }
+  for (CTransparentCStatic* value :
+       {dlg->m_staticImei, dlg->m_staticManufacturer, dlg->m_staticModel, dlg->m_staticFwRelease}) {
+    EXPECT_TRUE(value->text().isEmpty());
+    EXPECT_EQ(value->font().weight(), QFont::Black);
+  }
+}
+
+TEST_F(MainDlg, StartUpLoadsTheSettingsAndCopiesTheTimeStampFlags) {
+  store.exists = true;
+  store.values = {{"TimeInMainTab", 1}, {"TimeInMainTabOUT", 0}, {"TimerSeq", 12}};
+  auto dlg = Make();
+  EXPECT_EQ(dlg->m_nTimerSeq, 12);
+  EXPECT_EQ(dlg->m_bTimeStampIn, 1);
+  EXPECT_EQ(dlg->m_bTimeStampOut, 0);
+  EXPECT_EQ(dlg->m_nFtdiDevice, 2);
+  EXPECT_EQ(dlg->Settings().m_nTimerSeq, 12);
+}
+
+TEST_F(MainDlg, FailedLoadShowsItsMessageAndStartsWithDefaults) {
+  store.failCreate = true;
+  auto dlg = Make();
+  EXPECT_EQ(prompt.shown, (std::vector<std::string>{"failed to create port registry"}));
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(dlg->m_nComFlowControl, 1);
+  EXPECT_EQ(dlg->m_nTimerSeq, 4);
+}
+
+TEST_F(MainDlg, AboutBoxOnF1) {
+  auto dlg = Make();
+  dlg->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+  QString title, text;
+  // Polls until the About box is up, reads it and closes it.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == dlg.get()) return;
+    title = modal->windowTitle();
+    if (auto* label = modal->findChild<QLabel*>("aboutText")) text = label->text();
+    poll.stop();
+    modal->close();
+  });
+  poll.start(5);
+  QTest::keyClick(dlg.get(), Qt::Key_F1);
+  EXPECT_EQ(title, "About Quillon");
+  EXPECT_EQ(text, "Quillon v. 4.2.1");
+  EXPECT_TRUE(dlg->actions().contains(dlg->m_actAbout));
+  EXPECT_EQ(dlg->contextMenuPolicy(), Qt::ActionsContextMenu);
+}
+
+TEST_F(MainDlg, EscLeavesTheWindowOpenAndWritesNothing) {
+  auto dlg = Make();
+  store.writes.clear();
+  QTest::keyClick(dlg.get(), Qt::Key_Escape);
+  dlg->reject();
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_TRUE(store.writes.empty());
+}
+
+TEST_F(MainDlg, CloseWritesTheSettingsAndSendsNothingToTheModule) {
+  FakeClock clock;
+  TestChannel tc(&clock);
+  auto dlg = Make();
+  dlg->m_pChannel.reset(tc.channel.release());
+  dlg->m_bConnected = true;
+  dlg->m_nTimerSeq = 17;
+  dlg->m_strPin = "1357";
+  store.writes.clear();
+  EXPECT_TRUE(dlg->close());
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(std::get<int32_t>(store.values["TimerSeq"]), 17);
+  EXPECT_EQ(store.writes.size(), 21u);
+  EXPECT_EQ(store.values.count("CPIN_pin"), 0u);
+  EXPECT_EQ(tc.dev().TakeSent(), "");
+  EXPECT_EQ(dlg->m_bRxStop.load(), 1);
+}
+
+TEST_F(MainDlg, FailedSaveShowsItsMessageAndStillCloses) {
+  auto dlg = Make();
+  store.failWrite = {"ComSpeed"};
+  EXPECT_TRUE(dlg->close());
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(prompt.shown, (std::vector<std::string>{"failed to set COM speed registry value"}));
+}
+
+TEST_F(MainDlg, DeviceWatcherThatCannotStartIsReportedOnceAndStartUpGoesOn) {
+  services.watchDevices = true;
+  services.deviceEventSource = "no-such-source";
+  store.exists = true;
+  store.values = {{"TimerSeq", 8}};
+  auto dlg = Make();
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].rfind("Can't register device notification: ", 0), 0u) << prompt.shown[0];
+  EXPECT_GT(prompt.shown[0].size(), std::string("Can't register device notification: ").size());
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(dlg->m_nTimerSeq, 8);
+}
+
+TEST(RxPause, NestsAcrossUsers) {
+  std::atomic<int> pause{0};
+  {
+    RxPauseGuard a(pause);
+    {
+      RxPauseGuard b(pause);
+      EXPECT_NE(pause.load(), 0);
+    }
+    EXPECT_NE(pause.load(), 0);  // the outer user still holds it
+  }
+  EXPECT_EQ(pause.load(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,387 @@
+// Loading and saving the settings against the in-memory key and the real file.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "QuillonSettings.h"
+
+namespace {
+
+struct RecordingPrompt : IUserPrompt {
+  std::vector<std::string> shown;
+  void Warn(const std::string& t) override { shown.push_back(t); }
+  void Inform(const std::string& t) override { shown.push_back(t); }
+};
+
+// A secret store whose writes can fail.
+struct FlakySecrets : ISecretStore {
+  RunOnlySecretStore inner;
+  bool failStore = false;
+  bool IsPersistent() const override { return true; }
+  SecretStatus Lookup(const std::string& n, std::string& out) override { return inner.Lookup(n, out); }
+  bool Store(const std::string& n, const std::string& s) override {
+    return !failStore && inner.Store(n, s);
+  }
+};
+
+const std::vector<std::string> kSeedOrder = {
+    "ComPort", "ComSpeed", "ComParity", "ComDataBits", "ComStopBits", "ComFlowControl",
+    "AutoEnterPIN", "DTRLowHighAfterReboot", "TimerSeq"};
+const std::vector<std::string> kFillOrder = {
+    "AutoEnterAPN", "CGDCONT_ip_apn", "AutoCheckMyPhoneNbr", "MyPhoneNbr",
+    "SendInitialATCommands", "showAlways", "EnableHexTabLog", "TimeInMainTab",
+    "TimeInMainTabOUT", "Hide_Unhide_0", "Hide_Unhide_1", "Hide_Unhide_2"};
+
+// Every value present, each different from its constructor value.
+void FillComplete(FakeSettingsStore& s) {
+  s.exists = true;
+  s.values = {{"ComPort", std::string("/dev/ttyUSB2")}, {"ComSpeed", std::string("921600")},
+              {"ComParity", 2}, {"ComDataBits", 1}, {"ComStopBits", 1}, {"ComFlowControl", 2},
+              {"AutoEnterPIN", 1}, {"AutoEnterAPN", 1}, {"CGDCONT_ip_apn", std::string("web.apn")},
+              {"AutoCheckMyPhoneNbr", 1}, {"MyPhoneNbr", std::string("+4912345")},
+              {"SendInitialATCommands", 0}, {"DTRLowHighAfterReboot", 0}, {"showAlways", 1},
+              {"TimerSeq", 9}, {"EnableHexTabLog", 1}, {"TimeInMainTab", 1},
+              {"TimeInMainTabOUT", 1}, {"Hide_Unhide_0", 1}, {"Hide_Unhide_1", 0},
+              {"Hide_Unhide_2", 1}};
+}
+
+class SettingsLoad : public ::testing::Test {
+ protected:
+  FakeSettingsStore store;
+  RunOnlySecretStore secrets;
+  RecordingPrompt prompt;
+  QuillonSettings s;
+};
+
+TEST_F(SettingsLoad, MissingKeyWritesSeedsThenMissingValuesInOrder) {
+  ASSERT_TRUE(LoadSettings(store, secrets, prompt, s));
+  std::vector<std::string> expected = kSeedOrder;
+  expected.insert(expected.end(), kFillOrder.begin(), kFillOrder.end());
+  EXPECT_EQ(store.writes, expected);
+  EXPECT_TRUE(prompt.shown.empty());
+  EXPECT_EQ(store.values.count("CPIN_pin"), 0u);
+  // The seeds win over the constructor values; TimerSeq starts at 4, not 0.
+  EXPECT_EQ(s.m_nComFlowControl, 0);
+  EXPECT_EQ(s.m_bDTRLowHighAfterReboot, 0);
+  EXPECT_EQ(s.m_nTimerSeq, 4);
+  EXPECT_EQ(s.m_bSendInitialATCommands, 1);
+  EXPECT_EQ(s.m_strComPort, "COM1");
+  EXPECT_EQ(std::get<int32_t>(store.values["SendInitialATCommands"]), 1);
+}
+
+TEST_F(SettingsLoad, CompleteKeyLoadsWithoutWriting) {
+  FillComplete(store);
+  ASSERT_TRUE(LoadSettings(store, secrets, prompt, s));
+  EXPECT_TRUE(store.writes.empty());
+  EXPECT_EQ(s.m_strComPort, "/dev/ttyUSB2");
+  EXPECT_EQ(s.m_strComSpeed, "921600");
+  EXPECT_EQ(s.m_nComParity, 2);
+  EXPECT_EQ(s.m_nComFlowControl, 2);
+  EXPECT_EQ(s.m_strApn, "web.apn");
+  EXPECT_EQ(s.m_strMyPhoneNbr, "+4912345");
+  EXPECT_EQ(s.m_bSendInitialATCommands, 0);
+  EXPECT_EQ(s.m_bDTRLowHighAfterReboot, 0);
+  EXPECT_EQ(s.m_nTimerSeq, 9);
+  EXPECT_EQ(s.m_bHideUnhide[0], 1);
+  EXPECT_EQ(s.m_bHideUnhide[1], 0);
+  EXPECT_EQ(s.m_bHideUnhide[2], 1);
+}
+
+TEST_F(SettingsLoad, MissingValueIsWrittenFromItsDefaultAndReadBack) {
+  FillComplete(store);
+  store.values.erase("ComFlowControl");
+  store.values.erase("MyPhoneNbr");
+  s.m_strMyPhoneNbr = "";
+  ASSERT_TRUE(LoadSettings(store, secrets, prompt, s));
+  EXPECT_EQ(store.writes, (std::vector<std::string>{"ComFlowControl", "MyPhoneNbr"}));
+  EXPECT_EQ(std::get<int32_t>(store.values["ComFlowControl"]), 1);
+  EXPECT_EQ(s.m_nComFlowControl, 1);
+  EXPECT_EQ(s.m_strMyPhoneNbr, "");
+  EXPECT_EQ(s.m_nTimerSeq, 9);  // the others still come from the key
+}
+
+TEST_F(SettingsLoad, FailingKeyCreationShowsItsMessage) {
+  store.failCreate = true;
+  EXPECT_FALSE(LoadSettings(store, secrets, prompt, s));
+  EXPECT_EQ(prompt.shown, (std::vector<std::string>{"failed to create port registry"}));
+}
+
+struct FailCase {
+  const char* name;
+  const char* message;
+};
+
+class SeedFailure : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(SeedFailure, ShowsItsMessageAndKeepsTheConstructorValues) {
+  FakeSettingsStore store;
+  RunOnlySecretStore secrets;
+  RecordingPrompt prompt;
+  QuillonSettings s;
+  s.m_nTimerSeq = 11;  // a value the load must not touch after a failure
+  store.failWrite = {GetParam().name};
+  EXPECT_FALSE(LoadSettings(store, secrets, prompt, s));
+  EXPECT_EQ(prompt.shown, (std::vector<std::string>{GetParam().message}));
+  EXPECT_EQ(s.m_nTimerSeq, 11);
+  EXPECT_EQ(s.m_nComFlowControl, 1);
+  EXPECT_EQ(s.m_bDTRLowHighAfterReboot, 1);
+  // Nothing after the failed write was attempted.
+  EXPECT_EQ(store.writes.size(),
+            static_cast<size_t>(std::find(kSeedOrder.begin(), kSeedOrder.end(), GetParam().name) -
+                                kSeedOrder.begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, SeedFailure,
+    ::testing::Values(FailCase{"ComPort", "failed to set com port registry value"},
+                      FailCase{"ComSpeed", "failed to set com speed registry value"},
+                      FailCase{"ComParity", "failed to set com parity registry value"},
+                      FailCase{"ComDataBits", "failed to set com data bits registry value"},
+                      FailCase{"ComStopBits", "failed to set com stop bits registry value"},
+                      FailCase{"ComFlowControl", "failed to set com flow control registry value"},
+                      FailCase{"AutoEnterPIN", "failed to set com auto enter PIN registry value"},
+                      FailCase{"DTRLowHighAfterReboot",
+                               "failed to set DTRLowHighAfterReboot registry value"},
+                      FailCase{"TimerSeq", "failed to set timer registry value"}));
+
+class FillFailure : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(FillFailure, ShowsItsMessageAndDiscardsWhatWasRead) {
+  FakeSettingsStore store;
+  FillComplete(store);
+  store.values.erase(GetParam().name);
+  store.failWrite = {GetParam().name};
+  RunOnlySecretStore secrets;
+  RecordingPrompt prompt;
+  QuillonSettings s;
+  EXPECT_FALSE(LoadSettings(store, secrets, prompt, s));
+  EXPECT_EQ(prompt.shown, (std::vector<std::string>{GetParam().message}));
+  EXPECT_EQ(s.m_strComPort, "COM1");  // read before the failure, then discarded
+  EXPECT_EQ(s.m_nTimerSeq, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FillFailure,
+    ::testing::Values(FailCase{"ComSpeed", "failed to set port registry value"},
+                      FailCase{"ComStopBits", "failed to create port registry value"},
+                      FailCase{"SendInitialATCommands",
+                               "failed to set SendInitialATCommands registry value"},
+                      FailCase{"showAlways", "failed to set showAlways registry value"},
+                      FailCase{"TimerSeq", "failed to set port registry value"},
+                      FailCase{"EnableHexTabLog", "failed to create Enable Hex Tab Log value"},
+                      FailCase{"TimeInMainTabOUT", "failed to create Time In Main Tab OUT value"},
+                      FailCase{"Hide_Unhide_2", "failed to set Hide_Unhide_2 registry value"}));
+
+TEST_F(SettingsLoad, BadStoredValuesKeepTheConstructorValues) {
+  FillComplete(store);
+  store.values["ComParity"] = std::string("two");                    // text for a number
+  store.values["ComPort"] = int32_t{3};                              // number for a text
+  store.values["CGDCONT_ip_apn"] = std::string(kMaxSettingsText + 1, 'a');  // too long
+  store.values["MyPhoneNbr"] = std::string(kMaxSettingsText, '1');          // just fits
+  ASSERT_TRUE(LoadSettings(store, secrets, prompt, s));
+  EXPECT_EQ(s.m_nComParity, 0);
+  EXPECT_EQ(s.m_strComPort, "COM1");
+  EXPECT_EQ(s.m_strApn, "");
+  EXPECT_EQ(s.m_strMyPhoneNbr, std::string(kMaxSettingsText, '1'));
+  EXPECT_TRUE(store.writes.empty());  // bad values are not missing values
+}
+
+TEST_F(SettingsLoad, LegacyClearTextPinMovesToTheSecretStore) {
+  FillComplete(store);
+  store.values["CPIN_pin"] = std::string("4321");
+  ASSERT_TRUE(LoadSettings(store, secrets, prompt, s));
+  EXPECT_EQ(s.m_strPin, "4321");
+  std::string kept;
+  ASSERT_EQ(secrets.Lookup(kPinSecretName, kept), SecretStatus::Ok);
+  EXPECT_EQ(kept, "4321");
+  EXPECT_EQ(store.values.count("CPIN_pin"), 0u);
+  // And a save puts it nowhere in the file either.
+  ASSERT_TRUE(SaveSettings(store, secrets, prompt, s));
+  EXPECT_EQ(store.values.count("CPIN_pin"), 0u);
+}
+
+TEST_F(SettingsLoad, ABadPinValueLeavesTheFileAndThePinComesFromTheSecretStore) {
+  FillComplete(store);
+  store.values["CPIN_pin"] = int32_t{1234};
+  secrets.Store(kPinSecretName, "5555");
+  ASSERT_TRUE(LoadSettings(store, secrets, prompt, s));
+  EXPECT_EQ(store.values.count("CPIN_pin"), 0u);
+  EXPECT_EQ(s.m_strPin, "5555");
+}
+
+TEST_F(SettingsLoad, PinComesFromTheSecretStore) {
+  FillComplete(store);
+  secrets.Store(kPinSecretName, "1111");
+  ASSERT_TRUE(LoadSettings(store, secrets, prompt, s));
+  EXPECT_EQ(s.m_strPin, "1111");
+}
+
+class SettingsSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FillComplete(store);
+    s.m_strPin = "2468";
+    s.m_nTimerSeq = 33;
+    s.m_bHideUnhide[1] = 1;
+  }
+  FakeSettingsStore store;
+  FlakySecrets secrets;
+  RecordingPrompt prompt;
+  QuillonSettings s;
+};
+
+TEST_F(SettingsSave, WritesEveryValueInTableOrderAndThePinOnlyToTheSecretStore) {
+  ASSERT_TRUE(SaveSettings(store, secrets, prompt, s));
+  std::vector<std::string> expected = {
+      "ComPort", "ComSpeed", "ComParity", "ComDataBits", "ComStopBits", "ComFlowControl",
+      "AutoEnterPIN", "AutoEnterAPN", "CGDCONT_ip_apn", "AutoCheckMyPhoneNbr", "MyPhoneNbr",
+      "SendInitialATCommands", "DTRLowHighAfterReboot", "showAlways", "TimerSeq",
+      "EnableHexTabLog", "TimeInMainTab", "TimeInMainTabOUT", "Hide_Unhide_0", "Hide_Unhide_1",
+      "Hide_Unhide_2"};
+  EXPECT_EQ(store.writes, expected);
+  EXPECT_EQ(std::get<int32_t>(store.values["TimerSeq"]), 33);
+  EXPECT_EQ(std::get<int32_t>(store.values["Hide_Unhide_1"]), 1);
+  EXPECT_EQ(store.values.count("CPIN_pin"), 0u);
+  std::string pin;
+  ASSERT_EQ(secrets.Lookup(kPinSecretName, pin), SecretStatus::Ok);
+  EXPECT_EQ(pin, "2468");
+}
+
+TEST_F(SettingsSave, MissingKeyShowsItsMessage) {
+  store.exists = false;
+  EXPECT_FALSE(SaveSettings(store, secrets, prompt, s));
+  EXPECT_EQ(prompt.shown, (std::vector<std::string>{"failed to open the registry"}));
+  EXPECT_TRUE(store.writes.empty());
+}
+
+TEST_F(SettingsSave, FailingPinStoreShowsItsMessage) {
+  secrets.failStore = true;
+  EXPECT_FALSE(SaveSettings(store, secrets, prompt, s));
+  EXPECT_EQ(prompt.shown, (std::vector<std::string>{"failed to set CPIN PIN registry value"}));
+  EXPECT_EQ(store.writes.back(), "AutoEnterPIN");
+}
+
+class SaveFailure : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(SaveFailure, StopsAtTheFirstFailureWithItsMessage) {
+  FakeSettingsStore store;
+  FillComplete(store);
+  store.failWrite = {GetParam().name};
+  RunOnlySecretStore secrets;
+  RecordingPrompt prompt;
+  QuillonSettings s;  // constructor values, different from the key's
+  EXPECT_FALSE(SaveSettings(store, secrets, prompt, s));
+  EXPECT_EQ(prompt.shown, (std::vector<std::string>{GetParam().message}));
+  size_t count = 0;
+  const SettingEntry* table = SettingsTable(&count);
+  std::vector<std::string> before;
+  for (size_t i = 0; i < count && GetParam().name != std::string(table[i].name); ++i)
+    if (table[i].kind != SettingKind::Pin) before.push_back(table[i].name);
+  EXPECT_EQ(store.writes, before);
+  // Values after the failed one keep what the key held.
+  EXPECT_EQ(std::get<int32_t>(store.values["Hide_Unhide_2"]), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SaveFailure,
+    ::testing::Values(
+        FailCase{"ComPort", "failed to set COM port registry value"},
+        FailCase{"ComSpeed", "failed to set COM speed registry value"},
+        FailCase{"ComParity", "failed to set COM parity registry value"},
+        FailCase{"ComDataBits", "failed to set COM data bits registry value"},
+        FailCase{"ComStopBits", "failed to set COM stop bits registry value"},
+        FailCase{"ComFlowControl", "failed to create COM flow control registry value"},
+        FailCase{"AutoEnterPIN", "failed to set Auto Enter PIN registry value"},
+        FailCase{"AutoEnterAPN", "failed to set Auto Enter APN registry value"},
+        FailCase{"CGDCONT_ip_apn", "failed to set CGDCONT IP APN registry value"},
+        FailCase{"AutoCheckMyPhoneNbr", "failed to set Auto Check Phone Nbr registry value"},
+        FailCase{"MyPhoneNbr", "failed to set Own Phone Nbr registry value"},
+        FailCase{"SendInitialATCommands", "failed to set secr00 registry value"},
+        FailCase{"DTRLowHighAfterReboot", "failed to set secr02 registry value"},
+        FailCase{"showAlways", "failed to set secr04 registry value"},
+        FailCase{"TimerSeq", "failed to set TimerSeq registry value"},
+        FailCase{"EnableHexTabLog", "failed to set Enable Hex Tab Log registry value"},
+        FailCase{"TimeInMainTab", "failed to set Time In Main Tab registry value"},
+        FailCase{"TimeInMainTabOUT", "failed to set Time In Main Tab OUT registry value"},
+        FailCase{"Hide_Unhide_0", "failed to set File Custom 0 visibility registry value"},
+        FailCase{"Hide_Unhide_1", "failed to set File Custom 1 visibility registry value"},
+        FailCase{"Hide_Unhide_2", "failed to set File Custom 2 visibility registry value"}));
+
+// The same load and save through the real settings file.
+class SettingsFile : public ::testing::Test {
+ protected:
+  QString Path() const { return dir.path() + "/Zarel/Vantorel.conf"; }
+  QByteArray FileText() const {
+    QFile f(Path());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  void WriteFile(const QByteArray& text) {
+    QDir().mkpath(dir.path() + "/Zarel");
+    QFile f(Path());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  QTemporaryDir dir;
+  RunOnlySecretStore secrets;
+  RecordingPrompt prompt;
+};
+
+TEST_F(SettingsFile, FirstRunCreatesTheFileAndRoundTrips) {
+  QSettingsStore store(Path().toStdString());
+  QuillonSettings s;
+  ASSERT_TRUE(LoadSettings(store, secrets, prompt, s));
+  EXPECT_EQ(s.m_nTimerSeq, 4);
+  s.m_strComPort = "/dev/ttyUSB0, odd";  // a comma must not turn it into a list
+  s.m_nComParity = -1;
+  s.m_strPin = "97531";
+  ASSERT_TRUE(SaveSettings(store, secrets, prompt, s));
+  EXPECT_FALSE(FileText().contains("97531"));
+  EXPECT_FALSE(FileText().contains("CPIN_pin"));
+
+  QSettingsStore again(Path().toStdString());
+  QuillonSettings t;
+  ASSERT_TRUE(LoadSettings(again, secrets, prompt, t));
+  EXPECT_EQ(t.m_strComPort, "/dev/ttyUSB0, odd");
+  EXPECT_EQ(t.m_nComParity, -1);
+  EXPECT_EQ(t.m_strPin, "97531");
+  EXPECT_TRUE(prompt.shown.empty());
+}
+
+TEST_F(SettingsFile, GarbageValuesFallBackAndLegacyPinLeavesTheFile) {
+  WriteFile("[General]\nComPort=/dev/ttyACM0\nComParity=abc\nComDataBits=99999999999\n"
+            "TimerSeq=4294967295\nComSpeed=a, b\nCPIN_pin=8642\n");
+  QSettingsStore store(Path().toStdString());
+  QuillonSettings s;
+  ASSERT_TRUE(LoadSettings(store, secrets, prompt, s));
+  EXPECT_EQ(s.m_strComPort, "/dev/ttyACM0");
+  EXPECT_EQ(s.m_nComParity, 0);
+  EXPECT_EQ(s.m_nComDataBits, 0);
+  EXPECT_EQ(s.m_nTimerSeq, -1);  // a 32-bit word, read back as stored
+  EXPECT_EQ(s.m_strComSpeed, "115200");
+  EXPECT_EQ(s.m_strPin, "8642");
+  EXPECT_FALSE(FileText().contains("8642"));
+  EXPECT_FALSE(FileText().contains("CPIN_pin"));
+}
+
+TEST(RunOnlySecrets, TellsOnceWhenTheFirstSecretIsKept) {
+  int told = 0;
+  RunOnlySecretStore store([&] { ++told; });
+  EXPECT_TRUE(store.Store("a", ""));
+  EXPECT_EQ(told, 0);
+  EXPECT_TRUE(store.Store("a", "1"));
+  EXPECT_TRUE(store.Store("a", "2"));
+  EXPECT_EQ(told, 1);
+  std::string out;
+  EXPECT_EQ(store.Lookup("a", out), SecretStatus::Ok);
+  EXPECT_EQ(out, "2");
+  EXPECT_TRUE(store.Store("a", ""));
+  EXPECT_EQ(store.Lookup("a", out), SecretStatus::NotFound);
+}
+
+}  // namespace
