@@ -8,9 +8,11 @@
 #include <QToolButton>
 
 #include "AboutDlg.h"
+#include "CustomDlg.h"
 #include "DeviceWatcher.h"
 #include "Folders.h"
 #include "Resources.h"
+#include "TerminalHost.h"
 #include "TransparentControls.h"
 
 CQuillonDlg::CQuillonDlg(const QuillonServices& services, QWidget* parent)
@@ -41,9 +43,35 @@ CQuillonDlg::CQuillonDlg(const QuillonServices& services, QWidget* parent)
   setContextMenuPolicy(Qt::ActionsContextMenu);
 
   LayOut();
+  // The receive thread idles until Connect posts it a start block.
+  m_pRxThread = std::make_unique<CThreadEx1>(m_rxFlags);
 }
 
-CQuillonDlg::~CQuillonDlg() { StopThreads(); }
+CQuillonDlg::~CQuillonDlg() {
+  StopThreads();
+  // The terminal's host goes with this window; the terminal must go first.
+  delete m_pCustomDlg;
+  m_pCustomDlg = nullptr;
+}
+
+std::shared_ptr<CAtChannel> CQuillonDlg::ChannelForAnyThread() const {
+  return std::atomic_load(&m_pChannel);
+}
+
+void CQuillonDlg::SetChannel(std::shared_ptr<CAtChannel> channel) {
+  std::atomic_store(&m_pChannel, std::move(channel));
+}
+
+QString CQuillonDlg::DataFolderPath() const {
+  return m_services.dataFolder.isEmpty() ? DataFolder() : m_services.dataFolder;
+}
+
+void CQuillonDlg::CreateTerminal() {
+  // Hidden until its button is pressed; it lives for the whole run.
+  m_terminalHost = std::make_unique<CTerminalHost>(*this);
+  m_pCustomDlg = new CCustomDlg(*m_terminalHost, m_services.terminalPrompt, nullptr, nullptr, this);
+  m_pCustomDlg->hide();
+}
 
 QToolButton* CQuillonDlg::MakeButton(const char* objectName, const QString& tooltip,
                                      const char* image, QRect geometry) {
@@ -135,6 +163,9 @@ void CQuillonDlg::OnInitDialog() {
     LoadSettings(*m_services.settings, *m_services.secrets, *m_services.prompt, Settings());
   m_bTimeStampIn = m_bTimeInMainTab;
   m_bTimeStampOut = m_bTimeInMainTabOUT;
+  m_rxFlags.dtrLowHighAfterReboot.store(m_bDTRLowHighAfterReboot != 0);
+  CreateTerminal();
+  m_pCustomDlg->ApplyHostSettings();
 
   m_bTarvexModule = 0;
   m_bBluetoothModule = 0;
@@ -193,9 +224,22 @@ void CQuillonDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CQuillonDlg::StopThreads() {
-  m_bRxStop.store(1);
+  // Ends a running receive loop and joins the thread; nothing is sent.
+  if (m_pRxThread) {
+    m_pRxThread->Stop();
+    m_pRxThread.reset();
+  }
+  m_bRxStop.store(true);
   delete m_deviceWatcher;
   m_deviceWatcher = nullptr;
+}
+
+void CQuillonDlg::OnAtTerminal() {
+  if (!m_pCustomDlg) return;
+  m_pShownDlg[kSlotAtTerminal] = m_pCustomDlg;
+  m_pCustomDlg->show();
+  m_pCustomDlg->raise();
+  m_pCustomDlg->activateWindow();
 }
 
 // Buttons whose windows and procedures come with their own parts of the program.
@@ -203,7 +247,6 @@ void CQuillonDlg::OnSms() {}
 void CQuillonDlg::OnConnectionProperties() {}
 void CQuillonDlg::OnPhonebook() {}
 void CQuillonDlg::OnCalls() {}
-void CQuillonDlg::OnAtTerminal() {}
 void CQuillonDlg::OnConnect() {}
 void CQuillonDlg::OnDisconnect() {}
 void CQuillonDlg::OnConsume() {}

@@ -15,10 +15,12 @@
 #include <string>
 
 #include "QuillonSettings.h"
+#include "ReceiveThread.h"
 
 class CAtChannel;
 class CCustomDlg;
-class CThreadEx1;
+class CTerminalHost;
+class ITerminalPrompt;
 class CDeviceWatcher;
 class CTransparentCStatic;
 class QAction;
@@ -35,19 +37,6 @@ enum FeatureSlot : int {
   kFeatureSlotCount = 6,
 };
 
-// Raises the receive pause for its lifetime. Pauses nest: the receive thread
-// polls only while nobody holds one.
-class RxPauseGuard {
- public:
-  explicit RxPauseGuard(std::atomic<int>& pause) : m_pause(pause) { m_pause.fetch_add(1); }
-  ~RxPauseGuard() { m_pause.fetch_sub(1); }
-  RxPauseGuard(const RxPauseGuard&) = delete;
-  RxPauseGuard& operator=(const RxPauseGuard&) = delete;
-
- private:
-  std::atomic<int>& m_pause;
-};
-
 // What the main dialog needs from its surroundings; tests hand in fakes.
 struct QuillonServices {
   ISettingsStore* settings = nullptr;
@@ -56,6 +45,8 @@ struct QuillonServices {
   QString tempFolder;          // where the flashing tool leaves its files
   bool watchDevices = true;    // start the device-change watcher
   std::string deviceEventSource = "udev";
+  QString dataFolder;          // command and log files; empty: the platform's data folder
+  ITerminalPrompt* terminalPrompt = nullptr;  // the terminal's boxes; null: real ones
 };
 
 class CQuillonDlg : public QDialog, public QuillonSettings {
@@ -102,10 +93,20 @@ class CQuillonDlg : public QDialog, public QuillonSettings {
   // anyone using it off the UI thread holds a copy of the pointer.
   std::shared_ptr<CAtChannel> m_pChannel;
   std::atomic<bool> m_bConnected{false};
-  std::atomic<int> m_bRxPause{0};   // > 0: the receive thread skips its polls (see RxPauseGuard)
-  std::atomic<int> m_bRxStop{0};    // non-zero: the receive loop ends
-  CThreadEx1* m_pRxThread = nullptr;
+  // Read by the receive loop on every pass. The pause counts, so that
+  // several windows may hold the loop off the channel at once.
+  ReceiveFlags m_rxFlags;
+  std::atomic<bool>& m_bRxStop = m_rxFlags.stop;
+  RxPause& m_bRxPause = m_rxFlags.pause;
+  std::unique_ptr<CThreadEx1> m_pRxThread;  // started by the constructor, joined at the end
   CCustomDlg* m_pCustomDlg = nullptr;  // the AT terminal, alive for the whole run
+
+  // The channel for readers off the UI thread; the UI thread swaps it with
+  // SetChannel so a reader always gets a whole pointer.
+  std::shared_ptr<CAtChannel> ChannelForAnyThread() const;
+  void SetChannel(std::shared_ptr<CAtChannel> channel);
+  // The data folder in use (command and log files), with a trailing '/'.
+  QString DataFolderPath() const;
 
   // Working flags of the terminal, copied from the settings at start.
   int m_bCustomOnly = 0;
@@ -188,7 +189,10 @@ class CQuillonDlg : public QDialog, public QuillonSettings {
   void LayOut();
   void StopThreads();
 
+  void CreateTerminal();
+
   QuillonServices m_services;
+  std::unique_ptr<CTerminalHost> m_terminalHost;
   QPixmap m_bmpBackground;
   CDeviceWatcher* m_deviceWatcher = nullptr;
   bool m_closing = false;

@@ -27,7 +27,13 @@ int main(int argc, char** argv) {
   FakeSettingsStore store;
   RunOnlySecretStore secrets;
   PrintPrompt prompt;
-  QuillonServices services{&store, &secrets, &prompt, tmp.path() + "/QLONtemp", false};
+  QuillonServices services;
+  services.settings = &store;
+  services.secrets = &secrets;
+  services.prompt = &prompt;
+  services.tempFolder = tmp.path() + "/QLONtemp";
+  services.watchDevices = false;
+  services.dataFolder = tmp.path() + "/DATA/";
   CQuillonDlg dlg(services);
   dlg.OnInitDialog();
   for (int i = 0; i < 10; ++i) app.processEvents();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,6 +11,7 @@
 
 #include "AtChannel.h"
 #include "FakeClock.h"
+#include "CustomDlg.h"
 #include "QuillonDlg.h"
 #include "TestDevice.h"
 #include "TransparentControls.h"
@@ -34,7 +36,12 @@ class MainDlg : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    services = {&store, &secrets, &prompt, tmp.path() + "/QLONtemp", false};
+    services.settings = &store;
+    services.secrets = &secrets;
+    services.prompt = &prompt;
+    services.tempFolder = tmp.path() + "/QLONtemp";
+    services.watchDevices = false;
+    services.dataFolder = tmp.path() + "/DATA/";
   }
   std::unique_ptr<CQuillonDlg> Make() {
     auto dlg = std::make_unique<CQuillonDlg>(services);
@@ -175,7 +182,7 @@ TEST_F(MainDlg, CloseWritesTheSettingsAndSendsNothingToTheModule) {
   EXPECT_EQ(store.writes.size(), 21u);
   EXPECT_EQ(store.values.count("CPIN_pin"), 0u);
   EXPECT_EQ(tc.dev().TakeSent(), "");
-  EXPECT_EQ(dlg->m_bRxStop.load(), 1);
+  EXPECT_TRUE(dlg->m_bRxStop.load());
 }
 
 TEST_F(MainDlg, FailedSaveShowsItsMessageAndStillCloses) {
@@ -199,17 +206,27 @@ TEST_F(MainDlg, DeviceWatcherThatCannotStartIsReportedOnceAndStartUpGoesOn) {
   EXPECT_EQ(dlg->m_nTimerSeq, 8);
 }
 
-TEST(RxPause, NestsAcrossUsers) {
-  std::atomic<int> pause{0};
-  {
-    RxPauseGuard a(pause);
-    {
-      RxPauseGuard b(pause);
-      EXPECT_NE(pause.load(), 0);
-    }
-    EXPECT_NE(pause.load(), 0);  // the outer user still holds it
-  }
-  EXPECT_EQ(pause.load(), 0);
+}  // namespace
+
+namespace {
+
+TEST_F(MainDlg, TerminalIsCreatedHiddenAndItsButtonShowsIt) {
+  store.exists = true;
+  store.values = {{"EnableHexTabLog", 1}, {"TimeInMainTab", 0}};
+  auto dlg = Make();
+  ASSERT_NE(dlg->m_pCustomDlg, nullptr);
+  EXPECT_FALSE(dlg->m_pCustomDlg->isVisible());
+  auto* hex = dlg->m_pCustomDlg->findChild<QCheckBox*>("m_chkHexView");
+  auto* stamp = dlg->m_pCustomDlg->findChild<QCheckBox*>("m_chkTimeStamp");
+  ASSERT_TRUE(hex && stamp);
+  EXPECT_TRUE(hex->isChecked());
+  EXPECT_FALSE(stamp->isChecked());
+  QTest::mouseClick(dlg->m_btnAtTerminal, Qt::LeftButton);
+  EXPECT_TRUE(dlg->m_pCustomDlg->isVisible());
+  EXPECT_EQ(dlg->m_pShownDlg[kSlotAtTerminal], dlg->m_pCustomDlg);
+  // The box writes the setting back, so close saves what the user chose.
+  hex->click();
+  EXPECT_EQ(dlg->m_bEnableHexTabLog, 0);
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// The main dialog as the AT terminal sees it.
+
+#include "CustomDlgHost.h"
+
+class CQuillonDlg;
+
+class CTerminalHost final : public ICustomDlgHost {
+ public:
+  explicit CTerminalHost(CQuillonDlg& dlg) : m_dlg(dlg) {}
+
+  std::shared_ptr<CAtChannel> Channel() override;
+  bool IsConnected() override;
+  int FlowControl() override;
+  bool UsernamePromptPending() override;
+  bool PasswordPromptPending() override;
+  bool AutoEnterApn() override;
+  std::string Apn() override;
+  bool AutoCheckMyPhoneNbr() override;
+  std::string MyPhoneNbr() override;
+  bool EnableHexTabLog() override;
+  void SetEnableHexTabLog(bool on) override;
+  bool TimeInMainTab() override;
+  void SetTimeInMainTab(bool on) override;
+  bool TimeInMainTabOut() override;
+  void SetTimeInMainTabOut(bool on) override;
+  bool ShowAlways() override;
+  void SetShowAlways(bool on) override;
+  bool SendInitialATCommands() override;
+  void SetSendInitialATCommands(bool on) override;
+  bool DtrLowHighAfterReboot() override;
+  void SetDtrLowHighAfterReboot(bool on) override;
+  std::string DataFolder() override;
+  bool IsConnectEnabled() override;
+  void PressConnect() override;
+  bool IsDisconnectEnabled() override;
+  void PressDisconnect() override;
+  void TerminalClosed() override;
+
+ private:
+  CQuillonDlg& m_dlg;
+};
