@@ -173,6 +173,11 @@ class CQuillonDlg : public QDialog, public QuillonSettings {
   void OnDisconnect();
   void OnConsume();
 
+ signals:
+  // After Connect succeeded (true) and after Disconnect (false); windows
+  // that lock or free controls by the connection state listen to it.
+  void ConnectionStateChanged(bool connected);
+
  public:
   void reject() override;
 
