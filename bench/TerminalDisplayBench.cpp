@@ -1,14 +1,14 @@
-// The shown terminal under load: a pseudo-terminal module streams 1 MB/s of
-// text for 10 s through the channel into ShowReceivedData (Text and Hex panes
+// The shown terminal under load: the simulated module streams 1 MB/s of
+// text for 10 s through the serial device and the channel into
+// ShowReceivedData (Text and Hex panes
 // and logging on). Reports the user-interface thread's longest stall (the
 // worst lateness of a 10 ms repeating timer) against the 100 ms goal as
 // stall_ratio (below 1 is good), the bytes missing from the log file
-// (must be 0), the time the panes needed after the stream ended, and the
-// peak resident memory.
+// (must be 0), the time the panes needed after the stream ended, the
+// stream's own duration and the peak resident memory.
 
 #include <benchmark/benchmark.h>
 
-#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,7 +27,7 @@
 #include <thread>
 
 #include "CustomDlg.h"
-#include "PtyDevice.h"
+#include "ModemSim.h"
 #include "ScrollEdit.h"
 #include "TerminalFakes.h"
 
@@ -77,10 +77,14 @@ std::string ReceivedFromLog(const fs::path& p) {
 
 void BM_DisplayUnderLoad(benchmark::State& state) {
   for (auto _ : state) {
-    PtyPair pty;
+    modemsim::ModemSim sim;
+    if (!sim.Start()) {
+      state.SkipWithError("the simulated module did not start");
+      return;
+    }
     CChnlConfig cfg;
-    cfg.ChnlType = PtyPair::kType;
-    cfg.ChnlPort = pty.slavePath;
+    cfg.ChnlType = kChnlSerial;
+    cfg.ChnlPort = sim.SlavePath();
     cfg.ChnlSpeed = "115200";
     cfg.ChnlFormat = "N81";
     cfg.ChnlFlow = "N";
@@ -99,24 +103,8 @@ void BM_DisplayUnderLoad(benchmark::State& state) {
     dlg->SetLogging(true);
 
     const std::string stream = MakeStream();
-    std::atomic<bool> writerDone{false}, stop{false};
+    std::atomic<bool> stop{false};
     std::atomic<size_t> received{0};
-    std::thread writer([&] {
-      const auto t0 = steady_clock::now();
-      size_t sent = 0;
-      const size_t slice = kRate / 100;  // every 10 ms
-      for (int tick = 1; sent < stream.size(); ++tick) {
-        const size_t want = std::min(stream.size(), slice * tick);
-        while (sent < want) {
-          pollfd p{pty.master, POLLOUT, 0};
-          if (::poll(&p, 1, 100) <= 0) continue;
-          const ssize_t n = ::write(pty.master, stream.data() + sent, want - sent);
-          if (n > 0) sent += static_cast<size_t>(n);
-        }
-        std::this_thread::sleep_until(t0 + milliseconds(10 * tick));
-      }
-      writerDone = true;
-    });
     std::thread receiver([&] {
       std::vector<char> buf(65536);
       while (!stop) {
@@ -128,6 +116,12 @@ void BM_DisplayUnderLoad(benchmark::State& state) {
         }
       }
     });
+
+    // The module sends a slice every 10 ms from now on.
+    sim.Stream(stream, kRate);
+    QElapsedTimer streaming;
+    streaming.start();
+    double streamSeconds = 0;
 
     double maxStallMs = 0;
     QElapsedTimer since;
@@ -146,8 +140,9 @@ void BM_DisplayUnderLoad(benchmark::State& state) {
     QEventLoop loop;
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, [&] {
-      if (!streamEnded && writerDone && received == stream.size()) {
+      if (!streamEnded && received == stream.size()) {
         streamEnded = true;
+        streamSeconds = static_cast<double>(streaming.elapsed()) / 1000;
         afterStream.start();
       }
       // Done when the panes hold the last line.
@@ -162,7 +157,6 @@ void BM_DisplayUnderLoad(benchmark::State& state) {
     loop.exec();
     tick.stop();
     stop = true;
-    writer.join();
     receiver.join();
     dlg->SetLogging(false);
     const std::string logged = ReceivedFromLog(dir / "ATCommands_LogFile.log");
@@ -176,6 +170,7 @@ void BM_DisplayUnderLoad(benchmark::State& state) {
     state.counters["drain_after_stream_ms"] = drainMs;
     state.counters["peak_rss_MiB"] = static_cast<double>(ru.ru_maxrss) / 1024;
     state.counters["streamed_MB"] = static_cast<double>(stream.size()) / 1e6;
+    state.counters["stream_s"] = streamSeconds;  // the module's pace: about 10
     state.SetIterationTime(kSeconds);
     dlg.reset();
     fs::remove_all(dir);

@@ -1,5 +1,7 @@
 #include "CustomDlg.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -13,6 +15,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QSvgRenderer>
@@ -24,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include "AtChannel.h"
+#include "QtResizerAdapter.h"
+#include "TerminalResizerSetup.h"
 #include "Clock.h"
 #include "LogFile.h"
 #include "MMStatusBar.h"
@@ -36,6 +41,10 @@ namespace {
 constexpr int kLampIntervalMs = 250;
 constexpr int kRelayDelayMs = 150;
 constexpr int kDrainBudgetMs = 15;  // longest stretch of appends per event
+constexpr int kSplitterBar = 6;      // gap between the tree and the tabs: the resizer's bar
+constexpr int kTreeWidth = 200;      // the tree's first width
+constexpr QSize kMinClient(650, 450);
+constexpr QSize kInitialClient(765, 605);
 const char* kBusyText = "not possible to push this button while sequencing/looping";
 
 class QtPrompt final : public ITerminalPrompt {
@@ -200,11 +209,19 @@ CCustomDlg::CCustomDlg(ICustomDlgHost& host, ITerminalPrompt* prompt, IClock* cl
   setObjectName(QStringLiteral("CCustomDlg"));
   setWindowTitle(QStringLiteral("AT Terminal"));
   setWindowIcon(Svg("terminal_icon"));
-  setMinimumSize(650, 450);
+  // The resizer's root limits, also while the controls are built (the box
+  // layouts must not set a larger minimum); the size of the dialog template.
+  setMinimumSize(kMinClient);
   setMaximumSize(3840, 2048);
-  resize(1020, 744);
+  resize(kInitialClient);
   m_background = new QSvgRenderer(QStringLiteral(":/terminal/background.svg"), this);
+  // The resizer takes the client area now; the controls are placed by the box
+  // layouts, then handed over with their places to the resizer, which alone
+  // moves them from then on.
+  m_resizerAdapter = new QtResizerAdapter(m_resizer, this, TerminalControlLookup(this));
   BuildUi();
+  ReleaseLayoutForResizer();
+  SetupTerminalResizer(m_resizer);
 
   // The log file: the first free name in the data folder; logging off.
   const std::string folder = m_host.DataFolder();
@@ -269,9 +286,26 @@ void CCustomDlg::BuildUi() {
   bars->addStretch(1);
   root->addLayout(bars);
 
+  // The display check boxes, right-aligned under the toolbars.
+  auto* boxRow = new QHBoxLayout;
+  boxRow->addStretch(1);
+  auto box = [&](const char* text, const char* name) {
+    auto* c = new QCheckBox(QString::fromLatin1(text), this);
+    c->setObjectName(QLatin1String(name));
+    boxRow->addSpacing(10);
+    boxRow->addWidget(c);
+    return c;
+  };
+  m_chkHexView = box("Hex View", "m_chkHexView");
+  m_chkTimeStamp = box("Time Stamp", "m_chkTimeStamp");
+  m_chkLocEchoTs = box("Loc Echo TS", "m_chkLocEchoTs");
+  m_chkLocalEcho = box("Local Echo", "m_chkLocalEcho");
+  root->addLayout(boxRow);
+
   // Command tree and log panes side by side.
   m_splitter = new QSplitter(Qt::Horizontal, this);
   m_splitter->setObjectName(QStringLiteral("logSplitter"));
+  m_splitter->setHandleWidth(kSplitterBar);
   m_tree = new QTreeWidget(m_splitter);
   m_tree->setObjectName(QStringLiteral("m_wndCommandTree"));
   m_tree->header()->hide();
@@ -289,7 +323,7 @@ void CCustomDlg::BuildUi() {
   m_splitter->addWidget(m_tabs);
   m_splitter->setStretchFactor(0, 0);
   m_splitter->setStretchFactor(1, 1);
-  m_splitter->setSizes({260, 740});
+  m_splitter->setSizes({kTreeWidth, 540});
   root->addWidget(m_splitter, 1);
 
   // Command line and Execute.
@@ -306,18 +340,21 @@ void CCustomDlg::BuildUi() {
   cmdRow->addWidget(m_btnExecute);
   root->addLayout(cmdRow);
 
-  // Tree buttons and insert buttons; below them the display check boxes.
+  // Insert buttons and the command tree's buttons, packed to the left: they
+  // keep their place when the window is sized, so they must fit the smallest
+  // window.
   auto* btnRow = new QHBoxLayout;
-  auto* boxRow = new QHBoxLayout;
+  btnRow->setSpacing(4);
+  // Arial bold of cell height 14: an em of 12 pixels.
   QFont btnFont(QStringLiteral("Arial"));
-  btnFont.setPixelSize(14);
+  btnFont.setPixelSize(12);
   btnFont.setBold(true);
   auto button = [&](const char* text, const char* name) {
     auto* b = new QPushButton(QString::fromLatin1(text), this);
     b->setObjectName(QLatin1String(name));
     b->setAutoDefault(false);
     b->setFont(btnFont);
-    b->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(234,242,254); padding: 3px 10px; }"));
+    b->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(234,242,254); padding: 3px 4px; }"));
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     btnRow->addWidget(b);
     return b;
@@ -325,30 +362,18 @@ void CCustomDlg::BuildUi() {
   m_btnExecute->setFont(btnFont);
   m_btnExecute->setStyleSheet(
       QStringLiteral("QPushButton { background-color: rgb(234,242,254); padding: 3px 18px; }"));
+  QPushButton* insCrLf = button("Ins <CR-LF>", "m_btnInsCrLf");
+  QPushButton* insEsc = button("Ins <ESC>", "m_btnInsEsc");
+  QPushButton* insCtrlZ = button("Ins <CTRL-Z>", "m_btnInsCtrlZ");
+  QPushButton* insCtrlC = button("Ins <CTRL-C>", "m_btnInsCtrlC");
+  btnRow->addSpacing(8);
   // The command tree's buttons; wired with the command tree.
   QPushButton* customOnly = button("Custom Only", "m_chkCustomOnly");
   customOnly->setCheckable(true);
   button("Add New", "m_btnAddNew");
   button("Delete", "m_btnDelete");
   btnRow->addStretch(1);
-  QPushButton* insCrLf = button("Ins <CR-LF>", "m_btnInsCrLf");
-  QPushButton* insEsc = button("Ins <ESC>", "m_btnInsEsc");
-  QPushButton* insCtrlZ = button("Ins <CTRL-Z>", "m_btnInsCtrlZ");
-  QPushButton* insCtrlC = button("Ins <CTRL-C>", "m_btnInsCtrlC");
-  boxRow->addStretch(1);
-  auto box = [&](const char* text, const char* name) {
-    auto* c = new QCheckBox(QString::fromLatin1(text), this);
-    c->setObjectName(QLatin1String(name));
-    boxRow->addWidget(c);
-    boxRow->addSpacing(10);
-    return c;
-  };
-  m_chkHexView = box("Hex View", "m_chkHexView");
-  m_chkTimeStamp = box("Time Stamp", "m_chkTimeStamp");
-  m_chkLocEchoTs = box("Loc Echo TS", "m_chkLocEchoTs");
-  m_chkLocalEcho = box("Local Echo", "m_chkLocalEcho");
   root->addLayout(btnRow);
-  root->addLayout(boxRow);
 
   // Status bar: log file, port, speed and the six lamps.
   m_statusBar = new MMStatusBar(this);
@@ -407,9 +432,15 @@ void CCustomDlg::ReleaseLayoutForResizer() {
   if (!layout()) return;
   layout()->activate();
   if (m_splitter) {
+    // A hidden splitter has not placed its children yet: split its area here,
+    // the tree at its first width, the bar between, the tabs the rest.
+    const QRect area = m_splitter->geometry();
+    const int treeWidth = std::clamp(kTreeWidth, m_tree->minimumWidth(),
+                                     std::max(m_tree->minimumWidth(), area.width() - kSplitterBar - 100));
+    const QRect at[2] = {QRect(area.left(), area.top(), treeWidth, area.height()),
+                         QRect(area.left() + treeWidth + kSplitterBar, area.top(),
+                               area.width() - treeWidth - kSplitterBar, area.height())};
     QWidget* inSplitter[] = {m_tree, m_tabs};
-    QRect at[2];
-    for (int i = 0; i < 2; ++i) at[i] = QRect(inSplitter[i]->mapTo(this, QPoint(0, 0)), inSplitter[i]->size());
     for (int i = 0; i < 2; ++i) {
       inSplitter[i]->setParent(this);
       inSplitter[i]->setGeometry(at[i]);
@@ -419,6 +450,23 @@ void CCustomDlg::ReleaseLayoutForResizer() {
     m_splitter = nullptr;
   }
   delete layout();  // the widgets keep their geometry
+  PlaceStatusBar();
+}
+
+void CCustomDlg::PlaceStatusBar() {
+  // Like a control bar: across the whole client width, at the height the
+  // resizer gives it (anchored to the bottom).
+  if (!m_statusBar || layout()) return;
+  const QRect g = m_statusBar->geometry();
+  const QRect want(0, g.top(), width(), g.height());
+  if (g != want) m_statusBar->setGeometry(want);
+}
+
+void CCustomDlg::resizeEvent(QResizeEvent* e) {
+  // The resizer has laid the controls out already (its filter sees the
+  // event first); only the status bar's width is the window's own.
+  QWidget::resizeEvent(e);
+  PlaceStatusBar();
 }
 
 void CCustomDlg::ApplyHostSettings() {

@@ -15,6 +15,7 @@
 #include "LineLamps.h"
 #include "LocalTime.h"
 #include "ReceivedDisplay.h"
+#include "WndResizer.h"
 
 class QAction;
 class QCheckBox;
@@ -25,6 +26,7 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QTreeWidget;
+class QtResizerAdapter;
 class CEnterEdit;
 class CScrollEdit;
 class MMStatusBar;
@@ -90,6 +92,8 @@ class CCustomDlg : public QWidget {
   // and every control keeps its present place, as direct children of the
   // window, so that the resizer alone moves them from then on.
   void ReleaseLayoutForResizer();
+  // The layout engine that places the controls (attached at construction).
+  CWndResizer& Resizer() { return m_resizer; }
 
   CScrollEdit* TextPane() const { return m_textPane; }
   CScrollEdit* HexPane() const { return m_hexPane; }
@@ -99,6 +103,7 @@ class CCustomDlg : public QWidget {
   void closeEvent(QCloseEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   class PaneQueue;
@@ -106,6 +111,7 @@ class CCustomDlg : public QWidget {
   class ExecuteTarget;
 
   void BuildUi();
+  void PlaceStatusBar();
   void DrainPanes();
   void OnLogError(const QString& message);
   void OnLineActivated(const QString& line);
@@ -160,6 +166,10 @@ class CCustomDlg : public QWidget {
   MMStatusBar* m_statusBar = nullptr;
   QTimer* m_lampTimer = nullptr;
   QSvgRenderer* m_background = nullptr;
+
+  // Destroyed before the widgets: it lets go of the window first.
+  CWndResizer m_resizer;
+  QtResizerAdapter* m_resizerAdapter = nullptr;  // child of this window
 };
 
 // Received bytes as pane text: CR LF, a lone CR and a lone LF each make one

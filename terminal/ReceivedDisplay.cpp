@@ -10,24 +10,28 @@ void CReceivedDisplay::ShowReceivedData(std::string_view received) {
   std::lock_guard<std::mutex> lk(m_lock);
   const char* bytes = received.data();
   const size_t n = received.size();
-  // The module's echo of a masked command is shown and logged masked.
-  std::string masked;
-  const char* data = bytes;
-  size_t size = n;
+  // The module's echo of a command sent masked (a password) is shown and
+  // logged masked when it begins the block.
+  std::string replaced;
+  std::string_view data = received;
   if (!m_sent.empty() && m_shown != m_sent && m_sent.size() <= n &&
       std::memcmp(bytes, m_sent.data(), m_sent.size()) == 0) {
-    masked = m_shown;
-    masked.append(bytes + m_sent.size(), n - m_sent.size());
-    data = masked.data();
-    size = masked.size();
+    replaced = m_shown;
+    replaced.append(bytes + m_sent.size(), n - m_sent.size());
+    data = replaced;
   }
+  // A received "AT+CPIN=" line never shows its PIN, however it is split.
+  m_masked.clear();
+  m_pinMask.Feed(data, m_masked);
+  if (m_masked.empty()) return;  // all held back for the next block
   FormatterSettings s;
   s.timeStampIn = m_timeStampIn;
   s.timeStampOut = m_timeStampOut;
   s.hexView = m_hexView;
   s.logging = m_logging;
   m_block.Clear();
-  m_formatter.Format(data, size, s, masked.empty() ? std::string_view(m_sent) : m_shown, t, m_block);
+  // The echo is recognised in the form it is shown in.
+  m_formatter.Format(m_masked.data(), m_masked.size(), s, m_shown, t, m_block);
 
   std::vector<PanePiece> pieces;
   pieces.reserve(m_block.text.size() + m_block.hex.size());
@@ -78,7 +82,7 @@ void CReceivedDisplay::StopLogging() {
   const LocalTime t = m_clock.Now();
   std::lock_guard<std::mutex> lk(m_lock);
   std::string tail;
-  if (m_logging && m_formatter.TakeLogTail(tail)) WriteLogLocked({tail}, t);
+  if (m_logging && TakeLogTailLocked(tail)) WriteLogLocked({tail}, t);
   m_formatter.DropLogTail();
   m_logging = false;
 }
@@ -87,7 +91,16 @@ void CReceivedDisplay::FlushLogTail() {
   const LocalTime t = m_clock.Now();
   std::lock_guard<std::mutex> lk(m_lock);
   std::string tail;
-  if (m_logging && m_formatter.TakeLogTail(tail)) WriteLogLocked({tail}, t);
+  if (m_logging && TakeLogTailLocked(tail)) WriteLogLocked({tail}, t);
+}
+
+bool CReceivedDisplay::TakeLogTailLocked(std::string& line) {
+  // The line not yet ended includes what the PIN mask holds for the next block.
+  const bool carried = m_formatter.TakeLogTail(line);
+  if (m_pinMask.Held().empty()) return carried;
+  if (!carried) line.assign(kReceivedLogPrefix);
+  line += m_pinMask.Held();
+  return true;
 }
 
 void CReceivedDisplay::WriteLogLocked(const std::vector<std::string>& lines, const LocalTime& t) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LocalTime.h"
+#include "PinEchoMask.h"
 #include "ReceivedDataFormatter.h"
 
 enum class PaneId { Text, Hex };
@@ -76,6 +77,7 @@ class CReceivedDisplay {
 
  private:
   void WriteLogLocked(const std::vector<std::string>& lines, const LocalTime& t);
+  bool TakeLogTailLocked(std::string& line);
 
   IPaneSink& m_sink;
   ILocalClock& m_clock;
@@ -83,7 +85,9 @@ class CReceivedDisplay {
   std::atomic<bool> m_logging{false};
 
   std::mutex m_lock;  // one block at a time: state, panes' order, file
+  CPinEchoMask m_pinMask;  // in front of the formatter: panes and log see the same bytes
   CReceivedDataFormatter m_formatter;
+  std::string m_masked;
   FormattedBlock m_block;
   std::string m_sent, m_shown;
   std::string m_logPath;

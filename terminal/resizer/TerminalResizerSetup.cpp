@@ -20,7 +20,7 @@ bool SetupTerminalResizer(CWndResizer& r) {
   r.ShowSizeGrip(false);
   ok &= r.SetMinSizeById(CommandTree, CSize{100, 100});
   ok &= r.SetMinSizeById(LogTabs, CSize{100, 100});
-  // 650 wide by 450 high: the dialog opens at about 765 x 605, inside these limits.
+  // 650 wide by 450 high; the terminal opens at 765 x 605, inside these limits.
   ok &= r.SetMinSizeByName("_root", CSize{650, 450});
   ok &= r.SetMaxSizeByName("_root", CSize{3840, 2048});
   ok &= r.Relayout();

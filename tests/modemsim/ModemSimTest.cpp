@@ -174,6 +174,21 @@ TEST_F(ModemSimPty, DelayedChunkedSilentAndInjected) {
   EXPECT_EQ(c.Ask("AT\r"), "\r\nOK\r\n");
 }
 
+TEST_F(ModemSimPty, StreamKeepsItsPaceAndEveryByte) {
+  // 40 slices of 500 bytes, 5 ms apart: the last one 195 ms after the first
+  // (the module counts whole milliseconds).
+  std::string text;
+  for (int i = 0; text.size() < 20000; ++i) text += "+TRACE: " + std::to_string(i) + "\r\n";
+  text.resize(20000 - 4);
+  text += "END\n";
+  Client c(sim.SlavePath());
+  const auto t0 = std::chrono::steady_clock::now();
+  sim.Stream(text, 100000, 5);
+  EXPECT_EQ(c.Until("END\n"), text);
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(190));
+  EXPECT_TRUE(sim.WaitSent(1000));
+}
+
 TEST_F(ModemSimPty, PromptTakesRawDataUntilCtrlZ) {
   std::mutex mu;  // the handler runs on the module's thread
   std::string text;

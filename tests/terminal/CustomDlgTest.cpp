@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,7 +16,9 @@
 #include "CustomDlg.h"
 #include "MMStatusBar.h"
 #include "ScrollEdit.h"
+#include "QtResizerAdapter.h"
 #include "TerminalFakes.h"
+#include "TerminalResizerSetup.h"
 
 namespace fs = std::filesystem;
 
@@ -321,24 +324,109 @@ TEST_F(Terminal, RelaysClearFontsAndClose) {
   EXPECT_EQ(host.closed, 1);
 }
 
-TEST_F(Terminal, ReleasedLayoutLeavesControlsToTheResizer) {
+// The resizer places every managed control on its panel; the status bar
+// spans the window at the height its panel gives.
+struct TerminalResizing : Terminal {
+  QRect Panel(int id) {
+    CWndResizer::CPanel* p = CWndResizer::FindPanel(&dlg->Resizer().Root(), std::to_string(id));
+    if (auto* split = dynamic_cast<CWndResizer::CSplitPanel*>(p)) p = split->m_pOriginalPanel;
+    if (!p) return {};
+    return QRect(p->left, p->top, p->Width(), p->Height());
+  }
+  QWidget* Control(int id) { return dlg->findChild<QWidget*>(TerminalControlNames().at(id)); }
+  void ExpectOnPanels() {
+    for (const auto& [id, name] : TerminalControlNames()) {
+      const QRect panel = Panel(id);
+      ASSERT_TRUE(panel.isValid()) << name.toStdString();
+      QWidget* w = Control(id);
+      ASSERT_EQ(w->parentWidget(), dlg.get()) << name.toStdString();
+      if (id == TerminalCtrl::StatusBar)
+        EXPECT_EQ(w->geometry(), QRect(0, panel.top(), dlg->width(), panel.height()));
+      else
+        EXPECT_EQ(w->geometry(), panel) << name.toStdString();
+    }
+  }
+  void ShowAt(QSize size) {
+    dlg->resize(size);
+    Drain();
+    ASSERT_EQ(dlg->size(), size);
+  }
+};
+
+TEST_F(TerminalResizing, ControlsFollowTheWindowOntoTheirPanels) {
   Make();
-  dlg->resize(1020, 744);
+  EXPECT_EQ(dlg->minimumSize(), QSize(650, 450));
+  EXPECT_EQ(dlg->maximumSize(), QSize(3840, 2048));
   dlg->show();
-  QWidget* tree = Find<QWidget>("m_wndCommandTree");
-  QWidget* tabs = Find<QWidget>("m_wndTabs");
-  const QRect treeAt(tree->mapTo(dlg.get(), QPoint(0, 0)), tree->size());
-  const QRect tabsAt(tabs->mapTo(dlg.get(), QPoint(0, 0)), tabs->size());
-  const QRect editAt = Find<QWidget>("m_editCommand")->geometry();
-  dlg->ReleaseLayoutForResizer();
-  EXPECT_EQ(tree->parentWidget(), dlg.get());
-  EXPECT_EQ(tabs->parentWidget(), dlg.get());
-  EXPECT_EQ(tree->geometry(), treeAt);
-  EXPECT_EQ(tabs->geometry(), tabsAt);
-  dlg->resize(1200, 900);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(Find<QWidget>("m_editCommand")->geometry(), editAt);  // nothing moves it now
+  Drain();
   EXPECT_EQ(dlg->findChild<QWidget*>("logSplitter"), nullptr);
+  EXPECT_EQ(dlg->layout(), nullptr);
+  ExpectOnPanels();
+  const QRect execute0 = Control(TerminalCtrl::Execute)->geometry();
+  const QRect localEcho0 = Control(TerminalCtrl::LocalEcho)->geometry();
+  const QRect insEsc0 = Control(TerminalCtrl::InsEsc)->geometry();
+  const QSize size0 = dlg->size();
+
+  ShowAt(QSize(1100, 800));
+  ExpectOnPanels();
+  const QPoint grown(1100 - size0.width(), 800 - size0.height());
+  EXPECT_EQ(Control(TerminalCtrl::Execute)->geometry(), execute0.translated(grown));
+  EXPECT_EQ(Control(TerminalCtrl::LocalEcho)->geometry(), localEcho0.translated(grown.x(), 0));
+  EXPECT_EQ(Control(TerminalCtrl::InsEsc)->geometry(), insEsc0.translated(0, grown.y()));
+
+  // The smallest window: everything still inside, nothing on top of another.
+  ShowAt(QSize(650, 450));
+  ExpectOnPanels();
+  std::vector<std::pair<QString, QRect>> placed;
+  for (const auto& [id, name] : TerminalControlNames()) placed.emplace_back(name, Control(id)->geometry());
+  for (size_t a = 0; a < placed.size(); ++a) {
+    EXPECT_TRUE(dlg->rect().contains(placed[a].second)) << placed[a].first.toStdString();
+    for (size_t b = a + 1; b < placed.size(); ++b)
+      EXPECT_FALSE(placed[a].second.intersects(placed[b].second))
+          << placed[a].first.toStdString() << " / " << placed[b].first.toStdString();
+  }
+}
+
+TEST_F(TerminalResizing, DraggingTheBarMovesItAndLetsTheMouseGo) {
+  Make();
+  dlg->show();
+  Drain();
+  auto* container = dynamic_cast<CWndResizer::CSplitContainer*>(
+      CWndResizer::FindPanel(&dlg->Resizer().Root(), kTerminalSplitContainer));
+  ASSERT_NE(container, nullptr);
+  CWndResizer::CRect bar;
+  container->GetSplitterRect(bar);
+  QWidget* tree = Control(TerminalCtrl::CommandTree);
+  QWidget* tabs = Control(TerminalCtrl::LogTabs);
+  const QRect tree0 = tree->geometry(), tabs0 = tabs->geometry();
+  ASSERT_EQ(bar.left, tree0.right() + 1);
+  ASSERT_EQ(bar.right, tabs0.left());
+
+  const QPoint on((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2);
+  // Straight to the window, as the window system delivers them.
+  auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(at), dlg->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(dlg.get(), &e);
+  };
+  mouse(QEvent::MouseMove, on, Qt::NoButton, Qt::NoButton);
+  ASSERT_EQ(QWidget::mouseGrabber(), dlg.get());
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::SizeHorCursor);
+
+  mouse(QEvent::MouseButtonPress, on, Qt::LeftButton, Qt::LeftButton);
+  mouse(QEvent::MouseMove, on + QPoint(80, 10), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(tree->geometry(), tree0.adjusted(0, 0, 80, 0));
+  EXPECT_EQ(tabs->geometry(), tabs0.adjusted(80, 0, 0, 0));
+  mouse(QEvent::MouseButtonRelease, tabs->geometry().center(), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(tree->geometry(), tree0.adjusted(0, 0, 80, 0));
+
+  // A later resize keeps the dragged share.
+  ShowAt(dlg->size() + QSize(200, 0));
+  EXPECT_GT(tree->width(), tree0.width() + 80);
+  ExpectOnPanels();
+  while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
 }
 
 }  // namespace

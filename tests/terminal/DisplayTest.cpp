@@ -11,6 +11,7 @@
 #include "FakeClock.h"
 #include "LineLamps.h"
 #include "LogFile.h"
+#include "CustomDlg.h"
 #include "ReceivedDisplay.h"
 #include "TestDevice.h"
 
@@ -117,6 +118,68 @@ TEST_F(DisplayFixture, EchoOfMaskedCommandIsMasked) {
   }
   EXPECT_EQ(ReadAll(path).find("1234"), std::string::npos);
   EXPECT_NE(ReadAll(path).find("<<<:  AT+CPIN=****\r\r\n"), std::string::npos);
+}
+
+// A received "AT+CPIN=" line split anywhere over blocks never shows its
+// PIN, in either pane or the log, and loses or reorders no other byte.
+TEST_F(DisplayFixture, PinEchoSplitAnywhereIsMaskedInPanesAndLog) {
+  const std::string echo = "AT+CPIN=1234\r\r\nOK\r\n";
+  const std::string shown = "AT+CPIN=****\r\r\nOK\r\n";
+  std::string shownHex;
+  for (unsigned char c : shown) {
+    char b[4];
+    std::snprintf(b, sizeof b, "%02x ", c);
+    shownHex += b;
+  }
+  const std::string log = dir.File("split.log");
+  // Runs the display over the parts; gives the Text pane, the Hex pane's
+  // groups (line prefixes and ends left out) and the log file.
+  auto run = [&](const std::vector<std::string>& parts, std::string& text, std::string& hexGroups) {
+    RecordingSink rec;
+    CReceivedDisplay d(rec, clock);
+    fs::remove(log);
+    d.SetLogFilePath(log);
+    d.SetHexView(true);
+    d.StartLogging();
+    d.SetSentCommand("AT+CPIN=1234\r", "AT+CPIN=****\r");  // sent earlier
+    for (const std::string& part : parts) d.ShowReceivedData(part);
+    std::string hex;
+    bool pendingCr = false;  // as the pane shows it: a CR at a block's end is left to the next
+    for (const auto& p : rec.pieces) {
+      if (p.pane == PaneId::Text) text += PaneLineBreaks(p.bytes, pendingCr);
+      else hex += p.bytes;
+    }
+    const std::string prefix = TimePrefix(kT);
+    for (size_t at; (at = hex.find(prefix)) != std::string::npos;) hex.erase(at, prefix.size());
+    for (char c : hex)
+      if (c != '\r' && c != '\n') hexGroups += c;
+    return ReadAll(log);
+  };
+  std::string wantText, wantHex;
+  const std::string wantLog = run({shown}, wantText, wantHex);
+  ASSERT_EQ(wantHex, shownHex);
+  ASSERT_NE(wantLog.find("<<<:  AT+CPIN=****\r\r\n"), std::string::npos);
+  for (size_t a = 0; a <= echo.size(); ++a) {
+    for (size_t b = a; b <= echo.size(); ++b) {
+      SCOPED_TRACE("split at " + std::to_string(a) + ", " + std::to_string(b));
+      std::string text, hex;
+      const std::string logged = run({echo.substr(0, a), echo.substr(a, b - a), echo.substr(b)}, text, hex);
+      EXPECT_EQ(text, wantText);
+      EXPECT_EQ(hex, shownHex);
+      EXPECT_EQ(logged, wantLog);
+    }
+  }
+}
+
+TEST_F(DisplayFixture, HeldLineStartIsLoggedWhenLoggingStops) {
+  display.StartLogging();
+  Show("OK\r\nAT+C");  // may still become "AT+CPIN=": not shown yet
+  display.StopLogging();
+  EXPECT_TRUE(ReadAll(path).ends_with("<<<:  OK\r\n09/02/2023 14:05:07.123 <<<:  AT+C\r\n"));
+  Show("SQ\r\n");
+  std::string text;
+  for (const auto& p : sink.pieces) text += p.bytes;
+  EXPECT_EQ(text, "OK\r\nAT+CSQ\r\n");
 }
 
 // Several threads at once: every block lands whole, in one order for both

@@ -1,10 +1,8 @@
-// A typed command goes through the real channel to a module on a
-// pseudo-terminal, and the module's answer comes back into both panes and
-// the log file. The test plays the module on the pty's master side and the
-// receive thread on the channel.
+// A typed command goes through the real channel and serial device to the
+// simulated module, and the module's answer comes back into both panes and
+// the log file. The test plays the receive thread on the channel.
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -17,7 +15,7 @@
 #include <thread>
 
 #include "CustomDlg.h"
-#include "PtyDevice.h"
+#include "ModemSim.h"
 #include "ScrollEdit.h"
 #include "TerminalFakes.h"
 
@@ -27,11 +25,12 @@ using namespace std::chrono;
 namespace {
 
 TEST(EndToEnd, TypedCommandReachesModuleAndAnswerIsShownAndLogged) {
-  PtyPair pty;
-  ASSERT_GE(pty.master, 0);
+  modemsim::ModemSim sim;
+  ASSERT_TRUE(sim.Start());
+  sim.SetAnswer("AT+CGMI", "Zarel");
   CChnlConfig cfg;
-  cfg.ChnlType = PtyPair::kType;
-  cfg.ChnlPort = pty.slavePath;
+  cfg.ChnlType = kChnlSerial;
+  cfg.ChnlPort = sim.SlavePath();
   cfg.ChnlSpeed = "115200";
   cfg.ChnlFormat = "N81";
   cfg.ChnlFlow = "N";
@@ -49,21 +48,6 @@ TEST(EndToEnd, TypedCommandReachesModuleAndAnswerIsShownAndLogged) {
   auto dlg = std::make_unique<CCustomDlg>(host, &prompt);
   dlg->SetLogging(true);
 
-  // The module: answers one command that ends with CR.
-  std::string heard;
-  std::thread module([&] {
-    const auto deadline = steady_clock::now() + seconds(10);
-    char buf[256];
-    while (heard.find('\r') == std::string::npos && steady_clock::now() < deadline) {
-      pollfd p{pty.master, POLLIN, 0};
-      if (::poll(&p, 1, 50) > 0) {
-        const ssize_t n = ::read(pty.master, buf, sizeof buf);
-        if (n > 0) heard.append(buf, static_cast<size_t>(n));
-      }
-    }
-    const std::string answer = heard + "\r\nZarel\r\n\r\nOK\r\n";
-    [[maybe_unused]] ssize_t n = ::write(pty.master, answer.data(), answer.size());
-  });
   // The receive thread: hands every block to the terminal.
   std::atomic<bool> stop{false};
   std::thread receiver([&] {
@@ -80,15 +64,14 @@ TEST(EndToEnd, TypedCommandReachesModuleAndAnswerIsShownAndLogged) {
   QTest::keyClick(dlg->CommandEdit(), Qt::Key_Return);
 
   const auto deadline = steady_clock::now() + seconds(10);
-  while (!dlg->TextPane()->toPlainText().contains("OK") && steady_clock::now() < deadline) {
+  while (!dlg->TextPane()->toPlainText().endsWith("OK\n") && steady_clock::now() < deadline) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     std::this_thread::sleep_for(milliseconds(2));
   }
-  module.join();
   stop = true;
   receiver.join();
 
-  EXPECT_EQ(heard, "at+cgmi\r");
+  EXPECT_EQ(sim.Received(), "at+cgmi\r");
   EXPECT_EQ(dlg->TextPane()->toPlainText().toStdString(), "at+cgmi\nZarel\n\nOK\n");
   const std::string hex = dlg->HexPane()->toPlainText().toStdString();
   EXPECT_NE(hex.find("*** [at+cgmi]"), std::string::npos) << hex;

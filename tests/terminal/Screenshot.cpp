@@ -1,10 +1,12 @@
 // Renders the terminal with some traffic into a PNG (run under Xvfb or
-// offscreen): terminal_screenshot out.png
+// offscreen): terminal_screenshot out.png [hex.png] [--size=WxH]
 #include <QApplication>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTimer>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "CustomDlg.h"
 #include "MMStatusBar.h"
@@ -13,6 +15,15 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  QSize size;
+  std::vector<const char*> files;
+  for (int i = 1; i < argc; ++i) {
+    int w = 0, h = 0;
+    if (std::sscanf(argv[i], "--size=%dx%d", &w, &h) == 2)
+      size = QSize(w, h);
+    else
+      files.push_back(argv[i]);
+  }
   FakeClock clock;
   SharedTestChannel ch(&clock);
   FakeHost host;
@@ -29,6 +40,7 @@ int main(int argc, char** argv) {
   dlg.SetConnectBarState(false, true);
   dlg.SetStatusPaneText(CCustomDlg::kPanePort, "/dev/ttyUSB2");
   dlg.SetStatusPaneText(CCustomDlg::kPaneSpeed, "115200");
+  if (size.isValid()) dlg.resize(size);
   dlg.show();
   auto send = [&](const char* cmd, const std::string& answer) {
     dlg.CommandEdit()->SetBytes(cmd);
@@ -40,10 +52,10 @@ int main(int argc, char** argv) {
   send("AT+CREG?", "AT+CREG?\r\r\n+CREG: 0,1\r\n\r\nOK\r\n");
   dlg.CommandEdit()->SetBytes("AT+COPS?");
   QTimer::singleShot(500, [&] {
-    dlg.grab().save(QString::fromLocal8Bit(argc > 1 ? argv[1] : "terminal.png"));
-    if (argc > 2) {  // the Hex tab too
+    dlg.grab().save(QString::fromLocal8Bit(!files.empty() ? files[0] : "terminal.png"));
+    if (files.size() > 1) {  // the Hex tab too
       dlg.findChild<QTabWidget*>("m_wndTabs")->setCurrentIndex(1);
-      dlg.grab().save(QString::fromLocal8Bit(argv[2]));
+      dlg.grab().save(QString::fromLocal8Bit(files[1]));
     }
     app.quit();
   });

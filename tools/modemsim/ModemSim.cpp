@@ -482,6 +482,16 @@ void ModemSim::InjectLine(const std::string& line) {
   Queue(m_scenario.state.verbose ? "\r\n" + line + "\r\n" : line + "\r\n", 0, 0, 0);
 }
 
+void ModemSim::Stream(std::string bytes, size_t bytesPerSecond, int sliceMs) {
+  std::lock_guard<std::mutex> lk(m_mu);
+  if (bytesPerSecond == 0 || sliceMs <= 0) {
+    Queue(std::move(bytes), 0, 0, 0);
+    return;
+  }
+  const size_t slice = std::max<size_t>(1, bytesPerSecond * static_cast<size_t>(sliceMs) / 1000);
+  Queue(std::move(bytes), 0, static_cast<int>(std::min<size_t>(slice, 1u << 30)), sliceMs);
+}
+
 void ModemSim::CloseLine() {
   std::lock_guard<std::mutex> lk(m_mu);
   for (int* fd : {&m_master, &m_slaveKeep}) {

@@ -142,6 +142,10 @@ class ModemSim {
   void Inject(std::string bytes);
   // One unsolicited line in the current result form.
   void InjectLine(const std::string& line);
+  // Unsolicited bytes at a steady rate: a slice every sliceMs, the first at
+  // once, behind what is already scheduled (a module streaming a trace).
+  // WaitSent tells when all went out.
+  void Stream(std::string bytes, size_t bytesPerSecond, int sliceMs = 10);
   // Closes the module's side: the port sees a hang-up.
   void CloseLine();
 
