@@ -33,7 +33,7 @@ void CPinEchoMask::Feed(std::string_view bytes, std::string& out) {
           m_held += c;
           ++i;
           if (m_held.size() == kPinPrefix.size()) {
-            out += m_held;  // the prefix as received
+            out.append(m_held.data(), m_held.size());  // the prefix as received
             m_held.clear();
             m_state = State::Value;
             m_valueLen = 0;
@@ -43,7 +43,7 @@ void CPinEchoMask::Feed(std::string_view bytes, std::string& out) {
           continue;
         }
         // Not the prefix: what was held goes out, this byte is looked at again.
-        out += m_held;
+        out.append(m_held.data(), m_held.size());
         m_held.clear();
         if (LineEnd(c)) {
           out += c;
@@ -56,7 +56,7 @@ void CPinEchoMask::Feed(std::string_view bytes, std::string& out) {
       }
       case State::Value: {
         if (LineEnd(c)) {
-          out += m_held;  // the value was "?" alone: the test command, shown as it is
+          out.append(m_held.data(), m_held.size());  // the value was "?" alone: the test command, shown as it is
           m_held.clear();
           out += c;
           ++i;
@@ -64,7 +64,7 @@ void CPinEchoMask::Feed(std::string_view bytes, std::string& out) {
           continue;
         }
         if (m_valueLen == 0 && c == '?') {
-          m_held = "?";
+          m_held.assign(1, '?');
         } else if (m_valueLen == 0 || !m_held.empty()) {
           m_held.clear();
           out += kPinMask;

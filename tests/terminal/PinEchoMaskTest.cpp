@@ -34,7 +34,9 @@ const Case kCases[] = {
 std::string Feed(CPinEchoMask& m, const std::string& part, const char* pin) {
   std::string out;
   m.Feed(part, out);
-  if (*pin) EXPECT_EQ(out.find(pin), std::string::npos) << out;
+  if (*pin) {
+    EXPECT_EQ(out.find(pin), std::string::npos) << out;
+  }
   return out;
 }
 
@@ -58,7 +60,9 @@ TEST(PinEchoMask, MasksAtEverySplit) {
         std::string out = Feed(m, c.in.substr(0, a), c.pin);
         out += Feed(m, c.in.substr(a, b - a), c.pin);
         out += Feed(m, c.in.substr(b), c.pin);
-        if (*c.pin) EXPECT_EQ(out.find(c.pin), std::string::npos);
+        if (*c.pin) {
+          EXPECT_EQ(out.find(c.pin), std::string::npos);
+        }
         EXPECT_EQ(out + m.Held(), c.out);
       }
     }
