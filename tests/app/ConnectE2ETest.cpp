@@ -20,6 +20,7 @@
 #include "ConnectHost.h"
 #include "CustomDlg.h"
 #include "FakeClock.h"
+#include "FakeFtdi.h"
 #include "GlobalLock.h"
 #include "ModemSim.h"
 #include "QuillonDlg.h"
@@ -76,9 +77,12 @@ class ConnectE2E : public ::testing::Test {
     ASSERT_TRUE(modemsim::LoadNamedScenario(scenario, &s, &error)) << error;
     sim = std::make_unique<modemsim::ModemSim>(std::move(s));
     ASSERT_TRUE(sim->Start(&error)) << error;
+    MakeDialog(sim->SlavePath(), autoPin);
+  }
 
+  void MakeDialog(const std::string& port, bool autoPin = false) {
     store.exists = true;
-    store.values["ComPort"] = sim->SlavePath();
+    store.values["ComPort"] = port;
     store.values["AutoEnterPIN"] = autoPin ? 1 : 0;
     secrets.Store(kPinSecretName, kPin);
     services.settings = &store;
@@ -92,7 +96,7 @@ class ConnectE2E : public ::testing::Test {
     dlg = std::make_unique<CQuillonDlg>(services);
     dlg->OnInitDialog();
     dlg->m_pDisconnectClock = &clock;
-    ASSERT_EQ(dlg->m_strComPort, sim->SlavePath());
+    ASSERT_EQ(dlg->m_strComPort, port);
     ASSERT_EQ(dlg->m_strPin, kPin);
     spy = std::make_unique<QSignalSpy>(dlg.get(), &CQuillonDlg::ConnectionStateChanged);
     dlg->m_pCustomDlg->SetLogging(true);
@@ -345,6 +349,43 @@ TEST_F(ConnectE2E, ClosingWhileConnectedSendsNothing) {
   dlg.reset();  // the channel goes with the window
   EXPECT_FALSE(sim->WaitForReceived("AT", 300));
   EXPECT_TRUE(sim->Received().empty());
+}
+
+// The bridge entry lists the devices in the terminal and takes device
+// m_nFtdiDevice, counted from 1 as the port page numbers them (-1: the last).
+TEST_F(ConnectE2E, BridgeEntryTakesTheNumberedFtdiDevice) {
+  FakeFtdi ftdi;
+  ftdi.devices = {"SPI A", "SPI B", "SPI C"};
+  ftdi.failStatus["OpenEx"] = kFtDeviceNotFound;  // ends Connect right after the choice
+  SetFtdiApiOverride(&ftdi);
+  struct Restore {
+    ~Restore() { SetFtdiApiOverride(nullptr); }
+  } restore;
+  struct Case {
+    int device;
+    const char* description;  // empty: not listed
+  } cases[] = {{2, "SPI B"}, {1, "SPI A"}, {-1, "SPI C"}, {4, ""}, {0, ""}};
+  MakeDialog("FTDI(SPI)");
+  EXPECT_EQ(dlg->m_nFtdiDevice, 2);  // the main dialog's start value
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    prompt.shown.clear();
+    dlg->m_strFtdiDescription = "earlier";
+    dlg->m_nFtdiDevice = c.device;
+    dlg->m_btnConnect->click();
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    if (*c.description) {
+      EXPECT_EQ(dlg->m_strFtdiDescription, c.description);
+      EXPECT_EQ(prompt.shown[0].rfind("RS232 ", 0), 0u) << prompt.shown[0];
+      EXPECT_TRUE(TextPaneHas("Dev 2:"));
+      EXPECT_TRUE(TextPaneHas("  Description=SPI C"));
+    } else {
+      EXPECT_EQ(prompt.shown[0], "FTDI device " + std::to_string(c.device) +
+                                     " is not listed: 3 device(s) found");
+      EXPECT_EQ(dlg->m_strFtdiDescription, "earlier");
+    }
+    ExpectAtRest();
+  }
 }
 
 }  // namespace
