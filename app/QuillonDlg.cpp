@@ -247,6 +247,4 @@ void CQuillonDlg::OnSms() {}
 void CQuillonDlg::OnConnectionProperties() {}
 void CQuillonDlg::OnPhonebook() {}
 void CQuillonDlg::OnCalls() {}
-void CQuillonDlg::OnConnect() {}
-void CQuillonDlg::OnDisconnect() {}
 void CQuillonDlg::OnConsume() {}

@@ -100,6 +100,14 @@ class CQuillonDlg : public QDialog, public QuillonSettings {
   RxPause& m_bRxPause = m_rxFlags.pause;
   std::unique_ptr<CThreadEx1> m_pRxThread;  // started by the constructor, joined at the end
   CCustomDlg* m_pCustomDlg = nullptr;  // the AT terminal, alive for the whole run
+  // Connect and Disconnect (ConnectHost.cpp): their hosts, the terminal as
+  // echo sink, the modem-line wait and the connection's state; made at the
+  // first press.
+  std::shared_ptr<struct CConnection> m_connection;
+  CConnection& Connection();
+  void ShowConnectMessage(const std::string& text);
+  // Disconnect's 1000 ms wait for the receive loop; null: real time.
+  IClock* m_pDisconnectClock = nullptr;
 
   // The channel for readers off the UI thread; the UI thread swaps it with
   // SetChannel so a reader always gets a whole pointer.

@@ -18,6 +18,10 @@ int AtChannelLink::WaitForEither(std::string_view first, std::string_view second
   return m_channel ? m_channel->WaitForEither(first, second, ms, secondMatched) : -1;
 }
 
+int AtChannelLink::FindInRx(std::string_view text) {
+  return m_channel ? m_channel->FindInRx(text, true) : -1;
+}
+
 int AtChannelLink::RxAvailable() { return m_channel ? m_channel->RxAvailable() : -1; }
 
 int AtChannelLink::Read(std::string& out, int max) {
@@ -30,6 +34,7 @@ bool AtChannelLink::SetRts(bool on) { return m_channel ? m_channel->SetRts(on) :
 bool AtChannelLink::SetDtr(bool on) { return m_channel ? m_channel->SetDtr(on) : true; }
 bool AtChannelLink::GetCts(int* state) { return m_channel ? m_channel->GetCts(state) : true; }
 void AtChannelLink::SleepMs(uint32_t ms) { m_clock->SleepMs(ms); }
+uint64_t AtChannelLink::NowMs() { return m_clock->NowMs(); }
 
 std::shared_ptr<AtChannelLink> OpenAtChannel(const CChnlConfig& cfg, std::string& deviceError,
                                              IClock* clock) {

@@ -17,6 +17,7 @@ class AtChannelLink final : public IAtLink {
   int WaitFor(std::string_view text, uint32_t ms) override;
   int WaitForEither(std::string_view first, std::string_view second, uint32_t ms,
                     bool* secondMatched) override;
+  int FindInRx(std::string_view text) override;
   int RxAvailable() override;
   int Read(std::string& out, int max) override;
   bool RxFlush() override;
@@ -24,6 +25,7 @@ class AtChannelLink final : public IAtLink {
   bool SetDtr(bool on) override;
   bool GetCts(int* state) override;
   void SleepMs(uint32_t ms) override;
+  uint64_t NowMs() override;
 
   const std::shared_ptr<CAtChannel>& Channel() const { return m_channel; }
 

@@ -21,6 +21,8 @@ class IAtLink {
   // only when the second text matched.
   virtual int WaitForEither(std::string_view first, std::string_view second, uint32_t ms,
                             bool* secondMatched) = 0;
+  // Offset of text in the unread bytes without waiting; negative when absent.
+  virtual int FindInRx(std::string_view text) = 0;
   virtual int RxAvailable() = 0;
   // Replaces out with up to max bytes read (log flag on); returns the count.
   virtual int Read(std::string& out, int max) = 0;
@@ -29,8 +31,9 @@ class IAtLink {
   virtual bool SetRts(bool on) = 0;
   virtual bool SetDtr(bool on) = 0;
   virtual bool GetCts(int* state) = 0;
-  // Pause between the steps of an exchange.
+  // Pause between the steps of an exchange, and the time it is measured in.
   virtual void SleepMs(uint32_t ms) = 0;
+  virtual uint64_t NowMs() = 0;
 };
 
 // The terminal's received-data routine: appends the bytes to the Text and

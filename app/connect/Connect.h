@@ -12,6 +12,7 @@
 
 #include "AtLink.h"
 #include "ChnlConfig.h"
+#include "FtdiApi.h"
 #include "Identify.h"
 #include "ReceiveThread.h"
 
@@ -23,7 +24,7 @@ struct ConnectSettings {
   int comDataBits = 0;
   int comStopBits = 0;
   int comFlowControl = 0;
-  int ftdiDevice = 1;  // 1-based; -1 the last listed device
+  int ftdiDevice = 2;  // 1-based, as the port page numbers them; -1 the last listed device
   int sendInitialATCommands = 1;
   bool autoEnterPin = false;
   std::string pin;  // from the secret store; never shown
@@ -37,18 +38,6 @@ std::string FormatText(int parity, int dataBits, int stopBits);
 // The record for the settings (serial form, or type 9 for the bridge entry;
 // the bridge's port is the chosen device's description, set by Connect).
 CChnlConfig BuildChnlConfig(const ConnectSettings& s);
-
-// The FTDI enumeration Connect needs; statuses are 0 on success. Same calls
-// as the channel layer's FTDI enumeration, so that one can stand behind it.
-class IFtdiList {
- public:
-  virtual ~IFtdiList() = default;
-  virtual int GetLibraryVersion(std::string* text) = 0;
-  // Builds the device list and gives its length.
-  virtual int CreateDeviceInfoList(uint32_t* count) = 0;
-  // The descriptions of the list last built, in device order.
-  virtual int GetDeviceInfoList(std::vector<std::string>* descriptions) = 0;
-};
 
 // Where the identity texts are shown.
 enum class IdentityField { First, Manufacturer, Model, Firmware };
@@ -99,7 +88,7 @@ struct ConnectContext {
   ReceiveFlags& rxFlags;
   IReceiveStarter& rxThread;  // the CThreadEx1
   ILineCycle* lineCycle = nullptr;  // the terminal's; null: none
-  IFtdiList* ftdi = nullptr;        // null: the bridge cannot be listed
+  IFtdiEnum* ftdi = nullptr;        // FtdiEnum(); null: the bridge cannot be listed
 };
 
 // Texts Connect shows.

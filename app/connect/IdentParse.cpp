@@ -4,9 +4,6 @@
 
 namespace ident {
 
-std::string_view OkText(bool numeric) { return numeric ? "\n0\r" : "\nOK\r"; }
-std::string_view ErrorText(bool numeric) { return numeric ? "\n4\r" : "\nERROR\r"; }
-
 std::string_view AsText(std::string_view answer) {
   size_t z = answer.find('\0');
   return z == std::string_view::npos ? answer : answer.substr(0, z);

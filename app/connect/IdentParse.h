@@ -10,10 +10,6 @@
 
 namespace ident {
 
-// Result-code texts of the two result forms.
-std::string_view OkText(bool numeric);     // "\nOK\r" / "\n0\r"
-std::string_view ErrorText(bool numeric);  // "\nERROR\r" / "\n4\r"
-
 // The answer up to its first zero byte.
 std::string_view AsText(std::string_view answer);
 

@@ -5,6 +5,7 @@
 
 #include "IdentParse.h"
 #include "Mnc.h"
+#include "ResultWait.h"
 
 using namespace ident;
 
@@ -35,13 +36,12 @@ bool ReadAndShow(IAtLink& link, IEchoSink* sink, std::string& answer) {
 // The exchange every cellular query uses. second empty: a plain WaitFor.
 // readSecond: an answer to the second text is read and shown (else dropped).
 StepAnswer CellularStep(IAtLink& link, IEchoSink* sink, std::string_view command,
-                        std::string_view first, std::string_view second = {},
+                        const WaitText& first, const WaitText& second = {},
                         bool readSecond = true, bool readFirst = true) {
   StepAnswer s;
   link.Write(command);
   bool secondMatched = false;
-  int r = second.empty() ? link.WaitFor(first, kQueryMs)
-                         : link.WaitForEither(first, second, kQueryMs, &secondMatched);
+  int r = WaitForEitherText(link, first, second, kQueryMs, &secondMatched);
   if (r < 0) {
     std::string scratch;
     link.Read(scratch, kMaxRead);  // dropped unshown
@@ -60,10 +60,10 @@ StepAnswer CellularStep(IAtLink& link, IEchoSink* sink, std::string_view command
 
 // One Bluetooth or Wi-Fi identity query: WaitFor, read, slice, flush.
 void IdentityQuery(IAtLink& link, IEchoSink* sink, std::string_view command,
-                   std::string_view ok, size_t cutFrom, size_t textAt,
+                   const WaitText& ok, size_t cutFrom, size_t textAt,
                    std::optional<std::string>& out) {
   link.Write(command);
-  if (link.WaitFor(ok, kQueryMs) >= 0) {
+  if (WaitForText(link, ok, kQueryMs) >= 0) {
     std::string answer;
     if (ReadAndShow(link, sink, answer)) out = Slice(answer, cutFrom, textAt);
   }
@@ -127,8 +127,9 @@ bool IdentifyBluetoothModule(IAtLink& link, IEchoSink* sink, bool& makerIsOwn) {
 bool IdentifyWifiModule(IAtLink& link, IEchoSink* sink, bool& makerIsOwn, bool numeric) {
   link.Write("ATI0\r");
   bool refused = false;
-  int r = link.WaitForEither(OkText(numeric), numeric ? ErrorText(true) : "ERROR", kTestMs,
-                             &refused);
+  int r = WaitForEitherText(link, OkWait(numeric),
+                            numeric ? ErrorWait(true) : WaitText::Plain("ERROR"), kTestMs,
+                            &refused);
   if (r < 0) {
     link.RxFlush();
     return false;
@@ -143,21 +144,21 @@ bool IdentifyWifiModule(IAtLink& link, IEchoSink* sink, bool& makerIsOwn, bool n
 }
 
 bool ReadWifiIdentity(IAtLink& link, IEchoSink* sink, IdentityTexts& texts, bool numeric) {
-  const std::string_view ok = OkText(numeric);
+  const WaitText ok = OkWait(numeric);
   std::string answer;
 
   link.Write("AT+NMAC=?\r");
-  if (link.WaitFor(ok, kQueryMs) >= 0) {
+  if (WaitForText(link, ok, kQueryMs) >= 0) {
     if (ReadAndShow(link, sink, answer)) texts.address = Slice(answer, 11, 12);
     link.RxFlush();
   } else {
     link.RxFlush();
     link.Write("AT+WNI=0\r");
-    if (link.WaitFor(ok, kQueryMs) >= 0 && ReadAndShow(link, sink, answer)) {
+    if (WaitForText(link, ok, kQueryMs) >= 0 && ReadAndShow(link, sink, answer)) {
       if (Slice(answer, 10, 11).rfind("+WNI:1", 0) == 0) {
         link.Write("AT+WMACG=1\r");
         std::string mac;
-        if (link.WaitFor(ok, kQueryMs) >= 0 && ReadAndShow(link, sink, mac))
+        if (WaitForText(link, ok, kQueryMs) >= 0 && ReadAndShow(link, sink, mac))
           texts.address = Slice(mac, 12, 20);
       }
     }
@@ -170,9 +171,10 @@ bool ReadWifiIdentity(IAtLink& link, IEchoSink* sink, IdentityTexts& texts, bool
 }
 
 void ReadBluetoothIdentity(IAtLink& link, IEchoSink* sink, IdentityTexts& texts) {
-  IdentityQuery(link, sink, "AT+BOAD\r", "OK", 10, 10, texts.address);
-  IdentityQuery(link, sink, "ATI0\r", "OK", 7, 7, texts.model);
-  IdentityQuery(link, sink, "ATI3\r", "OK", 7, 7, texts.firmware);
+  const WaitText ok = WaitText::Plain("OK");  // both result forms
+  IdentityQuery(link, sink, "AT+BOAD\r", ok, 10, 10, texts.address);
+  IdentityQuery(link, sink, "ATI0\r", ok, 7, 7, texts.model);
+  IdentityQuery(link, sink, "ATI3\r", ok, 7, 7, texts.firmware);
 }
 
 IdentityTexts IdentifyModule(IAtLink& link, IEchoSink* sink, const IdentifyOptions& opt,
@@ -181,8 +183,8 @@ IdentityTexts IdentifyModule(IAtLink& link, IEchoSink* sink, const IdentifyOptio
   IdentityTexts texts;
   const bool num = opt.numeric;
   const bool echo = !opt.echoError;
-  const std::string_view ok = OkText(num);
-  const std::string_view err = ErrorText(num);
+  const WaitText ok = OkWait(num);
+  const WaitText err = ErrorWait(num);
 
   bool makerIsOwn = false;
   ident.bluetooth = IdentifyBluetoothModule(link, sink, makerIsOwn);
@@ -229,12 +231,13 @@ IdentityTexts IdentifyModule(IAtLink& link, IEchoSink* sink, const IdentifyOptio
       ident.iccid = Cut(PrefixedText(s.answer, num ? 8 : 10, "+CCID:"), kIccidWidth);
 
     // Without echo the band list counts as refused: dropped unread.
-    s = CellularStep(link, sink, "AT#BND=?\r", "BND: ", "ERROR", false, echo);
+    s = CellularStep(link, sink, "AT#BND=?\r", WaitText::Plain("BND: "),
+                     WaitText::Plain("ERROR"), false, echo);
     if (s.outcome == Outcome::First && s.read)
       ident.bandList = Cut(PrefixedText(s.answer, num ? 9 : 11, "#BND:"), kBandListWidth);
 
     if (!ident.bandList.empty()) {
-      s = CellularStep(link, sink, "AT#BND?\r", "#BND: ");
+      s = CellularStep(link, sink, "AT#BND?\r", WaitText::Plain("#BND: "));
       if (s.read) ident.band = Cut(PrefixedText(s.answer, num ? 8 : 10, "#BND:"), kBandWidth);
     }
 
@@ -258,7 +261,7 @@ IdentityTexts IdentifyModule(IAtLink& link, IEchoSink* sink, const IdentifyOptio
   if (ylc == 1) return texts;
 
   swPkgVSupported = 0;
-  s = CellularStep(link, sink, "AT#SWPKGV\r", ok, num ? err : "ERROR", false);
+  s = CellularStep(link, sink, "AT#SWPKGV\r", ok, num ? err : WaitText::Plain("ERROR"), false);
   if (s.outcome == Outcome::First) {
     swPkgVSupported = 1;
     if (s.read && echo && !ylc) {

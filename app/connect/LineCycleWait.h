@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "AtLink.h"
 #include "Clock.h"
@@ -37,18 +38,22 @@ class ModemLineCycleWait {
 #include "ReceiveThread.h"
 
 // The terminal's line-cycle state as the receive loop sees it: the CTS-drop
-// flag set by the lamp update, and the wait with its abort flag.
+// flag set by the lamp update, and the wait with its abort flag. The flag is
+// ctsDropSeen, or what ctsDropSource answers when one is given (it is called
+// on the receive thread).
 class TerminalLineCycle final : public ILineCycle {
  public:
-  TerminalLineCycle(const std::atomic<bool>& settingOn, IClock* clock = nullptr)
-      : m_settingOn(settingOn), wait(clock) {}
+  TerminalLineCycle(const std::atomic<bool>& settingOn, IClock* clock = nullptr,
+                    std::function<bool()> ctsDropSource = {})
+      : m_settingOn(settingOn), m_ctsDropSource(std::move(ctsDropSource)), wait(clock) {}
 
-  bool CtsDropSeen() override { return ctsDropSeen.load(); }
+  bool CtsDropSeen() override { return m_ctsDropSource ? m_ctsDropSource() : ctsDropSeen.load(); }
   void WaitModemLineCycle(IAtLink& link) override { wait.Wait(m_settingOn.load(), &link); }
   void AbortLineWait() override { wait.RaiseAbort(); }
 
  private:
   const std::atomic<bool>& m_settingOn;
+  std::function<bool()> m_ctsDropSource;
 
  public:
   std::atomic<bool> ctsDropSeen{false};

@@ -69,7 +69,7 @@ struct ConnectRun {
   FakeHost host;
   ReceiveFlags flags;
   FakeStarter starter;
-  FakeFtdi ftdi;
+  FakeFtdiEnum ftdi;
   ConnectSettings settings;
   ConnectState state;
 

@@ -54,7 +54,8 @@ struct FakeStarter : IReceiveStarter {
   int unreadAtStart = -1;
 };
 
-struct FakeFtdi : IFtdiList {
+// The three enumeration calls Connect makes.
+struct FakeFtdiEnum : IFtdiEnum {
   int GetLibraryVersion(std::string* text) override {
     *text = "libftdi1 1.5";
     return versionStatus;

@@ -56,6 +56,13 @@ int FakeLink::WaitForEither(std::string_view first, std::string_view second, uin
   return Wait(first, second, true, ms, secondMatched);
 }
 
+int FakeLink::FindInRx(std::string_view text) {
+  if (!open) return -1;
+  Deliver();
+  size_t p = text.empty() ? std::string::npos : rx.find(text);
+  return p == std::string::npos ? -4 : static_cast<int>(p);
+}
+
 int FakeLink::RxAvailable() {
   if (!open) return -1;
   Deliver();

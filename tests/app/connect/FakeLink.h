@@ -28,6 +28,7 @@ class FakeLink : public IAtLink {
   int WaitFor(std::string_view text, uint32_t ms) override;
   int WaitForEither(std::string_view first, std::string_view second, uint32_t ms,
                     bool* secondMatched) override;
+  int FindInRx(std::string_view text) override;
   int RxAvailable() override;
   int Read(std::string& out, int max) override;
   bool RxFlush() override;
@@ -35,6 +36,7 @@ class FakeLink : public IAtLink {
   bool SetDtr(bool on) override;
   bool GetCts(int* state) override;
   void SleepMs(uint32_t ms) override;
+  uint64_t NowMs() override { return now; }
 
   // Test side.
   void Arrive(std::string_view bytes, uint64_t delayMs = 0);

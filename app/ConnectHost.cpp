@@ -1,0 +1,238 @@
+#include "ConnectHost.h"
+
+#include <QApplication>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstring>
+
+#include "AtChannelLink.h"
+#include "CustomDlg.h"
+#include "FtdiApi.h"
+#include "QuillonDlg.h"
+#include "TransparentControls.h"
+
+namespace {
+
+template <size_t N>
+void CopyMember(char (&dst)[N], const std::string& text) {
+  std::memset(dst, 0, N);
+  std::memcpy(dst, text.data(), std::min(text.size(), N - 1));
+}
+
+QString Latin1(const std::string& bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+struct IdentityStatics {
+  CTransparentCStatic* label;
+  CTransparentCStatic* value;
+};
+
+IdentityStatics Statics(CQuillonDlg& dlg, IdentityField f) {
+  switch (f) {
+    case IdentityField::First: return {dlg.m_staticImeiLabel, dlg.m_staticImei};
+    case IdentityField::Manufacturer:
+      return {dlg.m_staticManufacturerLabel, dlg.m_staticManufacturer};
+    case IdentityField::Model: return {dlg.m_staticModelLabel, dlg.m_staticModel};
+    case IdentityField::Firmware: return {dlg.m_staticFwReleaseLabel, dlg.m_staticFwRelease};
+  }
+  return {nullptr, nullptr};
+}
+
+void BeginWait(bool& busy) {
+  if (busy) return;
+  busy = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void EndWait(bool& busy) {
+  if (!busy) return;
+  busy = false;
+  QApplication::restoreOverrideCursor();
+}
+
+}  // namespace
+
+// ---- terminal ------------------------------------------------------------------
+
+void CTerminalEcho::ShowReceivedData(std::string_view bytes) {
+  if (m_dlg.m_pCustomDlg) m_dlg.m_pCustomDlg->ShowReceivedData(bytes);
+}
+
+// ---- Connect -------------------------------------------------------------------
+
+IEchoSink* CConnectHost::Terminal() { return m_dlg.m_pCustomDlg ? &m_echo : nullptr; }
+
+void CConnectHost::ShowMessage(const std::string& text) { m_dlg.ShowConnectMessage(text); }
+
+void CConnectHost::SetLineWaitAbort(bool raised) {
+  if (raised)
+    m_lineCycle.AbortLineWait();
+  else
+    m_lineCycle.wait.ClearAbort();
+}
+
+void CConnectHost::EnterBusy() {
+  BeginWait(m_busy);
+  m_dlg.m_btnConnect->setEnabled(false);
+  if (m_dlg.m_pCustomDlg)
+    m_dlg.m_pCustomDlg->SetConnectBarState(false, m_dlg.m_btnDisconnect->isEnabled());
+}
+
+void CConnectHost::LeaveFailed() {
+  m_dlg.m_btnConnect->setEnabled(true);
+  if (m_dlg.m_pCustomDlg)
+    m_dlg.m_pCustomDlg->SetConnectBarState(true, m_dlg.m_btnDisconnect->isEnabled());
+  EndWait(m_busy);
+}
+
+std::shared_ptr<IAtLink> CConnectHost::OpenChannel(const CChnlConfig& cfg,
+                                                   std::string& deviceError) {
+  std::shared_ptr<AtChannelLink> link = OpenAtChannel(cfg, deviceError);
+  m_dlg.SetChannel(link->Channel());
+  m_link = link;
+  return link;
+}
+
+void CConnectHost::DropChannel() {
+  m_dlg.SetChannel(nullptr);
+  m_link.reset();
+}
+
+void CConnectHost::ShowIdentity(IdentityField field, const std::string& label,
+                                const std::string& value) {
+  IdentityStatics s = Statics(m_dlg, field);
+  if (!s.label) return;
+  s.label->setEnabled(true);
+  s.label->setText(QString::fromLatin1(label.c_str()));
+  s.value->setText(Latin1(value));
+}
+
+void CConnectHost::EnterConnected() {
+  m_dlg.m_bConnected.store(true);
+  m_dlg.m_btnConnect->setEnabled(false);
+  m_dlg.m_btnDisconnect->setEnabled(true);
+  if (CCustomDlg* term = m_dlg.m_pCustomDlg) {
+    term->SetConnectBarState(false, true);
+    term->SetExecuteEnabled(true);
+    term->SetStatusPaneText(CCustomDlg::kPanePort, Latin1(m_dlg.m_strComPort));
+    term->SetStatusPaneText(CCustomDlg::kPaneSpeed, Latin1(m_dlg.m_strComSpeed));
+    term->UpdateLineLamps();
+  }
+  EndWait(m_busy);
+}
+
+// ---- Disconnect ----------------------------------------------------------------
+
+void CDisconnectHost::RaiseLineWaitAbort() { m_lineCycle.AbortLineWait(); }
+
+void CDisconnectHost::EnterBusy() {
+  BeginWait(m_busy);
+  m_dlg.m_btnDisconnect->setEnabled(false);
+  if (m_dlg.m_pCustomDlg)
+    m_dlg.m_pCustomDlg->SetConnectBarState(m_dlg.m_btnConnect->isEnabled(), false);
+}
+
+void CDisconnectHost::EndChannelUsers() {
+  // Calls, transfers and sequences end here once their windows exist; until
+  // then the receive loop is the only other user and is stopped next.
+}
+
+void CDisconnectHost::DropChannel() {
+  m_dlg.SetChannel(nullptr);
+  m_link.reset();
+}
+
+void CDisconnectHost::EnterDisconnected() {
+  m_dlg.m_bConnected.store(false);
+  m_dlg.m_btnDisconnect->setEnabled(false);
+  m_dlg.m_btnConnect->setEnabled(true);
+  for (IdentityField f : {IdentityField::First, IdentityField::Manufacturer, IdentityField::Model,
+                          IdentityField::Firmware}) {
+    IdentityStatics s = Statics(m_dlg, f);
+    if (!s.label) continue;
+    s.label->setEnabled(false);
+    s.label->setText(QString::fromLatin1(RestingLabel(f)));
+    s.value->setText(QString());
+  }
+  if (CCustomDlg* term = m_dlg.m_pCustomDlg) {
+    term->SetExecuteEnabled(false);
+    term->SetConnectBarState(true, false);
+    term->UpdateLineLamps();
+  }
+  EndWait(m_busy);
+}
+
+// ---- the main dialog's side ----------------------------------------------------
+
+CConnection::CConnection(CQuillonDlg& dlg)
+    : echo(dlg),
+      // The terminal's lamp update notes the CTS drop; the receive loop asks
+      // for it on its own thread (the flag is an atomic).
+      lineCycle(dlg.m_rxFlags.dtrLowHighAfterReboot, nullptr,
+                [&dlg] { return dlg.m_pCustomDlg && dlg.m_pCustomDlg->CtsDropSeen(); }),
+      connectHost(dlg, echo, lineCycle, link),
+      disconnectHost(dlg, lineCycle, link) {}
+
+CConnection& CQuillonDlg::Connection() {
+  if (!m_connection) m_connection = std::make_shared<CConnection>(*this);
+  return *m_connection;
+}
+
+void CQuillonDlg::ShowConnectMessage(const std::string& text) {
+  if (m_services.prompt) m_services.prompt->Warn(text);
+}
+
+void CQuillonDlg::OnConnect() {
+  if (!m_pRxThread) return;  // the window is closing
+  CConnection& c = Connection();
+  ConnectSettings s;
+  s.comPort = m_strComPort;
+  s.comSpeed = m_strComSpeed;
+  s.comParity = m_nComParity;
+  s.comDataBits = m_nComDataBits;
+  s.comStopBits = m_nComStopBits;
+  s.comFlowControl = m_nComFlowControl;
+  s.ftdiDevice = m_nFtdiDevice;
+  s.sendInitialATCommands = m_bSendInitialATCommands;
+  s.autoEnterPin = m_bAutoEnterPIN != 0;
+  s.pin = m_strPin;
+
+  ConnectState& st = c.state;
+  const bool wasConnected = m_bConnected.load();
+  st.connected = wasConnected;
+  st.manufacturer = m_strManufacturer;
+  st.tarvexModule = m_bTarvexModule != 0;
+  st.ftdiDescription = m_strFtdiDescription;
+
+  ConnectContext ctx{c.connectHost, m_rxFlags, *m_pRxThread, &c.lineCycle, &FtdiEnum()};
+  const bool open = RunConnect(ctx, s, st);
+  m_strFtdiDescription = st.ftdiDescription;
+  if (!open || wasConnected) return;
+
+  m_bEchoError = st.echoError;
+  m_bNumericResults = st.numericResults;
+  m_bBluetoothModule = st.ident.bluetooth;
+  m_bWifiModule = st.ident.wifi;
+  m_strManufacturer = st.manufacturer;
+  m_bTarvexModule = st.tarvexModule;
+  CopyMember(m_szImei, st.ident.imei);
+  CopyMember(m_szImsi, st.ident.imsi);
+  CopyMember(m_szMccMnc, st.ident.mccMnc);
+  CopyMember(m_szIccid, st.ident.iccid);
+  CopyMember(m_szBandList, st.ident.bandList);
+  CopyMember(m_szBand, st.ident.band);
+  CopyMember(m_szFwRelease, st.ident.fwRelease);
+  emit ConnectionStateChanged(true);
+}
+
+void CQuillonDlg::OnDisconnect() {
+  if (!m_pRxThread) return;  // the window is closing
+  CConnection& c = Connection();
+  c.state.connected = m_bConnected.load();
+  SavedStorages saved{m_strSavedPbStorage, m_strSavedMsgStorage};
+  DisconnectContext ctx{c.disconnectHost, *m_pRxThread, m_pDisconnectClock};
+  DisconnectResult r = RunDisconnect(ctx, c.state, c.link, saved);
+  if (r.ran) emit ConnectionStateChanged(false);
+}

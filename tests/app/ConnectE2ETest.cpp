@@ -1,0 +1,391 @@
+// Connect and Disconnect of the real main dialog (offscreen) against the
+// simulated module on a pseudo-terminal: labels, terminal traffic, PIN entry,
+// storages given back, the receive loop, and closing while connected.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QToolButton>
+
+#include <algorithm>
+#include <functional>
+
+#include "AtChannel.h"
+#include "ConnectHost.h"
+#include "CustomDlg.h"
+#include "FakeClock.h"
+#include "FakeFtdi.h"
+#include "GlobalLock.h"
+#include "ModemSim.h"
+#include "QuillonDlg.h"
+#include "Scenarios.h"
+#include "ScrollEdit.h"
+#include "TransparentControls.h"
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "connect_e2e_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+struct RecordingPrompt : IUserPrompt {
+  std::vector<std::string> shown;
+  void Warn(const std::string& t) override { shown.push_back(t); }
+  void Inform(const std::string& t) override { shown.push_back(t); }
+};
+
+struct QuietTerminalPrompt : ITerminalPrompt {
+  std::vector<std::string> shown;
+  void Message(const std::string& t) override { shown.push_back(t); }
+  bool AskYesNo(const std::string&) override { return false; }
+  std::string AskLogFilePath() override { return {}; }
+};
+
+// Runs the event loop until done() holds (bounded: the module and the panes
+// are real, so this is real time).
+bool Until(const std::function<bool()>& done, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+constexpr const char* kPin = "8642";
+
+class ConnectE2E : public ::testing::Test {
+ protected:
+  void SetUp() override { App(); }
+
+  // Starts the module of a named scenario and a main dialog set to its port.
+  void Start(const std::string& scenario, bool autoPin = false) {
+    modemsim::Scenario s;
+    std::string error;
+    ASSERT_TRUE(modemsim::LoadNamedScenario(scenario, &s, &error)) << error;
+    sim = std::make_unique<modemsim::ModemSim>(std::move(s));
+    ASSERT_TRUE(sim->Start(&error)) << error;
+    MakeDialog(sim->SlavePath(), autoPin);
+  }
+
+  void MakeDialog(const std::string& port, bool autoPin = false) {
+    store.exists = true;
+    store.values["ComPort"] = port;
+    store.values["AutoEnterPIN"] = autoPin ? 1 : 0;
+    secrets.Store(kPinSecretName, kPin);
+    services.settings = &store;
+    services.secrets = &secrets;
+    services.prompt = &prompt;
+    services.tempFolder = tmp.path() + "/QLONtemp";
+    services.watchDevices = false;
+    services.dataFolder = tmp.path() + "/DATA/";
+    services.terminalPrompt = &termPrompt;
+    QDir().mkpath(services.dataFolder);
+    dlg = std::make_unique<CQuillonDlg>(services);
+    dlg->OnInitDialog();
+    dlg->m_pDisconnectClock = &clock;
+    ASSERT_EQ(dlg->m_strComPort, port);
+    ASSERT_EQ(dlg->m_strPin, kPin);
+    spy = std::make_unique<QSignalSpy>(dlg.get(), &CQuillonDlg::ConnectionStateChanged);
+    dlg->m_pCustomDlg->SetLogging(true);
+  }
+
+  void TearDown() override {
+    dlg.reset();
+    if (sim) sim->Stop();
+  }
+
+  QString TextPane() const { return dlg->m_pCustomDlg->TextPane()->toPlainText(); }
+  QString HexPane() const { return dlg->m_pCustomDlg->HexPane()->toPlainText(); }
+  bool TextPaneHas(const QString& s, int ms = 3000) const {
+    return Until([&] { return TextPane().contains(s); }, ms);
+  }
+  QByteArray LogFile() const {
+    QFile f(dlg->m_pCustomDlg->LogFilePath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  int CommandCount(const std::string& cmd) const {
+    std::vector<std::string> c = sim->Commands();
+    return static_cast<int>(std::count(c.begin(), c.end(), cmd));
+  }
+  void ExpectAtRest() const {
+    const std::pair<CTransparentCStatic*, const char*> labels[] = {
+        {dlg->m_staticImeiLabel, "IMEI:"},
+        {dlg->m_staticManufacturerLabel, "Manufacturer:"},
+        {dlg->m_staticModelLabel, "Model:"},
+        {dlg->m_staticFwReleaseLabel, "Fw Release:"}};
+    for (auto& [label, text] : labels) {
+      EXPECT_FALSE(label->isEnabled()) << text;
+      EXPECT_EQ(label->text(), text);
+    }
+    for (CTransparentCStatic* value : {dlg->m_staticImei, dlg->m_staticManufacturer,
+                                       dlg->m_staticModel, dlg->m_staticFwRelease})
+      EXPECT_TRUE(value->text().isEmpty());
+    EXPECT_TRUE(dlg->m_btnConnect->isEnabled());
+    EXPECT_FALSE(dlg->m_btnDisconnect->isEnabled());
+    EXPECT_FALSE(dlg->m_bConnected.load());
+    EXPECT_FALSE(dlg->ChannelForAnyThread());
+  }
+
+  QTemporaryDir tmp;
+  FakeSettingsStore store;
+  RunOnlySecretStore secrets;
+  RecordingPrompt prompt;
+  QuietTerminalPrompt termPrompt;
+  QuillonServices services;
+  FakeClock clock;  // Disconnect's 1000 ms; the loop's leaving is awaited for real
+  std::unique_ptr<modemsim::ModemSim> sim;
+  std::unique_ptr<CQuillonDlg> dlg;
+  std::unique_ptr<QSignalSpy> spy;
+};
+
+struct Expected {
+  const char* scenario;
+  const char* firstLabel;
+  const char* first;
+  const char* manufacturer;
+  const char* model;
+  const char* firmware;  // empty: the label stays at rest
+  const char* traffic;   // a command the terminal must show
+  bool numeric;
+  bool echoError;
+};
+
+TEST_F(ConnectE2E, EachModuleIsIdentifiedAndItsTrafficShown) {
+  const Expected cases[] = {
+      {"cellular", "IMEI:", "356938035643809", "Zarel", "HV910", "M0F.223006", "AT+CGSN", false,
+       false},
+      // Refuses AT#SWPKGV as "<echo>\r4\r": the revision query must follow.
+      {"numeric", "IMEI:", "356938035643809", "Zarel", "HV910", "M0F.223006", "AT+CGMR", true,
+       false},
+      // No echo: the digit and OK rules; the package answer is not parsed.
+      {"refuses-ate1", "IMEI:", "356938035643809", "Zarel", "HV910", "", "HV910", false, true},
+      {"bluetooth", "BT Address:", "0016A4C0FFEE", "Zarel", "BT900-SA", "9.1.2.3", "AT+BOAD",
+       false, false},
+      {"wifi", "MAC Address:", "00:25:CA:12:34:56", "Pellwick", "WF200", "2.4.1", "AT+NMAC=?",
+       false, false},
+  };
+  for (const Expected& e : cases) {
+    SCOPED_TRACE(e.scenario);
+    Start(e.scenario);
+    dlg->m_btnConnect->click();
+    ASSERT_TRUE(dlg->m_bConnected.load());
+    EXPECT_FALSE(dlg->m_btnConnect->isEnabled());
+    EXPECT_TRUE(dlg->m_btnDisconnect->isEnabled());
+    EXPECT_TRUE(dlg->ChannelForAnyThread());
+    EXPECT_TRUE(prompt.shown.empty());
+
+    EXPECT_TRUE(dlg->m_staticImeiLabel->isEnabled());
+    EXPECT_EQ(dlg->m_staticImeiLabel->text(), e.firstLabel);
+    EXPECT_EQ(dlg->m_staticImei->text(), e.first);
+    EXPECT_EQ(dlg->m_staticManufacturer->text(), e.manufacturer);
+    EXPECT_TRUE(dlg->m_staticManufacturerLabel->isEnabled());
+    EXPECT_EQ(dlg->m_staticModel->text(), e.model);
+    EXPECT_EQ(dlg->m_staticFwRelease->text(), e.firmware);
+    EXPECT_EQ(dlg->m_staticFwReleaseLabel->isEnabled(), *e.firmware != 0);
+    EXPECT_EQ(dlg->m_strManufacturer, e.manufacturer);
+    EXPECT_EQ(dlg->m_bNumericResults, e.numeric ? 1 : 0);
+    EXPECT_EQ(dlg->m_bEchoError, e.echoError ? 1 : 0);
+    EXPECT_EQ(dlg->m_bBluetoothModule, std::string(e.firstLabel) == "BT Address:" ? 1 : 0);
+    EXPECT_EQ(dlg->m_bWifiModule, std::string(e.firstLabel) == "MAC Address:" ? 1 : 0);
+    if (std::string(e.firstLabel) == "IMEI:") EXPECT_STREQ(dlg->m_szImei, e.first);
+    EXPECT_TRUE(TextPaneHas(e.traffic)) << TextPane().toStdString();
+    EXPECT_TRUE(TextPaneHas(e.model));
+    ASSERT_EQ(spy->count(), 1);
+    EXPECT_EQ(spy->at(0).at(0).toBool(), true);
+
+    dlg->m_btnDisconnect->click();
+    ExpectAtRest();
+    ASSERT_EQ(spy->count(), 2);
+    EXPECT_EQ(spy->at(1).at(0).toBool(), false);
+    TearDown();
+    prompt.shown.clear();
+  }
+}
+
+TEST_F(ConnectE2E, CellularIdentityMembersAndManufacturerFlag) {
+  Start("cellular");
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  EXPECT_STREQ(dlg->m_szImsi, "222015602345678");
+  EXPECT_STREQ(dlg->m_szMccMnc, "22201");
+  EXPECT_STREQ(dlg->m_szIccid, "89390100001234567890");
+  EXPECT_STREQ(dlg->m_szBandList, "(0-19),(0-17)");
+  EXPECT_STREQ(dlg->m_szBand, "5,4");
+  EXPECT_STREQ(dlg->m_szFwRelease, "M0F.223006");
+  EXPECT_EQ(dlg->m_bTarvexModule, 0);
+  dlg->m_btnDisconnect->click();
+
+  sim->SetAnswer("AT+CGMI", " Tarvex ");
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  EXPECT_EQ(dlg->m_strManufacturer, "Tarvex");  // trimmed
+  EXPECT_EQ(dlg->m_bTarvexModule, 1);
+}
+
+TEST_F(ConnectE2E, SilentModuleGivesTheTimeoutAndLeavesConnectEnabled) {
+  Start("silent");
+  dlg->m_btnConnect->click();
+  ASSERT_EQ(prompt.shown, std::vector<std::string>{"Timeout\nNo Response while expecting \"OK\""});
+  EXPECT_TRUE(TextPaneHas(" - - - Timeout - - - "));
+  ExpectAtRest();
+  EXPECT_EQ(spy->count(), 0);
+  EXPECT_EQ(CommandCount("ATE1"), 2);  // the verbose try and the numeric one
+}
+
+TEST_F(ConnectE2E, PinIsSentOnceAndNeverShownOrLogged) {
+  Start("sim-pin", true);
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  EXPECT_EQ(CommandCount("AT+CPIN=\"8642\""), 1);
+  EXPECT_EQ(sim->State().sim, "READY");
+  EXPECT_TRUE(prompt.shown.empty());
+  ASSERT_TRUE(TextPaneHas("AT+CPIN=********"));  // the echo, masked
+  dlg->m_btnDisconnect->click();
+  dlg->m_pCustomDlg->SetLogging(false);  // writes what is left of the last line
+
+  QString hex = HexPane();
+  hex.remove(QRegularExpression("\\s"));
+  EXPECT_FALSE(TextPane().contains(kPin));
+  EXPECT_FALSE(hex.contains("38363432", Qt::CaseInsensitive));
+  const QByteArray log = LogFile();
+  EXPECT_TRUE(log.contains("+CPIN: SIM PIN"));
+  EXPECT_FALSE(log.contains(kPin));
+  for (const auto* shown : {&prompt.shown, &termPrompt.shown})
+    for (const std::string& m : *shown) EXPECT_EQ(m.find(kPin), std::string::npos);
+}
+
+TEST_F(ConnectE2E, RejectedPinIsReportedAndNotEnteredAgain) {
+  Start("sim-pin-rejected", true);
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());  // the connection opens without the PIN
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_NE(prompt.shown[0].find("rejected the stored PIN"), std::string::npos);
+  dlg->m_btnDisconnect->click();
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  EXPECT_EQ(CommandCount("AT+CPIN=\"8642\""), 1);
+  EXPECT_EQ(sim->State().pinAttempts, 2);
+  EXPECT_EQ(prompt.shown.size(), 1u);
+}
+
+TEST_F(ConnectE2E, DisconnectGivesTheSavedStoragesBack) {
+  Start("cellular");
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  // Nothing saved yet: Disconnect sends nothing.
+  size_t before = sim->Commands().size();
+  dlg->m_btnDisconnect->click();
+  EXPECT_EQ(sim->Commands().size(), before);
+
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  {
+    // As the phonebook window does before its first list read.
+    RxPauseStretch pause(dlg->m_bRxPause);
+    SavedStorages saved;
+    ASSERT_EQ(SaveInitialStorages(dlg->Connection().link.get(), saved), 0);
+    dlg->m_strSavedPbStorage = saved.phonebook;
+    dlg->m_strSavedMsgStorage = saved.messages;
+  }
+  EXPECT_EQ(dlg->m_strSavedPbStorage, "\"SM\"");
+  EXPECT_EQ(dlg->m_strSavedMsgStorage, "\"SM\"");
+  sim->ClearReceived();
+  dlg->m_btnDisconnect->click();
+  EXPECT_EQ(sim->Commands(), (std::vector<std::string>{"AT+CPBS=\"SM\"", "AT+CPMS=\"SM\""}));
+  ExpectAtRest();
+}
+
+TEST_F(ConnectE2E, ConnectDisconnectConnectAndTheTerminalWorksEachTime) {
+  Start("cellular");
+  sim->SetAnswer("AT+CSQ", "+CSQ: 17,99");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    dlg->m_btnConnect->click();
+    ASSERT_TRUE(dlg->m_bConnected.load());
+    EXPECT_EQ(dlg->m_staticImei->text(), "356938035643809");
+    const int shown = static_cast<int>(TextPane().count("+CSQ: 17,99"));
+    // A command typed in the terminal; its answer comes in through the
+    // receive loop.
+    dlg->m_pCustomDlg->CommandEdit()->setPlainText("AT+CSQ");
+    dlg->m_pCustomDlg->OnExecute();
+    EXPECT_TRUE(Until([&] { return TextPane().count("+CSQ: 17,99") > shown; }));
+    dlg->m_btnDisconnect->click();
+    ExpectAtRest();
+    EXPECT_FALSE(dlg->m_pRxThread->LoopRunning());
+  }
+  EXPECT_EQ(spy->count(), 4);
+}
+
+TEST_F(ConnectE2E, SecondConnectOnAnOpenConnectionChangesNothing) {
+  Start("cellular");
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  size_t before = sim->Commands().size();
+  dlg->OnConnect();  // as the terminal's relay would
+  EXPECT_EQ(sim->Commands().size(), before);
+  EXPECT_EQ(spy->count(), 1);
+  EXPECT_TRUE(dlg->m_bConnected.load());
+}
+
+TEST_F(ConnectE2E, ClosingWhileConnectedSendsNothing) {
+  Start("cellular");
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  sim->ClearReceived();
+  dlg->close();
+  dlg.reset();  // the channel goes with the window
+  EXPECT_FALSE(sim->WaitForReceived("AT", 300));
+  EXPECT_TRUE(sim->Received().empty());
+}
+
+// The bridge entry lists the devices in the terminal and takes device
+// m_nFtdiDevice, counted from 1 as the port page numbers them (-1: the last).
+TEST_F(ConnectE2E, BridgeEntryTakesTheNumberedFtdiDevice) {
+  FakeFtdi ftdi;
+  ftdi.devices = {"SPI A", "SPI B", "SPI C"};
+  ftdi.failStatus["OpenEx"] = kFtDeviceNotFound;  // ends Connect right after the choice
+  SetFtdiApiOverride(&ftdi);
+  struct Restore {
+    ~Restore() { SetFtdiApiOverride(nullptr); }
+  } restore;
+  struct Case {
+    int device;
+    const char* description;  // empty: not listed
+  } cases[] = {{2, "SPI B"}, {1, "SPI A"}, {-1, "SPI C"}, {4, ""}, {0, ""}};
+  MakeDialog("FTDI(SPI)");
+  EXPECT_EQ(dlg->m_nFtdiDevice, 2);  // the main dialog's start value
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    prompt.shown.clear();
+    dlg->m_strFtdiDescription = "earlier";
+    dlg->m_nFtdiDevice = c.device;
+    dlg->m_btnConnect->click();
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    if (*c.description) {
+      EXPECT_EQ(dlg->m_strFtdiDescription, c.description);
+      EXPECT_EQ(prompt.shown[0].rfind("RS232 ", 0), 0u) << prompt.shown[0];
+      EXPECT_TRUE(TextPaneHas("Dev 2:"));
+      EXPECT_TRUE(TextPaneHas("  Description=SPI C"));
+    } else {
+      EXPECT_EQ(prompt.shown[0], "FTDI device " + std::to_string(c.device) +
+                                     " is not listed: 3 device(s) found");
+      EXPECT_EQ(dlg->m_strFtdiDescription, "earlier");
+    }
+    ExpectAtRest();
+  }
+}
+
+}  // namespace
