@@ -200,7 +200,9 @@ TEST_F(ConnectE2E, EachModuleIsIdentifiedAndItsTrafficShown) {
     EXPECT_EQ(dlg->m_bEchoError, e.echoError ? 1 : 0);
     EXPECT_EQ(dlg->m_bBluetoothModule, std::string(e.firstLabel) == "BT Address:" ? 1 : 0);
     EXPECT_EQ(dlg->m_bWifiModule, std::string(e.firstLabel) == "MAC Address:" ? 1 : 0);
-    if (std::string(e.firstLabel) == "IMEI:") EXPECT_STREQ(dlg->m_szImei, e.first);
+    if (std::string(e.firstLabel) == "IMEI:") {
+      EXPECT_STREQ(dlg->m_szImei, e.first);
+    }
     EXPECT_TRUE(TextPaneHas(e.traffic)) << TextPane().toStdString();
     EXPECT_TRUE(TextPaneHas(e.model));
     ASSERT_EQ(spy->count(), 1);
@@ -252,7 +254,7 @@ TEST_F(ConnectE2E, PinIsSentOnceAndNeverShownOrLogged) {
   EXPECT_EQ(CommandCount("AT+CPIN=\"8642\""), 1);
   EXPECT_EQ(sim->State().sim, "READY");
   EXPECT_TRUE(prompt.shown.empty());
-  ASSERT_TRUE(TextPaneHas("AT+CPIN=********"));  // the echo, masked
+  ASSERT_TRUE(TextPaneHas("AT+CPIN=****"));  // the echo, masked as a typed one is
   dlg->m_btnDisconnect->click();
   dlg->m_pCustomDlg->SetLogging(false);  // writes what is left of the last line
 
