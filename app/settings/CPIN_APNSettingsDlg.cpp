@@ -111,6 +111,7 @@ void CPIN_APNSettingsDlg::OnTimerChanged(int value) {
   if (!d.value) return;
   m_nTimerValue = *d.value;
   m_pOwner->Host().Settings().m_nTimerSeq = m_nTimerValue;
+  m_pOwner->Host().SettingsChanged();
   if (d.correctedText) {
     m_bSettingTimer = true;
     m_spinTimer->setValue(m_nTimerValue);

@@ -60,6 +60,7 @@ CSettingsDlg::CSettingsDlg(ISettingsHost& host, QWidget* parent)
   SettingsValues& v = m_host.Settings();
   m_pinApnPage->SetTimerValue(v.m_nTimerSeq);
   v.m_nTimerSeq = m_pinApnPage->TimerValue();
+  m_host.SettingsChanged();
 
   m_connectTimer.setSingleShot(true);
   m_connectTimer.setInterval(kRelayDelayMs);
@@ -86,6 +87,7 @@ void CSettingsDlg::PrepareForShow(bool justCreated) {
     if (s.message) m_host.ShowMessage(*s.message, true);
     if (s.replacedPort) {
       v.m_strComPort = *s.replacedPort;
+      m_host.SettingsChanged();
       m_host.SetStatusPane(1, v.m_strComPort);
     }
     // Later openings leave the SPI list as the user last saw it.
@@ -99,6 +101,7 @@ void CSettingsDlg::PrepareForShow(bool justCreated) {
     port.m_cbSpeed->setCurrentIndex(s.index);
     if (s.replacedSpeed) {
       v.m_strComSpeed = *s.replacedSpeed;
+      m_host.SettingsChanged();
       m_host.SetStatusPane(2, v.m_strComSpeed);
     }
   }
@@ -127,6 +130,7 @@ void CSettingsDlg::ApplySettings(bool close) {
   }
   SettingsValues& v = m_host.Settings();
   const ApplyResult r = ApplyPageValues(p, v);
+  m_host.SettingsChanged();
   if (r.portChanged) m_host.SetStatusPane(1, v.m_strComPort);
   if (r.speedChanged) m_host.SetStatusPane(2, v.m_strComSpeed);
 }

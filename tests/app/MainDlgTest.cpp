@@ -179,7 +179,9 @@ TEST_F(MainDlg, CloseWritesTheSettingsAndSendsNothingToTheModule) {
   EXPECT_TRUE(dlg->close());
   EXPECT_FALSE(dlg->isVisible());
   EXPECT_EQ(std::get<int32_t>(store.values["TimerSeq"]), 17);
-  EXPECT_EQ(store.writes.size(), 21u);
+  size_t tableSize = 0;
+  SettingsTable(&tableSize);
+  EXPECT_EQ(store.writes.size(), tableSize - 1);  // all but the PIN
   EXPECT_EQ(store.values.count("CPIN_pin"), 0u);
   EXPECT_EQ(tc.dev().TakeSent(), "");
   EXPECT_TRUE(dlg->m_bRxStop.load());
