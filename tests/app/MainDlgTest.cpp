@@ -12,6 +12,7 @@
 #include "AtChannel.h"
 #include "FakeClock.h"
 #include "CustomDlg.h"
+#include "FeatureHost.h"
 #include "QuillonDlg.h"
 #include "TestDevice.h"
 #include "TransparentControls.h"
@@ -225,7 +226,7 @@ TEST_F(MainDlg, TerminalIsCreatedHiddenAndItsButtonShowsIt) {
   EXPECT_FALSE(stamp->isChecked());
   QTest::mouseClick(dlg->m_btnAtTerminal, Qt::LeftButton);
   EXPECT_TRUE(dlg->m_pCustomDlg->isVisible());
-  EXPECT_EQ(dlg->m_pShownDlg[kSlotAtTerminal], dlg->m_pCustomDlg);
+  EXPECT_NE(dlg->m_featureHost->Slots().Shown(kSlotAtTerminal), nullptr);
   // The box writes the setting back, so close saves what the user chose.
   hex->click();
   EXPECT_EQ(dlg->m_bEnableHexTabLog, 0);
