@@ -22,10 +22,18 @@ QString SettingsPortName(const std::string& saved) {
   return name;
 }
 
-CFeatureHost::CFeatureHost(CQuillonDlg& dlg)
-    : m_dlg(dlg), m_slots(*this), m_mainWatcher(new WindowMoveWatcher(&dlg)) {
+CFeatureHost::CFeatureHost(CQuillonDlg& dlg) : m_dlg(dlg), m_slots(*this) { WatchMainWindow(); }
+
+void CFeatureHost::WatchMainWindow() {
+  delete m_mainWatcher;
+  m_mainWatcher = new WindowMoveWatcher(&m_dlg, m_settleMs);
   m_mainWatcher->onMove = [this] { m_slots.OnMainMoved(); };
   m_mainWatcher->onMoveEnded = [this] { m_slots.OnMainMoveEnded(); };
+}
+
+void CFeatureHost::SetMoveSettleMs(int ms) {
+  m_settleMs = ms;
+  WatchMainWindow();
 }
 
 CFeatureHost::~CFeatureHost() {
@@ -46,7 +54,7 @@ void CFeatureHost::AdoptTerminal() {
   };
   steps.isSerialIdle = [terminal] { return terminal->IsSerialIdle(); };
   m_slots.Adopt(kSlotAtTerminal,
-                std::make_unique<QtFeatureWindow>(terminal, m_slots, kSlotAtTerminal, steps, settleMs));
+                std::make_unique<QtFeatureWindow>(terminal, m_slots, kSlotAtTerminal, steps, m_settleMs));
 }
 
 // ---- IFeatureHost
@@ -100,7 +108,7 @@ std::unique_ptr<IFeatureWindow> CFeatureHost::CreateSettingsWindow() {
                    [dlg](bool connected) { dlg->SetConnectionState(connected); });
   QtFeatureWindow::Steps steps;
   steps.prepare = [dlg](bool, bool justCreated) { dlg->PrepareForShow(justCreated); };
-  return std::make_unique<QtFeatureWindow>(dlg, m_slots, kSlotSettings, steps, settleMs);
+  return std::make_unique<QtFeatureWindow>(dlg, m_slots, kSlotSettings, steps, m_settleMs);
 }
 
 // ---- ISettingsHost

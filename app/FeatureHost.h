@@ -35,12 +35,13 @@ class CFeatureHost final : public IFeatureHost, public ISettingsHost {
   CSettingsDlg* SettingsDlg() const;
   WindowMoveWatcher* MainWatcher() const { return m_mainWatcher; }
 
-  // Where the port walk starts ("/" on a real system), the FTDI enumeration
-  // (null: the real one) and the quiet time that ends a move of a window
-  // created from now on. Tests change them.
+  // Where the port walk starts ("/" on a real system) and the FTDI
+  // enumeration (null: the real one). Tests change them.
   QString portRoot = QStringLiteral("/");
   IFtdiEnum* ftdi = nullptr;
-  int settleMs = kMoveSettleMs;
+  // The quiet time that ends a move, for the main window and for the
+  // windows created from now on.
+  void SetMoveSettleMs(int ms);
 
   // IFeatureHost
   DockRect MainRect() const override;
@@ -67,9 +68,11 @@ class CFeatureHost final : public IFeatureHost, public ISettingsHost {
  private:
   std::unique_ptr<IFeatureWindow> CreateSettingsWindow();
   SettingsValues FromRecord() const;
+  void WatchMainWindow();
 
   CQuillonDlg& m_dlg;
   FeatureSlots m_slots;
+  int m_settleMs = kMoveSettleMs;
   QPointer<WindowMoveWatcher> m_mainWatcher;
   QPointer<CSettingsDlg> m_settingsDlg;
   // What Settings() handed out, and the record's values at that moment:
