@@ -7,7 +7,8 @@ if command -v xvfb-run >/dev/null 2>&1; then
   marker=$(mktemp) || exit 1
   rm -f "$marker"
   xvfb-run -a -s "-screen 0 1280x800x24" \
-    sh -c 'touch "$0"; QT_QPA_PLATFORM=xcb exec "$@"' "$marker" "$@"
+    sh -c 'n=${DISPLAY#:}; [ -S "/tmp/.X11-unix/X${n%%.*}" ] || exit 1
+           touch "$0"; QT_QPA_PLATFORM=xcb exec "$@"' "$marker" "$@"
   rc=$?
   if [ ! -e "$marker" ]; then
     echo "SKIPPED: xvfb-run could not start an X server (exit $rc)"
@@ -16,8 +17,14 @@ if command -v xvfb-run >/dev/null 2>&1; then
   rm -f "$marker"
   exit $rc
 fi
-if [ -n "$DISPLAY" ]; then
-  QT_QPA_PLATFORM=xcb exec "$@"
-fi
-echo "SKIPPED: no X server: xvfb-run is not installed and DISPLAY is not set"
+case "$DISPLAY" in
+  :*)
+    # A local display answers on its socket.
+    number=${DISPLAY#:}
+    if [ -S "/tmp/.X11-unix/X${number%%.*}" ]; then
+      QT_QPA_PLATFORM=xcb exec "$@"
+    fi ;;
+  ?*) QT_QPA_PLATFORM=xcb exec "$@" ;;
+esac
+echo "SKIPPED: no X server: xvfb-run is not installed and no local display answers"
 exit 77
