@@ -25,8 +25,7 @@ CSettingsDlg::CSettingsDlg(ISettingsHost& host, QWidget* parent)
     : QDialog(parent), m_host(host) {
   setWindowTitle(QStringLiteral("Settings"));
   setModal(false);
-  // Sized for a 400 x 400 background, as the pages' layouts assume.
-  constexpr int bw = 400, bh = 400;
+  constexpr int bw = kSettingsWindowWidth, bh = kSettingsWindowHeight;
   setFixedSize(bw, bh);
 
   QFont buttonFont(QStringLiteral("Arial"));
@@ -35,7 +34,7 @@ CSettingsDlg::CSettingsDlg(ISettingsHost& host, QWidget* parent)
   auto makeButton = [&](const QString& text, int y) {
     auto* b = new QPushButton(text, this);
     b->setFont(buttonFont);
-    b->setGeometry(bw - 90, y, 80, 23);
+    b->setGeometry(bw - 102, y, 94, 23);
     b->setAutoDefault(false);
     return b;
   };
@@ -49,7 +48,7 @@ CSettingsDlg::CSettingsDlg(ISettingsHost& host, QWidget* parent)
   m_btnDisconnect->setEnabled(connected);
 
   m_wndTabs = new QTabWidget(this);
-  m_wndTabs->setGeometry(10, 10, bw - 110, bh - 20);
+  m_wndTabs->setGeometry(10, 10, kSettingsPageWidth, bh - 20);
   m_portPage = new CPortSettingsDlg(m_host);
   m_pinApnPage = new CPIN_APNSettingsDlg();
   m_wndTabs->addTab(m_portPage, QStringLiteral("Port Settings"));

@@ -70,7 +70,9 @@ class DockingX11 : public ::testing::Test {
     QTest::mouseClick(dlg->m_btnSettings, Qt::LeftButton);
     CSettingsDlg* s = dlg->m_featureHost->SettingsDlg();
     EXPECT_NE(s, nullptr);
-    if (s) EXPECT_TRUE(QTest::qWaitForWindowExposed(s));
+    if (s) {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(s));
+    }
     return s;
   }
   static QAction* DockAction(QWidget* w) {
