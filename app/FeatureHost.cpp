@@ -11,6 +11,27 @@
 #include "QuillonDlg.h"
 #include "SerialPort.h"
 
+namespace {
+
+// A message box asked for inside a button handler shows the normal cursor,
+// not the handler's wait cursor; the wait cursor returns after it.
+class NormalCursorWhileAsking {
+ public:
+  NormalCursorWhileAsking() : m_active(QApplication::overrideCursor() != nullptr) {
+    if (m_active) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  }
+  ~NormalCursorWhileAsking() {
+    if (m_active) QApplication::restoreOverrideCursor();
+  }
+  NormalCursorWhileAsking(const NormalCursorWhileAsking&) = delete;
+  NormalCursorWhileAsking& operator=(const NormalCursorWhileAsking&) = delete;
+
+ private:
+  bool m_active;
+};
+
+}  // namespace
+
 QString SettingsPortName(const std::string& saved) {
   static const QRegularExpression comName(QStringLiteral("^[Cc][Oo][Mm][0-9]{1,8}$"));
   const QString name = QString::fromStdString(saved);
@@ -75,6 +96,7 @@ void CFeatureHost::SetButtonEnabled(int slot, bool enabled) {
 }
 
 void CFeatureHost::ShowMessage(const std::string& text) {
+  NormalCursorWhileAsking cursor;
   if (IUserPrompt* prompt = m_dlg.Services().prompt)
     prompt->Inform(text);
   else
@@ -185,6 +207,7 @@ std::vector<PortInfo> CFeatureHost::DiscoverPorts() {
 IFtdiEnum& CFeatureHost::Ftdi() { return ftdi ? *ftdi : FtdiEnum(); }
 
 void CFeatureHost::ShowMessage(const QString& text, bool exclamation) {
+  NormalCursorWhileAsking cursor;
   IUserPrompt* prompt = m_dlg.Services().prompt;
   if (prompt && exclamation)
     prompt->Warn(text.toStdString());

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -33,8 +34,14 @@ QApplication& App() {
 
 struct RecordingPrompt : IUserPrompt {
   std::vector<std::string> shown;
-  void Warn(const std::string& t) override { shown.push_back(t); }
-  void Inform(const std::string& t) override { shown.push_back(t); }
+  std::vector<Qt::CursorShape> cursors;  // the override cursor while each box shows
+  void Warn(const std::string& t) override { Record(t); }
+  void Inform(const std::string& t) override { Record(t); }
+  void Record(const std::string& t) {
+    shown.push_back(t);
+    const QCursor* c = QApplication::overrideCursor();
+    cursors.push_back(c ? c->shape() : Qt::ArrowCursor);
+  }
 };
 
 // A feature window that only records what the slot table does with it.
@@ -212,9 +219,12 @@ TEST_F(FeatureWindows, WindowThatCannotBeMadeShowsItsMessageAndIsNotKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     prompt.shown.clear();
+    prompt.cursors.clear();
     QTest::mouseClick(c.button, Qt::LeftButton);
     QTest::mouseClick(c.button, Qt::LeftButton);  // tried again, not taken as made
     EXPECT_EQ(prompt.shown, (std::vector<std::string>{c.message, c.message}));
+    // The box shows the normal cursor, not the handler's wait cursor.
+    EXPECT_EQ(prompt.cursors, (std::vector<Qt::CursorShape>{Qt::ArrowCursor, Qt::ArrowCursor}));
     EXPECT_EQ(Slots(*dlg).Window(c.slot), nullptr);
     EXPECT_TRUE(c.button->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
