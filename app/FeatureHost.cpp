@@ -61,6 +61,7 @@ CFeatureHost::~CFeatureHost() {
   // Both refer to this object; the main dialog's own clean-up comes later.
   delete m_mainWatcher;
   delete m_settingsDlg;
+  m_dlg.m_pSettingsDlg = nullptr;
 }
 
 CSettingsDlg* CFeatureHost::SettingsDlg() const { return m_settingsDlg.data(); }
