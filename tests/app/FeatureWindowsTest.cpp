@@ -19,6 +19,7 @@
 #include "CSettingsDlg.h"
 #include "CustomDlg.h"
 #include "FeatureHost.h"
+#include "MMStatusBar.h"
 #include "QuillonDlg.h"
 #include "settings/FakeFtdiEnum.h"
 
@@ -249,6 +250,9 @@ TEST_F(FeatureWindows, SavedComNameSelectsItsDeviceAndStaysAsSavedUntilChanged) 
   EXPECT_EQ(dlg->m_strApn, "web.apn");
   EXPECT_EQ(dlg->m_strComSpeed, "9600");
   EXPECT_EQ(dlg->m_strComPort, "COM1");  // the same port: nothing to map or rewrite
+  // The terminal's status bar shows the port and speed in use.
+  EXPECT_EQ(dlg->m_pCustomDlg->StatusBar()->PaneText(CCustomDlg::kPanePort), "/dev/ttyS0");
+  EXPECT_EQ(dlg->m_pCustomDlg->StatusBar()->PaneText(CCustomDlg::kPaneSpeed), "9600");
 }
 
 TEST_F(FeatureWindows, ConnectFromSettingsAppliesThePagesAndKeepsTheWindow) {
