@@ -257,11 +257,14 @@ TEST_F(FeatureWindows, SavedComNameSelectsItsDeviceAndStaysAsSavedUntilChanged) 
 
 TEST_F(FeatureWindows, ConnectFromSettingsAppliesThePagesAndKeepsTheWindow) {
   auto dlg = Make();
-  dlg->m_strComPort = "/dev/ttyS0";
   QTest::mouseClick(dlg->m_btnSettings, Qt::LeftButton);
   CSettingsDlg* s = Settings(*dlg);
+  // A typed path that cannot be opened: Connect, when it runs, fails at once.
+  const QString typed = tmp.path() + "/no-such-port";
+  s->m_portPage->m_cbPort->setEditText(typed);
   s->m_portPage->m_cbSpeed->setCurrentText("57600");
   s->ConnectFromTimer();
+  EXPECT_EQ(dlg->m_strComPort, typed.toStdString());
   EXPECT_EQ(dlg->m_strComSpeed, "57600");
   EXPECT_TRUE(s->isVisible());
   EXPECT_NE(Slots(*dlg).Shown(kSlotSettings), nullptr);
