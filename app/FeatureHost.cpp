@@ -75,8 +75,9 @@ void CFeatureHost::AdoptTerminal() {
     terminal->UpdateLineLamps();
   };
   steps.isSerialIdle = [terminal] { return terminal->IsSerialIdle(); };
-  m_slots.Adopt(kSlotAtTerminal,
-                std::make_unique<QtFeatureWindow>(terminal, m_slots, kSlotAtTerminal, steps, m_settleMs));
+  m_slots.Adopt(kSlotAtTerminal, std::make_unique<QtFeatureWindow>(terminal, m_slots,
+                                                                   kSlotAtTerminal, steps,
+                                                                   m_settleMs));
 }
 
 // ---- IFeatureHost

@@ -71,7 +71,8 @@ CPIN_APNSettingsDlg::CPIN_APNSettingsDlg(QWidget* parent) : QWidget(parent) {
   m_editMyNum = new QLineEdit(this);
   m_editMyNum->setGeometry(editX, 267, editW, 21);
   m_checkMyNum = BoldCheck(
-      QStringLiteral("Substitute the string \"<MyNum>\"\nin the command +CMGS\nes. AT+CMGS=\"<MyNum>\""),
+      QStringLiteral("Substitute the string \"<MyNum>\"\nin the command +CMGS\n"
+                     "es. AT+CMGS=\"<MyNum>\""),
       this, QRect(20, 298, W - 30, 48));
 }
 
