@@ -10,6 +10,7 @@
 #include "AboutDlg.h"
 #include "CustomDlg.h"
 #include "DeviceWatcher.h"
+#include "FeatureHost.h"
 #include "Folders.h"
 #include "Resources.h"
 #include "TerminalHost.h"
@@ -154,8 +155,6 @@ void CQuillonDlg::OnInitDialog() {
   CleanFlashLeftovers(m_services.tempFolder);
 
   m_nFtdiDevice = 2;
-  m_pShownDlg.fill(nullptr);
-  m_pDockedDlg.fill(nullptr);
   showNormal();
 
   // A failed load has shown its message; the window goes on with the defaults.
@@ -166,6 +165,7 @@ void CQuillonDlg::OnInitDialog() {
   m_rxFlags.dtrLowHighAfterReboot.store(m_bDTRLowHighAfterReboot != 0);
   CreateTerminal();
   m_pCustomDlg->ApplyHostSettings();
+  InitFeatureWindows();
 
   m_bTarvexModule = 0;
   m_bBluetoothModule = 0;
@@ -234,17 +234,5 @@ void CQuillonDlg::StopThreads() {
   m_deviceWatcher = nullptr;
 }
 
-void CQuillonDlg::OnAtTerminal() {
-  if (!m_pCustomDlg) return;
-  m_pShownDlg[kSlotAtTerminal] = m_pCustomDlg;
-  m_pCustomDlg->show();
-  m_pCustomDlg->raise();
-  m_pCustomDlg->activateWindow();
-}
-
-// Buttons whose windows and procedures come with their own parts of the program.
-void CQuillonDlg::OnSms() {}
-void CQuillonDlg::OnConnectionProperties() {}
-void CQuillonDlg::OnPhonebook() {}
-void CQuillonDlg::OnCalls() {}
-void CQuillonDlg::OnConsume() {}
+// The feature buttons are handled in FeatureHost.cpp, Connect and Disconnect in
+// ConnectHost.cpp.

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "FeatureSlots.h"
 #include "QuillonSettings.h"
 #include "ReceiveThread.h"
 
@@ -22,20 +23,10 @@ class CCustomDlg;
 class CTerminalHost;
 class ITerminalPrompt;
 class CDeviceWatcher;
+class CFeatureHost;
 class CTransparentCStatic;
 class QAction;
 class QToolButton;
-
-// Index of a feature window in the slot tables.
-enum FeatureSlot : int {
-  kSlotSms = 0,
-  kSlotSettings = 1,
-  kSlotPhonebook = 2,
-  kSlotCalls = 3,
-  kSlotAtTerminal = 4,
-  kSlotConsume = 5,
-  kFeatureSlotCount = 6,
-};
 
 // What the main dialog needs from its surroundings; tests hand in fakes.
 struct QuillonServices {
@@ -84,10 +75,6 @@ class CQuillonDlg : public QDialog, public QuillonSettings {
   CTransparentCStatic* m_staticFwRelease = nullptr;
   QFont m_fontInfoLabel;
   QFont m_fontInfoValue;
-
-  // Feature windows by FeatureSlot: the one now shown, the ones now docked.
-  std::array<QWidget*, kFeatureSlotCount> m_pShownDlg{};
-  std::array<QWidget*, kFeatureSlotCount> m_pDockedDlg{};
 
   // Connection. The channel exists only between Connect and Disconnect;
   // anyone using it off the UI thread holds a copy of the pointer.
@@ -159,6 +146,11 @@ class CQuillonDlg : public QDialog, public QuillonSettings {
   QWidget* m_pCallDlg = nullptr;
   QWidget* m_pSettingsDlg = nullptr;
   QWidget* m_pVeltraDlg = nullptr;
+  // Their slots by FeatureSlot (shown, docked), the Settings window's host
+  // and the main window's move watcher. The feature buttons go through it.
+  std::unique_ptr<CFeatureHost> m_featureHost;
+  void InitFeatureWindows();
+  const QuillonServices& Services() const { return m_services; }
 
   // Size of the background picture: the client area.
   QSize m_sizeBackground;

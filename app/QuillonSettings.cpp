@@ -67,6 +67,9 @@ const SettingEntry kTable[] = {
     {"Hide_Unhide_2", SettingKind::Number, NUMBER(m_bHideUnhide[2]), false, nullptr, 0, nullptr,
      "failed to set Hide_Unhide_2 registry value",
      "failed to set File Custom 2 visibility registry value"},
+    {"UsbModemRules", SettingKind::Text, TEXT(m_strUsbModemRules), false, nullptr, 0, nullptr,
+     "failed to set UsbModemRules registry value",
+     "failed to set USB modem rules registry value"},
 };
 
 #undef TEXT

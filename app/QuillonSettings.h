@@ -31,6 +31,9 @@ struct QuillonSettings {
   int m_bTimeInMainTab = 0;                // "TimeInMainTab": terminal "Time Stamp"
   int m_bTimeInMainTabOUT = 0;             // "TimeInMainTabOUT": terminal "Loc Echo TS"
   int m_bHideUnhide[3] = {0, 0, 0};        // "Hide_Unhide_0".."_2": custom command file hidden
+  // "UsbModemRules": the maker's USB modem ports, "vvvv:pppp:ii:Name" rules
+  // separated by ';' or line breaks; shipped empty.
+  std::string m_strUsbModemRules;
 
   QuillonSettings& Settings() { return *this; }
   const QuillonSettings& Settings() const { return *this; }

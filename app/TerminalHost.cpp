@@ -3,6 +3,7 @@
 #include <QToolButton>
 
 #include "CustomDlg.h"
+#include "FeatureHost.h"
 #include "Folders.h"
 #include "QuillonDlg.h"
 
@@ -48,6 +49,5 @@ bool CTerminalHost::IsDisconnectEnabled() { return m_dlg.m_btnDisconnect->isEnab
 void CTerminalHost::PressDisconnect() { m_dlg.OnDisconnect(); }
 
 void CTerminalHost::TerminalClosed() {
-  if (m_dlg.m_pShownDlg[kSlotAtTerminal] == m_dlg.m_pCustomDlg)
-    m_dlg.m_pShownDlg[kSlotAtTerminal] = nullptr;
+  if (m_dlg.m_featureHost) m_dlg.m_featureHost->Slots().OnWindowClosed(kSlotAtTerminal);
 }

@@ -41,7 +41,8 @@ std::string FeatureSlots::CreationFailureText(int slot) {
 void FeatureSlots::Adopt(int slot, std::unique_ptr<IFeatureWindow> window) {
   if (!Valid(slot)) return;
   m_windows[slot] = std::move(window);
-  m_shown[slot] = false;
+  m_pShownDlg[slot] = nullptr;
+  m_pDockedDlg[slot] = nullptr;
 }
 
 bool FeatureSlots::Open(int slot) {
@@ -49,17 +50,17 @@ bool FeatureSlots::Open(int slot) {
   ButtonBusy busy(m_host, slot);
 
   // A busy terminal refuses before anything changes.
-  if (slot != kSlotAtTerminal && m_shown[kSlotAtTerminal] &&
+  if (slot != kSlotAtTerminal && m_pShownDlg[kSlotAtTerminal] &&
       !m_windows[kSlotAtTerminal]->IsSerialIdle())
     return false;
 
   for (int i = 0; i < kFeatureSlotCount; ++i) {
-    if (i == slot || !m_shown[i]) continue;
+    if (i == slot || !m_pShownDlg[i]) continue;
     IFeatureWindow& other = *m_windows[i];
     if ((i == kSlotCalls || i == kSlotPhonebook) && other.IsCallRunning())
       other.EndCallAndWait();
     other.HideWindow();
-    m_shown[i] = false;
+    m_pShownDlg[i] = nullptr;
   }
 
   const bool created = !m_windows[slot];
@@ -70,7 +71,7 @@ bool FeatureSlots::Open(int slot) {
       m_host.ShowMessage(CreationFailureText(slot));
       return false;
     }
-  } else if (m_docked[slot]) {
+  } else if (m_pDockedDlg[slot]) {
     IFeatureWindow& w = *m_windows[slot];
     w.MoveTo(DockedRect(w.WindowRect(), m_host.MainRect()));
   }
@@ -78,13 +79,13 @@ bool FeatureSlots::Open(int slot) {
   IFeatureWindow& w = *m_windows[slot];
   w.Prepare(m_host.IsConnected(), created);
   w.ShowAndActivate();
-  m_shown[slot] = true;
+  m_pShownDlg[slot] = m_windows[slot].get();
   w.AfterShow();
   return true;
 }
 
 void FeatureSlots::OnWindowClosed(int slot) {
-  if (Valid(slot)) m_shown[slot] = false;
+  if (Valid(slot)) m_pShownDlg[slot] = nullptr;
 }
 
 void FeatureSlots::DockFeatureDialog(int slot, int mode) {
@@ -94,13 +95,13 @@ void FeatureSlots::DockFeatureDialog(int slot, int mode) {
       DecideDock(w.WindowRect(), m_host.MainRect(), slot, mode, m_undocked[slot]);
   if (out.saveUndocked) m_undocked[slot] = out.saveUndocked;
   if (out.moveTo) w.MoveTo(*out.moveTo);
-  m_docked[slot] = out.docked;
+  m_pDockedDlg[slot] = out.docked ? m_windows[slot].get() : nullptr;
 }
 
 void FeatureSlots::OnMainMoved() {
   const DockRect m = m_host.MainRect();
   for (int i = 0; i < kFeatureSlotCount; ++i) {
-    if (!m_shown[i] || !m_docked[i]) continue;
+    if (!m_pShownDlg[i] || !m_pDockedDlg[i]) continue;
     IFeatureWindow& w = *m_windows[i];
     w.MoveTo(DockedRect(w.WindowRect(), m));
   }
@@ -109,13 +110,13 @@ void FeatureSlots::OnMainMoved() {
 void FeatureSlots::OnMainMoveEnded() {
   const DockRect m = m_host.MainRect();
   for (int i = 0; i < kFeatureSlotCount; ++i) {
-    if (!m_shown[i] || m_docked[i]) continue;
+    if (!m_pShownDlg[i] || m_pDockedDlg[i]) continue;
     IFeatureWindow& w = *m_windows[i];
     const DockRect r = w.WindowRect();
     if (!IsNearMain(r, m)) continue;
     // Its undocked rectangle stays the one saved at its last own docking.
     w.MoveTo(DockedRect(r, m));
-    m_docked[i] = true;
+    m_pDockedDlg[i] = m_windows[i].get();
   }
 }
 
@@ -124,10 +125,10 @@ IFeatureWindow* FeatureSlots::Window(int slot) const {
 }
 
 IFeatureWindow* FeatureSlots::Shown(int slot) const {
-  return Valid(slot) && m_shown[slot] ? m_windows[slot].get() : nullptr;
+  return Valid(slot) ? m_pShownDlg[slot] : nullptr;
 }
 
-bool FeatureSlots::IsDocked(int slot) const { return Valid(slot) && m_docked[slot]; }
+bool FeatureSlots::IsDocked(int slot) const { return Valid(slot) && m_pDockedDlg[slot] != nullptr; }
 
 std::optional<DockRect> FeatureSlots::UndockedRect(int slot) const {
   return Valid(slot) ? m_undocked[slot] : std::nullopt;

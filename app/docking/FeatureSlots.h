@@ -101,7 +101,8 @@ class FeatureSlots {
 
   IFeatureHost& m_host;
   std::array<std::unique_ptr<IFeatureWindow>, kFeatureSlotCount> m_windows;
-  std::array<bool, kFeatureSlotCount> m_shown{};
-  std::array<bool, kFeatureSlotCount> m_docked{};
+  // The window now shown and the one now docked, by slot.
+  std::array<IFeatureWindow*, kFeatureSlotCount> m_pShownDlg{};
+  std::array<IFeatureWindow*, kFeatureSlotCount> m_pDockedDlg{};
   std::array<std::optional<DockRect>, kFeatureSlotCount> m_undocked{};
 };

@@ -34,8 +34,7 @@ QCheckBox* BoldCheck(const QString& text, QWidget* parent, const QRect& r) {
 }  // namespace
 
 CPIN_APNSettingsDlg::CPIN_APNSettingsDlg(QWidget* parent) : QWidget(parent) {
-  // Layout for the 400 x 400 background: W = 290.
-  constexpr int W = 400 - 110;
+  constexpr int W = kSettingsPageWidth;
   constexpr int labelW = (W - 24) / 3 - 5;
   constexpr int editX = (W - 24) / 3 + 10;
   constexpr int editW = (2 * W - 48) / 3 - 5;
@@ -68,12 +67,13 @@ CPIN_APNSettingsDlg::CPIN_APNSettingsDlg(QWidget* parent) : QWidget(parent) {
                                         "+CGDCONT\nes. AT+CGDCONT=1,\"IP\",\"<APN>\""),
                          this, QRect(20, 190, W - 20, 40));
 
-  BoldLabel(QStringLiteral("My Phone\nNumber"), this, QRect(10, 270, labelW, 80));
+  BoldLabel(QStringLiteral("My Phone\nNumber"), this, QRect(10, 260, labelW, 36));
   m_editMyNum = new QLineEdit(this);
   m_editMyNum->setGeometry(editX, 267, editW, 21);
   m_checkMyNum = BoldCheck(
-      QStringLiteral("Substitute the string \"<MyNum>\" in the command +CMGS\nes. AT+CMGS=\"<MyNum>\""),
-      this, QRect(20, 302, W - 20, 40));
+      QStringLiteral("Substitute the string \"<MyNum>\"\nin the command +CMGS\n"
+                     "es. AT+CMGS=\"<MyNum>\""),
+      this, QRect(20, 298, W - 30, 48));
 }
 
 void CPIN_APNSettingsDlg::SetValues(const PageValues& p) {
@@ -111,6 +111,7 @@ void CPIN_APNSettingsDlg::OnTimerChanged(int value) {
   if (!d.value) return;
   m_nTimerValue = *d.value;
   m_pOwner->Host().Settings().m_nTimerSeq = m_nTimerValue;
+  m_pOwner->Host().SettingsChanged();
   if (d.correctedText) {
     m_bSettingTimer = true;
     m_spinTimer->setValue(m_nTimerValue);

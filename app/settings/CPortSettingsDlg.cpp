@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QRadioButton>
 
+#include "CSettingsDlg.h"
 #include "SettingsHost.h"
 
 namespace {
@@ -25,8 +26,7 @@ class WaitCursor {
 
 CPortSettingsDlg::CPortSettingsDlg(ISettingsHost& host, QWidget* parent)
     : QWidget(parent), m_host(host) {
-  // Layout for the 400 x 400 background: W = 290.
-  constexpr int W = 400 - 110;
+  constexpr int W = kSettingsPageWidth;
   constexpr int leftW = (W - 24) / 3 - 5;
   const QFont bold = Bold(font());
 
@@ -78,15 +78,17 @@ CPortSettingsDlg::CPortSettingsDlg(ISettingsHost& host, QWidget* parent)
   const int step = (W - 44) / 5;
   m_groupParity = makeGroup(QStringLiteral("  Parity  "), QRect(10, 114, W - 24, 60),
                             {"None", "Even", "Odd", "Mark", "Space"},
-                            {QRect(22, 135, 45, 21), QRect(22 + step, 135, 45, 21),
-                             QRect(22 + 2 * step, 135, 45, 21), QRect(22 + 3 * step, 135, 45, 21),
-                             QRect(22 + 4 * step, 135, 52, 21)});
+                            {QRect(22, 135, step - 2, 21), QRect(22 + step, 135, step - 2, 21),
+                             QRect(22 + 2 * step, 135, step - 2, 21),
+                             QRect(22 + 3 * step, 135, step - 2, 21),
+                             QRect(22 + 4 * step, 135, step + 6, 21)});
   const int half = (W - 38) / 2;
   m_groupDataBits = makeGroup(QStringLiteral("  Data Bits  "), QRect(10, 180, half, 60), {"8", "7"},
                               {QRect(22, 201, 50, 21), QRect(75, 201, 50, 21)});
+  const int stopX = 10 + half + 14;
   m_groupStopBits =
-      makeGroup(QStringLiteral("  Stop Bits  "), QRect(150, 180, half, 60), {"1", "2"},
-                {QRect(162, 201, 50, 21), QRect(215, 201, 50, 21)});
+      makeGroup(QStringLiteral("  Stop Bits  "), QRect(stopX, 180, half, 60), {"1", "2"},
+                {QRect(stopX + 12, 201, 50, 21), QRect(stopX + 65, 201, 50, 21)});
   m_groupFlow = makeGroup(QStringLiteral("Flow control"), QRect(10, 243, W - 24, 110),
                           {"Flow off", "Manual - RTS/DTR can be set or reset",
                            "Hardware Handshaking"},

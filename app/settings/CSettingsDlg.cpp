@@ -25,8 +25,7 @@ CSettingsDlg::CSettingsDlg(ISettingsHost& host, QWidget* parent)
     : QDialog(parent), m_host(host) {
   setWindowTitle(QStringLiteral("Settings"));
   setModal(false);
-  // Sized for a 400 x 400 background, as the pages' layouts assume.
-  constexpr int bw = 400, bh = 400;
+  constexpr int bw = kSettingsWindowWidth, bh = kSettingsWindowHeight;
   setFixedSize(bw, bh);
 
   QFont buttonFont(QStringLiteral("Arial"));
@@ -35,7 +34,7 @@ CSettingsDlg::CSettingsDlg(ISettingsHost& host, QWidget* parent)
   auto makeButton = [&](const QString& text, int y) {
     auto* b = new QPushButton(text, this);
     b->setFont(buttonFont);
-    b->setGeometry(bw - 90, y, 80, 23);
+    b->setGeometry(bw - 102, y, 94, 23);
     b->setAutoDefault(false);
     return b;
   };
@@ -49,7 +48,7 @@ CSettingsDlg::CSettingsDlg(ISettingsHost& host, QWidget* parent)
   m_btnDisconnect->setEnabled(connected);
 
   m_wndTabs = new QTabWidget(this);
-  m_wndTabs->setGeometry(10, 10, bw - 110, bh - 20);
+  m_wndTabs->setGeometry(10, 10, kSettingsPageWidth, bh - 20);
   m_portPage = new CPortSettingsDlg(m_host);
   m_pinApnPage = new CPIN_APNSettingsDlg();
   m_wndTabs->addTab(m_portPage, QStringLiteral("Port Settings"));
@@ -60,6 +59,7 @@ CSettingsDlg::CSettingsDlg(ISettingsHost& host, QWidget* parent)
   SettingsValues& v = m_host.Settings();
   m_pinApnPage->SetTimerValue(v.m_nTimerSeq);
   v.m_nTimerSeq = m_pinApnPage->TimerValue();
+  m_host.SettingsChanged();
 
   m_connectTimer.setSingleShot(true);
   m_connectTimer.setInterval(kRelayDelayMs);
@@ -86,6 +86,7 @@ void CSettingsDlg::PrepareForShow(bool justCreated) {
     if (s.message) m_host.ShowMessage(*s.message, true);
     if (s.replacedPort) {
       v.m_strComPort = *s.replacedPort;
+      m_host.SettingsChanged();
       m_host.SetStatusPane(1, v.m_strComPort);
     }
     // Later openings leave the SPI list as the user last saw it.
@@ -99,6 +100,7 @@ void CSettingsDlg::PrepareForShow(bool justCreated) {
     port.m_cbSpeed->setCurrentIndex(s.index);
     if (s.replacedSpeed) {
       v.m_strComSpeed = *s.replacedSpeed;
+      m_host.SettingsChanged();
       m_host.SetStatusPane(2, v.m_strComSpeed);
     }
   }
@@ -127,6 +129,7 @@ void CSettingsDlg::ApplySettings(bool close) {
   }
   SettingsValues& v = m_host.Settings();
   const ApplyResult r = ApplyPageValues(p, v);
+  m_host.SettingsChanged();
   if (r.portChanged) m_host.SetStatusPane(1, v.m_strComPort);
   if (r.speedChanged) m_host.SetStatusPane(2, v.m_strComSpeed);
 }

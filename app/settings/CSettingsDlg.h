@@ -13,6 +13,13 @@ class CPIN_APNSettingsDlg;
 class CPortSettingsDlg;
 class ISettingsHost;
 
+// The window keeps the original's 400 px height; it is wider than the
+// original's 400 px so that the captions fit in the fonts of a Linux desktop.
+inline constexpr int kSettingsWindowWidth = 480;
+inline constexpr int kSettingsWindowHeight = 400;
+// Width of the tab control, which the pages lay themselves out for.
+inline constexpr int kSettingsPageWidth = kSettingsWindowWidth - 116;
+
 class CSettingsDlg : public QDialog {
  public:
   static constexpr int kRelayDelayMs = 150;

@@ -15,6 +15,9 @@ class ISettingsHost {
 
   // The main dialog's setting members, read and written in place.
   virtual SettingsValues& Settings() = 0;
+  // The window has just written to Settings(); a host that keeps the values
+  // in another form copies them back now.
+  virtual void SettingsChanged() {}
   virtual bool IsConnected() const = 0;
 
   // The main dialog's Connect and Disconnect buttons and handlers.

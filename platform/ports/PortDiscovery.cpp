@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <algorithm>
 
@@ -142,6 +143,11 @@ std::vector<UsbModemRule> ParseUsbModemRules(const QStringList& lines) {
     rules.push_back(r);
   }
   return rules;
+}
+
+std::vector<UsbModemRule> ParseUsbModemRulesText(const QString& text) {
+  static const QRegularExpression separators(QStringLiteral("[;\\r\\n]"));
+  return ParseUsbModemRules(text.split(separators, Qt::SkipEmptyParts));
 }
 
 std::vector<UsbModemRule> LoadUsbModemRules(const QSettings& settings) {

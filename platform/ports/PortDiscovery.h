@@ -32,6 +32,9 @@ inline constexpr const char* kUsbModemRulesKey = "UsbModemRules";
 // interface number, or "*" for any interface. Malformed lines are skipped.
 std::vector<UsbModemRule> ParseUsbModemRules(const QStringList& lines);
 std::vector<UsbModemRule> LoadUsbModemRules(const QSettings& settings);
+// The rules as one text, as the settings file keeps them: rules separated
+// by ';' or line breaks.
+std::vector<UsbModemRule> ParseUsbModemRulesText(const QString& text);
 
 // The fixed entry that selects the SPI bridge; always last in the list.
 inline constexpr const char* kSpiBridgeEntry = "FTDI(SPI)";

@@ -12,6 +12,7 @@
 #include "AtChannel.h"
 #include "FakeClock.h"
 #include "CustomDlg.h"
+#include "FeatureHost.h"
 #include "QuillonDlg.h"
 #include "TestDevice.h"
 #include "TransparentControls.h"
@@ -179,7 +180,9 @@ TEST_F(MainDlg, CloseWritesTheSettingsAndSendsNothingToTheModule) {
   EXPECT_TRUE(dlg->close());
   EXPECT_FALSE(dlg->isVisible());
   EXPECT_EQ(std::get<int32_t>(store.values["TimerSeq"]), 17);
-  EXPECT_EQ(store.writes.size(), 21u);
+  size_t tableSize = 0;
+  SettingsTable(&tableSize);
+  EXPECT_EQ(store.writes.size(), tableSize - 1);  // all but the PIN
   EXPECT_EQ(store.values.count("CPIN_pin"), 0u);
   EXPECT_EQ(tc.dev().TakeSent(), "");
   EXPECT_TRUE(dlg->m_bRxStop.load());
@@ -223,7 +226,7 @@ TEST_F(MainDlg, TerminalIsCreatedHiddenAndItsButtonShowsIt) {
   EXPECT_FALSE(stamp->isChecked());
   QTest::mouseClick(dlg->m_btnAtTerminal, Qt::LeftButton);
   EXPECT_TRUE(dlg->m_pCustomDlg->isVisible());
-  EXPECT_EQ(dlg->m_pShownDlg[kSlotAtTerminal], dlg->m_pCustomDlg);
+  EXPECT_NE(dlg->m_featureHost->Slots().Shown(kSlotAtTerminal), nullptr);
   // The box writes the setting back, so close saves what the user chose.
   hex->click();
   EXPECT_EQ(dlg->m_bEnableHexTabLog, 0);

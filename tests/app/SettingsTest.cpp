@@ -36,7 +36,7 @@ const std::vector<std::string> kSeedOrder = {
 const std::vector<std::string> kFillOrder = {
     "AutoEnterAPN", "CGDCONT_ip_apn", "AutoCheckMyPhoneNbr", "MyPhoneNbr",
     "SendInitialATCommands", "showAlways", "EnableHexTabLog", "TimeInMainTab",
-    "TimeInMainTabOUT", "Hide_Unhide_0", "Hide_Unhide_1", "Hide_Unhide_2"};
+    "TimeInMainTabOUT", "Hide_Unhide_0", "Hide_Unhide_1", "Hide_Unhide_2", "UsbModemRules"};
 
 // Every value present, each different from its constructor value.
 void FillComplete(FakeSettingsStore& s) {
@@ -48,7 +48,8 @@ void FillComplete(FakeSettingsStore& s) {
               {"SendInitialATCommands", 0}, {"DTRLowHighAfterReboot", 0}, {"showAlways", 1},
               {"TimerSeq", 9}, {"EnableHexTabLog", 1}, {"TimeInMainTab", 1},
               {"TimeInMainTabOUT", 1}, {"Hide_Unhide_0", 1}, {"Hide_Unhide_1", 0},
-              {"Hide_Unhide_2", 1}};
+              {"Hide_Unhide_2", 1},
+              {"UsbModemRules", std::string("1bc7:1201:03:Zarel LTE Modem;1bc7:1202:*:Zarel NB")}};
 }
 
 class SettingsLoad : public ::testing::Test {
@@ -91,6 +92,7 @@ TEST_F(SettingsLoad, CompleteKeyLoadsWithoutWriting) {
   EXPECT_EQ(s.m_bHideUnhide[0], 1);
   EXPECT_EQ(s.m_bHideUnhide[1], 0);
   EXPECT_EQ(s.m_bHideUnhide[2], 1);
+  EXPECT_EQ(s.m_strUsbModemRules, "1bc7:1201:03:Zarel LTE Modem;1bc7:1202:*:Zarel NB");
 }
 
 TEST_F(SettingsLoad, MissingValueIsWrittenFromItsDefaultAndReadBack) {
@@ -176,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"TimerSeq", "failed to set port registry value"},
                       FailCase{"EnableHexTabLog", "failed to create Enable Hex Tab Log value"},
                       FailCase{"TimeInMainTabOUT", "failed to create Time In Main Tab OUT value"},
-                      FailCase{"Hide_Unhide_2", "failed to set Hide_Unhide_2 registry value"}));
+                      FailCase{"Hide_Unhide_2", "failed to set Hide_Unhide_2 registry value"},
+                      FailCase{"UsbModemRules", "failed to set UsbModemRules registry value"}));
 
 TEST_F(SettingsLoad, BadStoredValuesKeepTheConstructorValues) {
   FillComplete(store);
@@ -243,7 +246,7 @@ TEST_F(SettingsSave, WritesEveryValueInTableOrderAndThePinOnlyToTheSecretStore) 
       "AutoEnterPIN", "AutoEnterAPN", "CGDCONT_ip_apn", "AutoCheckMyPhoneNbr", "MyPhoneNbr",
       "SendInitialATCommands", "DTRLowHighAfterReboot", "showAlways", "TimerSeq",
       "EnableHexTabLog", "TimeInMainTab", "TimeInMainTabOUT", "Hide_Unhide_0", "Hide_Unhide_1",
-      "Hide_Unhide_2"};
+      "Hide_Unhide_2", "UsbModemRules"};
   EXPECT_EQ(store.writes, expected);
   EXPECT_EQ(std::get<int32_t>(store.values["TimerSeq"]), 33);
   EXPECT_EQ(std::get<int32_t>(store.values["Hide_Unhide_1"]), 1);
@@ -284,8 +287,9 @@ TEST_P(SaveFailure, StopsAtTheFirstFailureWithItsMessage) {
   for (size_t i = 0; i < count && GetParam().name != std::string(table[i].name); ++i)
     if (table[i].kind != SettingKind::Pin) before.push_back(table[i].name);
   EXPECT_EQ(store.writes, before);
-  // Values after the failed one keep what the key held.
-  EXPECT_EQ(std::get<int32_t>(store.values["Hide_Unhide_2"]), 1);
+  // Values after the failed one keep what the key held (the last one always is).
+  EXPECT_EQ(std::get<std::string>(store.values["UsbModemRules"]),
+            "1bc7:1201:03:Zarel LTE Modem;1bc7:1202:*:Zarel NB");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -311,7 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"TimeInMainTabOUT", "failed to set Time In Main Tab OUT registry value"},
         FailCase{"Hide_Unhide_0", "failed to set File Custom 0 visibility registry value"},
         FailCase{"Hide_Unhide_1", "failed to set File Custom 1 visibility registry value"},
-        FailCase{"Hide_Unhide_2", "failed to set File Custom 2 visibility registry value"}));
+        FailCase{"Hide_Unhide_2", "failed to set File Custom 2 visibility registry value"},
+        FailCase{"UsbModemRules", "failed to set USB modem rules registry value"}));
 
 // The same load and save through the real settings file.
 class SettingsFile : public ::testing::Test {

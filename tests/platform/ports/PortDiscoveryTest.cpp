@@ -163,6 +163,16 @@ TEST(PortDiscovery, ModemRuleRelabelsItsTtyInsteadOfAddingAnEntry) {
   EXPECT_EQ(ports[2].description, "FTDI FT232R USB UART");
 }
 
+TEST(PortDiscovery, RulesTextSplitsOnSemicolonsAndLineBreaks) {
+  const std::vector<UsbModemRule> expected{{0x1bc7, 0x1201, 3, "Zarel LTE: Modem"},
+                                           {0x1bc7, 0x1202, -1, "Zarel NB"},
+                                           {0x2c7c, 0x0125, 2, "Other"}};
+  EXPECT_EQ(ParseUsbModemRulesText("1bc7:1201:03:Zarel LTE: Modem;1bc7:1202:*:Zarel NB\n"
+                                   "bad line;;2c7c:0125:2:Other\r\n"),
+            expected);
+  EXPECT_TRUE(ParseUsbModemRulesText("").empty());
+}
+
 TEST(PortDiscovery, RfcommLinksFollowTheTtyPorts) {
   FakeSysfs fs;
   fs.CoreTty("ttyS0", 4);

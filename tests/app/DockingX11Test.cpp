@@ -1,0 +1,169 @@
+// Docking of the real main dialog and its Settings window on an X server
+// (Xvfb, Qt's xcb platform): run through run_under_x11.sh.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <cstdio>
+#include <cstdlib>
+
+#include "CSettingsDlg.h"
+#include "FeatureHost.h"
+#include "QuillonDlg.h"
+#include "settings/FakeFtdiEnum.h"
+
+namespace {
+
+struct RecordingPrompt : IUserPrompt {
+  std::vector<std::string> shown;
+  void Warn(const std::string& t) override { shown.push_back(t); }
+  void Inform(const std::string& t) override { shown.push_back(t); }
+};
+
+// Bound for every wait on the X server; a pass takes a few milliseconds.
+constexpr int kWaitMs = 3000;
+constexpr int kSettleMs = 40;
+
+QPoint TopLeft(const QWidget* w) { return w->frameGeometry().topLeft(); }
+
+class DockingX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    services.settings = &store;
+    services.secrets = &secrets;
+    services.prompt = &prompt;
+    services.tempFolder = tmp.path() + "/QLONtemp";
+    services.watchDevices = false;
+    services.dataFolder = tmp.path() + "/DATA/";
+    dlg = std::make_unique<CQuillonDlg>(services);
+    dlg->OnInitDialog();
+    dlg->m_featureHost->portRoot = tmp.path();  // no ports: nothing to probe
+    dlg->m_featureHost->ftdi = &ftdi;
+    dlg->m_featureHost->SetMoveSettleMs(kSettleMs);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    MoveMain({100, 100});
+  }
+
+  // The main window moved by hand, up to the end of its move.
+  void MoveMain(QPoint to) {
+    dlg->move(to);
+    WindowMoveWatcher* watcher = dlg->m_featureHost->MainWatcher();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return TopLeft(dlg.get()) == to && !watcher->MoveEndPending(); }, kWaitMs));
+  }
+  // Where a window docked beside the main window sits.
+  QPoint DockedPos() const {
+    const QRect m = dlg->frameGeometry();
+    return {m.x() + m.width() - 14, m.y()};
+  }
+  bool Docked() const { return dlg->m_featureHost->Slots().IsDocked(kSlotSettings); }
+  // A move by the user's hand: the window system reports it, then quiet.
+  void UserMoves(QWidget* w, QPoint to) {
+    w->move(to);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TopLeft(w) == to; }, kWaitMs));
+  }
+  CSettingsDlg* OpenSettings() {
+    QTest::mouseClick(dlg->m_btnSettings, Qt::LeftButton);
+    CSettingsDlg* s = dlg->m_featureHost->SettingsDlg();
+    EXPECT_NE(s, nullptr);
+    if (s) {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(s));
+    }
+    return s;
+  }
+  static QAction* DockAction(QWidget* w) {
+    for (QAction* a : w->actions())
+      if (a->text() == "Dock/Undock") return a;
+    return nullptr;
+  }
+
+  QTemporaryDir tmp;
+  FakeSettingsStore store;
+  RunOnlySecretStore secrets;
+  RecordingPrompt prompt;
+  FakeFtdiEnum ftdi;
+  QuillonServices services;
+  std::unique_ptr<CQuillonDlg> dlg;
+};
+
+TEST_F(DockingX11, ReleasedNearTheRightEdgeDocksFollowsTheMainWindowAndUndocks) {
+  CSettingsDlg* s = OpenSettings();
+  ASSERT_NE(s, nullptr);
+  const QRect m = dlg->frameGeometry();
+  const int right = m.x() + m.width();
+
+  // 50 px away is not near: released there it stays where it is.
+  UserMoves(s, {right + 50, m.y()});
+  QTest::qWait(kSettleMs * 4);
+  EXPECT_FALSE(Docked());
+  EXPECT_EQ(TopLeft(s), QPoint(right + 50, m.y()));
+
+  // 30 px right and 20 px below the top-right corner: it docks.
+  const QPoint released(right + 30, m.y() + 20);
+  UserMoves(s, released);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Docked() && TopLeft(s) == DockedPos(); }, kWaitMs));
+  EXPECT_EQ(TopLeft(s), QPoint(right - 14, m.y()));
+
+  if (const char* shot = std::getenv("QUILLON_DOCK_SHOT")) {
+    QTest::qWait(100);  // let both windows paint
+    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+    EXPECT_TRUE(screen.save(QString::fromLocal8Bit(shot)));
+  }
+
+  // The main window moves: the docked window goes with it, and stays docked.
+  MoveMain({160, 140});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TopLeft(s) == DockedPos(); }, kWaitMs));
+  QTest::qWait(kSettleMs * 4);
+  EXPECT_TRUE(Docked());
+  EXPECT_EQ(TopLeft(s), DockedPos());
+
+  // Dock/Undock at the docked position: back to where it was released.
+  QAction* toggle = DockAction(s);
+  ASSERT_NE(toggle, nullptr);
+  toggle->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TopLeft(s) == released; }, kWaitMs));
+  QTest::qWait(kSettleMs * 4);  // the program's own move starts no docking
+  EXPECT_FALSE(Docked());
+  EXPECT_EQ(TopLeft(s), released);
+}
+
+TEST_F(DockingX11, MainWindowsEndOfMoveDocksANearWindowWithoutANewSavedRectangle) {
+  CSettingsDlg* s = OpenSettings();
+  ASSERT_NE(s, nullptr);
+  const QRect m = dlg->frameGeometry();
+  const QPoint own(m.x() + m.width() + 20, m.y() + 10);
+  UserMoves(s, own);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Docked() && TopLeft(s) == DockedPos(); }, kWaitMs));
+  DockAction(s)->trigger();  // undocked, back at `own`
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TopLeft(s) == own; }, kWaitMs));
+  ASSERT_FALSE(Docked());
+
+  // Elsewhere, then the main window is brought next to it.
+  const QPoint far(900, 400);
+  UserMoves(s, far);
+  QTest::qWait(kSettleMs * 4);
+  ASSERT_FALSE(Docked());
+  MoveMain({far.x() - 400 + 25, far.y() - 30});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Docked() && TopLeft(s) == DockedPos(); }, kWaitMs));
+
+  // Its saved rectangle is still the one of its own docking.
+  DockAction(s)->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TopLeft(s) == own; }, kWaitMs));
+  EXPECT_FALSE(Docked());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    std::printf("SKIPPED: needs the xcb platform (run through run_under_x11.sh)\n");
+    return 77;
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
