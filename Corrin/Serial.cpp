@@ -485,6 +485,8 @@ void CSerial::IoCycle(int timeoutMs) {
     uint64_t v;
     ssize_t rr = read(m_wakeFd, &v, sizeof v);
     (void)rr;
+    // Woken by Write: send now rather than after one more poll for POLLOUT.
+    if (!wantWrite && nfds == 2) wantWrite = TxHeld() > 0;
   }
   if (m_stop.load()) return;
   now = m_clock->NowMs();
