@@ -23,26 +23,13 @@
 #include "FakeFtdi.h"
 #include "GlobalLock.h"
 #include "ModemSim.h"
+#include "AppTestSupport.h"
 #include "QuillonDlg.h"
 #include "Scenarios.h"
 #include "ScrollEdit.h"
 #include "TransparentControls.h"
 
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "connect_e2e_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-struct RecordingPrompt : IUserPrompt {
-  std::vector<std::string> shown;
-  void Warn(const std::string& t) override { shown.push_back(t); }
-  void Inform(const std::string& t) override { shown.push_back(t); }
-};
 
 struct QuietTerminalPrompt : ITerminalPrompt {
   std::vector<std::string> shown;
@@ -68,7 +55,7 @@ constexpr const char* kPin = "8642";
 
 class ConnectE2E : public ::testing::Test {
  protected:
-  void SetUp() override { App(); }
+  void SetUp() override { TestApp(); }
 
   // Starts the module of a named scenario and a main dialog set to its port.
   void Start(const std::string& scenario, bool autoPin = false) {
@@ -85,12 +72,7 @@ class ConnectE2E : public ::testing::Test {
     store.values["ComPort"] = port;
     store.values["AutoEnterPIN"] = autoPin ? 1 : 0;
     secrets.Store(kPinSecretName, kPin);
-    services.settings = &store;
-    services.secrets = &secrets;
-    services.prompt = &prompt;
-    services.tempFolder = tmp.path() + "/QLONtemp";
-    services.watchDevices = false;
-    services.dataFolder = tmp.path() + "/DATA/";
+    services = TestServices(store, secrets, prompt, tmp.path());
     services.terminalPrompt = &termPrompt;
     QDir().mkpath(services.dataFolder);
     dlg = std::make_unique<CQuillonDlg>(services);

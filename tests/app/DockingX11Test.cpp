@@ -13,16 +13,11 @@
 
 #include "CSettingsDlg.h"
 #include "FeatureHost.h"
+#include "AppTestSupport.h"
 #include "QuillonDlg.h"
 #include "settings/FakeFtdiEnum.h"
 
 namespace {
-
-struct RecordingPrompt : IUserPrompt {
-  std::vector<std::string> shown;
-  void Warn(const std::string& t) override { shown.push_back(t); }
-  void Inform(const std::string& t) override { shown.push_back(t); }
-};
 
 // Bound for every wait on the X server; a pass takes a few milliseconds.
 constexpr int kWaitMs = 3000;
@@ -33,12 +28,7 @@ QPoint TopLeft(const QWidget* w) { return w->frameGeometry().topLeft(); }
 class DockingX11 : public ::testing::Test {
  protected:
   void SetUp() override {
-    services.settings = &store;
-    services.secrets = &secrets;
-    services.prompt = &prompt;
-    services.tempFolder = tmp.path() + "/QLONtemp";
-    services.watchDevices = false;
-    services.dataFolder = tmp.path() + "/DATA/";
+    services = TestServices(store, secrets, prompt, tmp.path());
     dlg = std::make_unique<CQuillonDlg>(services);
     dlg->OnInitDialog();
     dlg->m_featureHost->portRoot = tmp.path();  // no ports: nothing to probe

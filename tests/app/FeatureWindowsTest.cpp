@@ -20,25 +20,15 @@
 #include "CustomDlg.h"
 #include "FeatureHost.h"
 #include "MMStatusBar.h"
+#include "AppTestSupport.h"
 #include "QuillonDlg.h"
 #include "settings/FakeFtdiEnum.h"
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "feature_windows_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-struct RecordingPrompt : IUserPrompt {
-  std::vector<std::string> shown;
+struct CursorPrompt : RecordingPrompt {
   std::vector<Qt::CursorShape> cursors;  // the override cursor while each box shows
-  void Warn(const std::string& t) override { Record(t); }
-  void Inform(const std::string& t) override { Record(t); }
-  void Record(const std::string& t) {
+  void Record(const std::string& t) override {
     shown.push_back(t);
     const QCursor* c = QApplication::overrideCursor();
     cursors.push_back(c ? c->shape() : Qt::ArrowCursor);
@@ -61,13 +51,8 @@ struct FakeWindow : IFeatureWindow {
 class FeatureWindows : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
-    services.settings = &store;
-    services.secrets = &secrets;
-    services.prompt = &prompt;
-    services.tempFolder = tmp.path() + "/QLONtemp";
-    services.watchDevices = false;
-    services.dataFolder = tmp.path() + "/DATA/";
+    TestApp();
+    services = TestServices(store, secrets, prompt, tmp.path());
     // One serial_core port, /dev/ttyS0, in a fake sysfs.
     const QString root = tmp.path() + "/root";
     const QString dev = root + "/sys/devices/platform/serial8250";
@@ -99,7 +84,7 @@ class FeatureWindows : public ::testing::Test {
   QString portRoot;
   FakeSettingsStore store;
   RunOnlySecretStore secrets;
-  RecordingPrompt prompt;
+  CursorPrompt prompt;
   FakeFtdiEnum ftdi;
   QuillonServices services;
 };

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "AppTestSupport.h"
 #include "QuillonDlg.h"
 #include "Resources.h"
 
@@ -27,13 +28,7 @@ int main(int argc, char** argv) {
   FakeSettingsStore store;
   RunOnlySecretStore secrets;
   PrintPrompt prompt;
-  QuillonServices services;
-  services.settings = &store;
-  services.secrets = &secrets;
-  services.prompt = &prompt;
-  services.tempFolder = tmp.path() + "/QLONtemp";
-  services.watchDevices = false;
-  services.dataFolder = tmp.path() + "/DATA/";
+  QuillonServices services = TestServices(store, secrets, prompt, tmp.path());
   CQuillonDlg dlg(services);
   dlg.OnInitDialog();
   for (int i = 0; i < 10; ++i) app.processEvents();

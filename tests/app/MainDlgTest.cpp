@@ -13,36 +13,18 @@
 #include "FakeClock.h"
 #include "CustomDlg.h"
 #include "FeatureHost.h"
+#include "AppTestSupport.h"
 #include "QuillonDlg.h"
 #include "TestDevice.h"
 #include "TransparentControls.h"
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "app_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-struct RecordingPrompt : IUserPrompt {
-  std::vector<std::string> shown;
-  void Warn(const std::string& t) override { shown.push_back(t); }
-  void Inform(const std::string& t) override { shown.push_back(t); }
-};
-
 class MainDlg : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
-    services.settings = &store;
-    services.secrets = &secrets;
-    services.prompt = &prompt;
-    services.tempFolder = tmp.path() + "/QLONtemp";
-    services.watchDevices = false;
-    services.dataFolder = tmp.path() + "/DATA/";
+    TestApp();
+    services = TestServices(store, secrets, prompt, tmp.path());
   }
   std::unique_ptr<CQuillonDlg> Make() {
     auto dlg = std::make_unique<CQuillonDlg>(services);

@@ -9,15 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "AppTestSupport.h"
 #include "QuillonSettings.h"
 
 namespace {
-
-struct RecordingPrompt : IUserPrompt {
-  std::vector<std::string> shown;
-  void Warn(const std::string& t) override { shown.push_back(t); }
-  void Inform(const std::string& t) override { shown.push_back(t); }
-};
 
 // A secret store whose writes can fail.
 struct FlakySecrets : ISecretStore {
