@@ -106,7 +106,7 @@ void CConnectHost::ShowIdentity(IdentityField field, const std::string& label,
   if (!s.label) return;
   s.label->setEnabled(true);
   s.label->setText(QString::fromLatin1(label.c_str()));
-  s.value->setText(Latin1(value));
+  m_dlg.SetInfoValue(s.value, Latin1(value));
 }
 
 void CConnectHost::EnterConnected() {
@@ -154,7 +154,7 @@ void CDisconnectHost::EnterDisconnected() {
     if (!s.label) continue;
     s.label->setEnabled(false);
     s.label->setText(QString::fromLatin1(RestingLabel(f)));
-    s.value->setText(QString());
+    m_dlg.SetInfoValue(s.value, QString());
   }
   if (CCustomDlg* term = m_dlg.m_pCustomDlg) {
     term->SetExecuteEnabled(false);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
@@ -179,6 +180,14 @@ void CQuillonDlg::OnInitDialog() {
     if (!m_deviceWatcher->Start(&error) && m_services.prompt)
       m_services.prompt->Warn("Can't register device notification: " + error.toStdString());
   }
+}
+
+void CQuillonDlg::SetInfoValue(CTransparentCStatic* value, const QString& text) {
+  QFont f = m_fontInfoValue;
+  while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(text) > value->width())
+    f.setPointSizeF(f.pointSizeF() - 0.5);
+  value->setFont(f);
+  value->setText(text);
 }
 
 bool CQuillonDlg::SaveSettings() {

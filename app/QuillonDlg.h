@@ -155,6 +155,10 @@ class CQuillonDlg : public QDialog, public QuillonSettings {
   // Size of the background picture: the client area.
   QSize m_sizeBackground;
 
+  // Shows an identity value in its fixed 110 x 15 static; a text wider than
+  // the static with this system's fonts is drawn smaller rather than cut.
+  void SetInfoValue(CTransparentCStatic* value, const QString& text);
+
   // Writes every setting back; the close box runs it.
   bool SaveSettings();
   // The About box, modal. Also on F1 and the context menu.

@@ -215,3 +215,18 @@ TEST_F(MainDlg, TerminalIsCreatedHiddenAndItsButtonShowsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainDlg, LongIdentityValueIsDrawnSmallerNotCut) {
+  auto dlg = Make();
+  const QString imei = "356938035643809";
+  dlg->SetInfoValue(dlg->m_staticImei, imei);
+  EXPECT_EQ(dlg->m_staticImei->text(), imei);
+  EXPECT_EQ(dlg->m_staticImei->size(), QSize(110, 15));
+  EXPECT_LE(QFontMetrics(dlg->m_staticImei->font()).horizontalAdvance(imei), 110);
+  dlg->SetInfoValue(dlg->m_staticImei, "Zarel");
+  EXPECT_EQ(dlg->m_staticImei->font().pointSizeF(), dlg->m_fontInfoValue.pointSizeF());
+}
+
+}  // namespace
