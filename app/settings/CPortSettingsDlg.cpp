@@ -92,8 +92,8 @@ CPortSettingsDlg::CPortSettingsDlg(ISettingsHost& host, QWidget* parent)
   m_groupFlow = makeGroup(QStringLiteral("Flow control"), QRect(10, 243, W - 24, 110),
                           {"Flow off", "Manual - RTS/DTR can be set or reset",
                            "Hardware Handshaking"},
-                          {QRect(20, 258, W - 20, 20), QRect(20, 289, W - 20, 20),
-                           QRect(20, 320, W - 20, 30)});
+                          {QRect(20, 266, W - 40, 20), QRect(20, 293, W - 40, 20),
+                           QRect(20, 320, W - 40, 24)});
 
   SetSpiControlsEnabled(false);
   m_nSpiDeviceCount = 0;
