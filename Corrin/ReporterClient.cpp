@@ -9,34 +9,14 @@
 namespace {
 std::atomic<ILogSink*> g_sink{nullptr};
 
-bool StartsWithNoCase(std::string_view s, size_t at, std::string_view what) {
-  if (s.size() - at < what.size()) return false;
-  for (size_t i = 0; i < what.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(s[at + i])) != what[i]) return false;
-  return true;
-}
 }  // namespace
 
 void SetLogSink(ILogSink* sink) { g_sink.store(sink); }
 ILogSink* GetLogSink() { return g_sink.load(); }
 
 std::string RedactSecrets(std::string_view bytes) {
-  static constexpr std::string_view kPin = "+CPIN=";
   std::string out;
-  out.reserve(bytes.size());
-  size_t i = 0;
-  while (i < bytes.size()) {
-    if (StartsWithNoCase(bytes, i, kPin)) {
-      out.append(bytes.substr(i, kPin.size()));
-      i += kPin.size();
-      size_t end = i;
-      while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
-      if (end > i) out.append("********");
-      i = end;
-    } else {
-      out.push_back(bytes[i++]);
-    }
-  }
+  CPinEchoMask().Feed(bytes, out);
   return out;
 }
 
@@ -99,9 +79,14 @@ bool CReporterClient::LogWarning(int level, const std::string& prefix, std::stri
 bool CReporterClient::LogRxData(int level, const char* bytes, size_t count) {
   ILogSink* sink = GetLogSink();
   if (!sink) return true;
+  std::string masked;
+  {
+    std::lock_guard<std::mutex> lk(m_rxMaskLock);
+    m_rxMask.Feed(std::string_view(bytes, count), masked);
+  }
   if (level > m_debugLevel) return false;
-  return sink->Write(LogKind::RxData, m_deviceName,
-                     RedactSecrets(std::string_view(bytes, count))) != 0;
+  if (masked.empty()) return true;  // all held back until the line shows what it is
+  return sink->Write(LogKind::RxData, m_deviceName, RedactSecrets(masked)) != 0;
 }
 
 bool CReporterClient::LogTxData(int level, const char* bytes, size_t count) {

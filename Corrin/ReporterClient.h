@@ -4,8 +4,11 @@
 // Whatever reaches a sink has SIM PINs and login replies masked.
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <string_view>
+
+#include "PinEchoMask.h"
 
 class CChnlConfig;
 
@@ -21,8 +24,8 @@ class ILogSink {
 void SetLogSink(ILogSink* sink);
 ILogSink* GetLogSink();
 
-// Masks the argument of every AT+CPIN= in bytes (case-insensitive) up to the
-// line end.
+// Masks the argument of every +CPIN= in bytes (any letter case) up to the
+// line end, as CPinEchoMask does for a stream.
 std::string RedactSecrets(std::string_view bytes);
 
 class CReporterClient {
@@ -57,4 +60,8 @@ class CReporterClient {
   bool Emit(LogKind kind, bool filtered, int level, const std::string& prefix, std::string_view a,
             std::string_view b, std::string_view c);
   bool m_maskNextTx = false;
+  // Received bytes reach the log in the pieces the device delivered; the
+  // module's echo of a PIN command may be split anywhere.
+  std::mutex m_rxMaskLock;
+  CPinEchoMask m_rxMask;
 };

@@ -1,5 +1,7 @@
 #include "ExecuteLogic.h"
 
+#include "ReporterClient.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -87,17 +89,6 @@ std::string CutLogLineStamp(std::string_view text) {
   return std::string(text);
 }
 
-std::string MaskPinCommand(std::string_view text) {
-  static constexpr std::string_view kPin = "AT+CPIN=";
-  if (text.size() <= kPin.size()) return std::string(text);
-  for (size_t i = 0; i < kPin.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(text[i])) != kPin[i]) return std::string(text);
-  size_t end = kPin.size();
-  while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
-  const std::string_view value = text.substr(kPin.size(), end - kPin.size());
-  if (value.empty() || value == "?") return std::string(text);
-  return std::string(text.substr(0, kPin.size())) + "****" + std::string(text.substr(end));
-}
 
 ExecutePlan PlanExecute(const ExecuteInput& in) {
   ExecutePlan plan;
@@ -109,7 +100,7 @@ ExecutePlan PlanExecute(const ExecuteInput& in) {
   const bool loginReply = !isAt && (in.usernamePrompt || in.passwordPrompt);
   if (isAt || loginReply) cmd += '\r';
   const bool password = loginReply && in.passwordPrompt;
-  const std::string logged = password ? std::string(kPasswordMask) + "\r" : MaskPinCommand(cmd);
+  const std::string logged = password ? std::string(kPasswordMask) + "\r" : RedactSecrets(cmd);
   plan.logLine = ">>>:  " + logged;
 
   if (in.autoEnterApn && !in.apn.empty()) ReplaceAll(cmd, "<APN>", in.apn);
@@ -118,12 +109,12 @@ ExecutePlan PlanExecute(const ExecuteInput& in) {
 
   plan.send = true;
   plan.bytes = cmd;
-  plan.shown = password ? std::string(kPasswordMask) + "\r" : MaskPinCommand(cmd);
+  plan.shown = password ? std::string(kPasswordMask) + "\r" : RedactSecrets(cmd);
   // The bracketed text drops only a trailing CR.
   std::string_view bracket = plan.shown;
   if (!bracket.empty() && bracket.back() == '\r') bracket.remove_suffix(1);
   plan.hexEcho = TimePrefix(in.time) + HexGroups(plan.shown) + "  *** [" + std::string(bracket) + "]\r\n";
-  const std::string echoShown = password ? std::string(kPasswordMask) : MaskPinCommand(echoCopy);
+  const std::string echoShown = password ? std::string(kPasswordMask) : RedactSecrets(echoCopy);
   plan.localEcho = (in.timeStampOut ? TimePrefix(in.time) : std::string()) + echoShown + "\r\n";
   plan.time = in.time;
   return plan;

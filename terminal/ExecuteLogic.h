@@ -55,9 +55,6 @@ ExecutePlan PlanExecute(const ExecuteInput& in);
 
 // Shown and logged in place of a login password.
 inline constexpr std::string_view kPasswordMask = "********";
-// A command line that sets the PIN ("AT+CPIN=...") with the value masked;
-// any other text comes back unchanged.
-std::string MaskPinCommand(std::string_view text);
 
 // What Execute does with a plan, over a small interface.
 class IExecuteTarget {

@@ -23,7 +23,6 @@ void CReceivedDisplay::ShowReceivedData(std::string_view received) {
   // A received "AT+CPIN=" line never shows its PIN, however it is split.
   m_masked.clear();
   m_pinMask.Feed(data, m_masked);
-  if (m_masked.empty()) return;  // all held back for the next block
   FormatterSettings s;
   s.timeStampIn = m_timeStampIn;
   s.timeStampOut = m_timeStampOut;
@@ -95,12 +94,7 @@ void CReceivedDisplay::FlushLogTail() {
 }
 
 bool CReceivedDisplay::TakeLogTailLocked(std::string& line) {
-  // The line not yet ended includes what the PIN mask holds for the next block.
-  const bool carried = m_formatter.TakeLogTail(line);
-  if (m_pinMask.Held().empty()) return carried;
-  if (!carried) line.assign(kReceivedLogPrefix);
-  line += m_pinMask.Held();
-  return true;
+  return m_formatter.TakeLogTail(line);
 }
 
 void CReceivedDisplay::WriteLogLocked(const std::vector<std::string>& lines, const LocalTime& t) {

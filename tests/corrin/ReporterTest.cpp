@@ -32,8 +32,8 @@ struct SinkScope {
 TEST(Redaction, PinArgumentsAreMasked) {
   struct Case { const char* in; const char* out; };
   const Case cases[] = {
-      {"AT+CPIN=1234\r", "AT+CPIN=********\r"},
-      {"at+cpin=\"1234\",\"5678\"\r\nOK", "at+cpin=********\r\nOK"},
+      {"AT+CPIN=1234\r", "AT+CPIN=****\r"},
+      {"at+cpin=\"1234\",\"5678\"\r\nOK", "at+cpin=****\r\nOK"},
       {"AT+CPIN?\r", "AT+CPIN?\r"},
       {"AT+CPIN=\r", "AT+CPIN=\r"},
       {"AT+CSQ\r", "AT+CSQ\r"},
@@ -95,6 +95,28 @@ TEST(Logging, LevelFilterAndLineFormat) {
   EXPECT_EQ(sink.lines[0].text, "pre - abc");
   EXPECT_EQ(r.FormatLine("", "x", "y", "z"), " xyz");
   EXPECT_EQ(r.FormatLine("", std::string(2000, 'a'), "", "").size(), 1023u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Logging, SinkSeesNoPinInAnEchoSplitAnywhere) {
+  const std::string echo = "AT+CPIN=\"4321\"\r\r\nOK\r\n";
+  for (size_t cut = 1; cut < echo.size(); ++cut) {
+    RecordingSink sink;
+    SinkScope scope(&sink);
+    FakeClock clock;
+    TestChannel t(&clock);
+    t.dev().Receive(echo.substr(0, cut));
+    char buf[64];
+    t.ch().Read(buf, sizeof buf);
+    t.dev().Receive(echo.substr(cut));
+    t.ch().Read(buf, sizeof buf);
+    const std::string logged = sink.All(LogKind::RxData);
+    EXPECT_EQ(logged.find("4321"), std::string::npos) << "cut at " << cut << ": " << logged;
+    EXPECT_NE(logged.find("OK\r\n"), std::string::npos) << "cut at " << cut;
+  }
 }
 
 }  // namespace

@@ -171,9 +171,9 @@ TEST_F(DisplayFixture, PinEchoSplitAnywhereIsMaskedInPanesAndLog) {
   }
 }
 
-TEST_F(DisplayFixture, HeldLineStartIsLoggedWhenLoggingStops) {
+TEST_F(DisplayFixture, UnendedLineIsLoggedWhenLoggingStops) {
   display.StartLogging();
-  Show("OK\r\nAT+C");  // may still become "AT+CPIN=": not shown yet
+  Show("OK\r\nAT+C");
   display.StopLogging();
   EXPECT_TRUE(ReadAll(path).ends_with("<<<:  OK\r\n09/02/2023 14:05:07.123 <<<:  AT+C\r\n"));
   Show("SQ\r\n");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ExecuteLogic.h"
+#include "ReporterClient.h"
 
 namespace {
 
@@ -159,8 +160,8 @@ TEST(ExecutePlan, SecretsMasked) {
     EXPECT_EQ(s->find("1234"), std::string::npos) << *s;
   EXPECT_EQ(p.shown, "AT+CPIN=****\r");
   // A query carries no PIN and is shown as it is.
-  EXPECT_EQ(MaskPinCommand("AT+CPIN?"), "AT+CPIN?");
-  EXPECT_EQ(MaskPinCommand("at+cpin=0000,1111\r"), "at+cpin=****\r");
+  EXPECT_EQ(RedactSecrets("AT+CPIN?"), "AT+CPIN?");
+  EXPECT_EQ(RedactSecrets("at+cpin=0000,1111\r"), "at+cpin=****\r");
 }
 
 class RecordingTarget : public IExecuteTarget {

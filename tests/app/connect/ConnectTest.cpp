@@ -347,7 +347,7 @@ TEST(SimPin, ThePinNeverReachesTheTerminal) {
       EXPECT_EQ(link.RxAvailable(), 0);  // nothing left for the receive loop
     }
   }
-  EXPECT_EQ(MaskPin("AT+CPIN=\"93", "9361"), "AT+CPIN=********");
+  EXPECT_EQ(MaskPin("AT+CPIN=\"93", "9361"), "AT+CPIN=****");
   EXPECT_EQ(MaskPin("61\"\r x9361y", "9361"), "61\"\r x****y");
 }
 

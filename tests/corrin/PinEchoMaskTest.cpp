@@ -10,7 +10,7 @@ namespace {
 
 struct Case {
   const char* in;
-  const char* out;  // everything fed, the held part included
+  const char* out;  // everything fed
   const char* pin;  // must never come out; empty: none
 };
 
@@ -20,13 +20,15 @@ const Case kCases[] = {
     {"AT+CPIN=\"12345678\",\"4321\"\r", "AT+CPIN=****\r", "4321"},
     {"+CME ERROR: 16\r\nAT+CPIN=9876", "+CME ERROR: 16\r\nAT+CPIN=****", "9876"},
     {"OK\r\nAT+CPIN=0000\nAT+CP\rAT+CPIN=5555\r", "OK\r\nAT+CPIN=****\nAT+CP\rAT+CPIN=****\r", "5555"},
-    {"AT+CPIN=?7\r", "AT+CPIN=****\r", "?7"},
-    // Not masked: the test and read forms, an empty value, a line that
-    // does not begin with the command, something else that starts alike.
+    {"AT+CPIN=?7\r", "AT+CPIN=?****\r", "7"},
+    {"xAT+CPIN=12\r\n", "xAT+CPIN=****\r\n", "12"},
+    {"AT+CFUN=1;+CPIN=2468\r", "AT+CFUN=1;+CPIN=****\r", "2468"},
+    {"++CPIN=1357\n", "++CPIN=****\n", "1357"},
+    // Not masked: the test and read forms, an empty value, something else
+    // that starts alike.
     {"AT+CPIN=?\r\r\n+CPIN: (READY)\r\n", "AT+CPIN=?\r\r\n+CPIN: (READY)\r\n", ""},
     {"AT+CPIN?\r\r\n+CPIN: SIM PIN\r\n", "AT+CPIN?\r\r\n+CPIN: SIM PIN\r\n", ""},
     {"AT+CPIN=\r\r\nERROR\r\n", "AT+CPIN=\r\r\nERROR\r\n", ""},
-    {"xAT+CPIN=12\r\n", "xAT+CPIN=12\r\n", ""},
     {"AT+C\0PIN=1\r\nAAT\r\n", "AT+C\0PIN=1\r\nAAT\r\n", ""},
     {"A", "A", ""},
 };
@@ -63,25 +65,20 @@ TEST(PinEchoMask, MasksAtEverySplit) {
         if (*c.pin) {
           EXPECT_EQ(out.find(c.pin), std::string::npos);
         }
-        EXPECT_EQ(out + m.Held(), c.out);
+        EXPECT_EQ(out, c.out);
       }
     }
   }
 }
 
-TEST(PinEchoMask, HoldsOnlyAPossiblePrefix) {
+TEST(PinEchoMask, HoldsNothingBack) {
   CPinEchoMask m;
   std::string out;
   m.Feed("OK\r\nAT+CP", out);
-  EXPECT_EQ(out, "OK\r\n");
-  EXPECT_EQ(m.Held(), "AT+CP");
-  m.Feed("S", out);  // clearly not the command: released with this byte
-  EXPECT_EQ(out, "OK\r\nAT+CPS");
-  EXPECT_EQ(m.Held(), "");
-  m.Feed("\r\nAT+CPIN=?", out);
-  EXPECT_EQ(m.Held(), "?");
-  m.Feed("\r", out);
-  EXPECT_EQ(out, "OK\r\nAT+CPS\r\nAT+CPIN=?\r");
+  EXPECT_EQ(out, "OK\r\nAT+CP");
+  m.Feed("IN=", out);
+  m.Feed("?", out);
+  EXPECT_EQ(out, "OK\r\nAT+CPIN=?");
 }
 
 }  // namespace
