@@ -178,9 +178,10 @@ class CCustomDlg::ExecuteTarget final : public IExecuteTarget {
   void SetSentCommand(const std::string& sent, const std::string& shown) override {
     m_d.m_display.SetSentCommand(sent, shown);
   }
-  int Write(const std::string& bytes) override {
+  int Write(const std::string& bytes, bool secret) override {
     const std::shared_ptr<CAtChannel> ch = m_d.m_host.Channel();
     if (!ch) return -1;
+    if (secret) ch->MaskNextTx();
     return ch->Write(bytes.data(), static_cast<int>(bytes.size()), false);
   }
   void Notice(const std::string& text) override {

@@ -1,5 +1,6 @@
 #include "ExecuteLogic.h"
 
+#include "CommandText.h"
 #include "ReporterClient.h"
 
 #include <algorithm>
@@ -103,11 +104,20 @@ ExecutePlan PlanExecute(const ExecuteInput& in) {
   const std::string logged = password ? std::string(kPasswordMask) + "\r" : RedactSecrets(cmd);
   plan.logLine = ">>>:  " + logged;
 
-  if (in.autoEnterApn && !in.apn.empty()) ReplaceAll(cmd, "<APN>", in.apn);
-  if (in.autoCheckMyNum && !in.myNum.empty()) ReplaceAll(cmd, "<MyNum>", in.myNum);
+  const bool apn = in.autoEnterApn && !in.apn.empty() && cmd.find("<APN>") != std::string::npos;
+  const bool myNum =
+      in.autoCheckMyNum && !in.myNum.empty() && cmd.find("<MyNum>") != std::string::npos;
+  if ((apn && !IsCommandSafe(in.apn)) || (myNum && !IsCommandSafe(in.myNum))) {
+    plan.send = true;
+    plan.refusal = std::string(apn && !IsCommandSafe(in.apn) ? kApnRefused : kMyNumRefused);
+    return plan;
+  }
+  if (apn) ReplaceAll(cmd, "<APN>", in.apn);
+  if (myNum) ReplaceAll(cmd, "<MyNum>", in.myNum);
   if (cmd.empty()) return plan;
 
   plan.send = true;
+  plan.secret = password;
   plan.bytes = cmd;
   plan.shown = password ? std::string(kPasswordMask) + "\r" : RedactSecrets(cmd);
   // The bracketed text drops only a trailing CR.
@@ -122,11 +132,15 @@ ExecutePlan PlanExecute(const ExecuteInput& in) {
 
 bool RunExecute(const ExecutePlan& plan, bool hexView, bool localEcho, IExecuteTarget& target) {
   if (!plan.send) return false;
+  if (!plan.refusal.empty()) {
+    target.Notice(plan.refusal);  // the command line stays for the user to mend
+    return false;
+  }
   target.AppendLogLine(plan.logLine, plan.time);
   if (hexView) target.EchoHex(plan.hexEcho);
   if (localEcho) target.EchoLocal(plan.localEcho);
   target.SetSentCommand(plan.bytes, plan.shown);
-  const int queued = target.Write(plan.bytes);
+  const int queued = target.Write(plan.bytes, plan.secret);
   const bool whole = queued == static_cast<int>(plan.bytes.size());
   if (!whole) target.Notice(std::string(kNotSentNotice));
   target.ClearCommandLine();

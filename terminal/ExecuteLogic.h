@@ -45,6 +45,8 @@ struct ExecutePlan {
   bool send = false;       // false: nothing logged, echoed or sent
   std::string bytes;       // what goes to the module
   std::string shown;       // the same as it may be shown (secrets masked)
+  bool secret = false;     // a login password: no log of any kind sees it
+  std::string refusal;     // set: nothing is sent, this is shown instead
   std::string logLine;     // ">>>:  " + command before substitution
   std::string hexEcho;     // for the Hex pane when hexView
   std::string localEcho;   // for the Text pane when Local Echo is on
@@ -65,7 +67,7 @@ class IExecuteTarget {
   virtual void EchoLocal(const std::string& text) = 0;
   virtual void SetSentCommand(const std::string& sent, const std::string& shown) = 0;
   // Queues bytes for the module; the count queued, or -1 without channel.
-  virtual int Write(const std::string& bytes) = 0;
+  virtual int Write(const std::string& bytes, bool secret) = 0;
   virtual void Notice(const std::string& text) = 0;
   virtual void ClearCommandLine() = 0;
 };
@@ -74,6 +76,11 @@ class IExecuteTarget {
 bool RunExecute(const ExecutePlan& plan, bool hexView, bool localEcho, IExecuteTarget& target);
 
 inline constexpr std::string_view kNotSentNotice = "*** command not sent\r\n";
+// A token whose setting could end the command or add one is not put in.
+inline constexpr std::string_view kApnRefused =
+    "*** command not sent: the APN setting holds a quote or a control character\r\n";
+inline constexpr std::string_view kMyNumRefused =
+    "*** command not sent: the own-number setting holds a quote or a control character\r\n";
 
 // The setting switches typed while no module is connected.
 struct SwitchSettings {

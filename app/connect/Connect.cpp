@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "CommandText.h"
 #include "GlobalLock.h"
 #include "ReporterClient.h"
 
@@ -29,12 +30,6 @@ std::string Format(const char* fmt, int value) {
   char buf[128];
   std::snprintf(buf, sizeof buf, fmt, value);
   return buf;
-}
-
-bool Unsendable(const std::string& pin) {
-  for (unsigned char c : pin)
-    if (c < 0x20 || c == '"' || c == 0x7F) return true;
-  return false;
 }
 
 void ShowIdentityTexts(IConnectHost& host, const IdentityTexts& t, ConnectState& st) {
@@ -162,7 +157,7 @@ std::string MaskPin(std::string_view bytes, const std::string& pin) {
 
 PinResult EnterSimPin(IAtLink& link, IEchoSink* sink, const std::string& pin) {
   if (pin.empty()) return PinResult::NotAsked;
-  if (Unsendable(pin)) return PinResult::Unsendable;
+  if (!IsCommandSafe(pin)) return PinResult::Unsendable;
   link.Write("AT+CPIN?\r");
   if (link.WaitFor("OK", kCpinQueryMs) < 0) {
     link.RxFlush();

@@ -2,6 +2,8 @@
 // masks and the command line's setting switches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -115,6 +117,59 @@ TEST(ExecutePlan, Tokens) {
   }
 }
 
+class RecordingTarget : public IExecuteTarget {
+ public:
+  void AppendLogLine(const std::string& text, const LocalTime&) override { calls.push_back("log:" + text); }
+  void EchoHex(const std::string& text) override { calls.push_back("hex:" + text); }
+  void EchoLocal(const std::string& text) override { calls.push_back("echo:" + text); }
+  void SetSentCommand(const std::string& sent, const std::string&) override { calls.push_back("sent:" + sent); }
+  int Write(const std::string& bytes, bool secret) override {
+    calls.push_back((secret ? "secret:" : "write:") + bytes);
+    return writeResult < -1 ? static_cast<int>(bytes.size()) : writeResult;
+  }
+  void Notice(const std::string& text) override { calls.push_back("notice:" + text); }
+  void ClearCommandLine() override { calls.push_back("clear"); }
+  int writeResult = -2;  // -2: all queued
+  std::vector<std::string> calls;
+};
+
+TEST(ExecutePlan, TokenThatWouldEndTheCommandIsRefused) {
+  struct Row {
+    std::string apn, num;
+    std::string_view refusal;
+  } rows[] = {
+      {"web\"apn", "+391234", kApnRefused},
+      {"web.apn\r", "+391234", kApnRefused},
+      {"web.apn", "+39\x1a", kMyNumRefused},
+      {"web.apn", "+39\x1b", kMyNumRefused},
+  };
+  for (const Row& r : rows) {
+    ExecuteInput in = In("AT+CGDCONT=1,\"IP\",\"<APN>\";D<MyNum>");
+    in.autoEnterApn = in.autoCheckMyNum = true;
+    in.apn = r.apn;
+    in.myNum = r.num;
+    const ExecutePlan p = PlanExecute(in);
+    EXPECT_EQ(p.refusal, r.refusal);
+    RecordingTarget t;
+    EXPECT_FALSE(RunExecute(p, true, true, t));
+    // Nothing logged or sent, and the command line is kept for mending.
+    EXPECT_EQ(t.calls, (std::vector<std::string>{"notice:" + std::string(r.refusal)}));
+  }
+  // A bad setting does not matter to a command without its token.
+  ExecuteInput in = In("ATI");
+  in.autoEnterApn = true;
+  in.apn = "bad\"";
+  EXPECT_TRUE(PlanExecute(in).refusal.empty());
+}
+
+TEST(RunExecute, PasswordReplyIsWrittenAsASecret) {
+  ExecuteInput in = In("s3cret");
+  in.passwordPrompt = true;
+  RecordingTarget t;
+  EXPECT_TRUE(RunExecute(PlanExecute(in), false, false, t));
+  EXPECT_NE(std::find(t.calls.begin(), t.calls.end(), "secret:s3cret\r"), t.calls.end());
+}
+
 TEST(ExecutePlan, LogLineStampCut) {
   struct Row {
     std::string line;
@@ -164,21 +219,6 @@ TEST(ExecutePlan, SecretsMasked) {
   EXPECT_EQ(RedactSecrets("at+cpin=0000,1111\r"), "at+cpin=****\r");
 }
 
-class RecordingTarget : public IExecuteTarget {
- public:
-  void AppendLogLine(const std::string& text, const LocalTime&) override { calls.push_back("log:" + text); }
-  void EchoHex(const std::string& text) override { calls.push_back("hex:" + text); }
-  void EchoLocal(const std::string& text) override { calls.push_back("echo:" + text); }
-  void SetSentCommand(const std::string& sent, const std::string&) override { calls.push_back("sent:" + sent); }
-  int Write(const std::string& bytes) override {
-    calls.push_back("write:" + bytes);
-    return writeResult < -1 ? static_cast<int>(bytes.size()) : writeResult;
-  }
-  void Notice(const std::string& text) override { calls.push_back("notice:" + text); }
-  void ClearCommandLine() override { calls.push_back("clear"); }
-  int writeResult = -2;  // -2: all queued
-  std::vector<std::string> calls;
-};
 
 TEST(RunExecute, StepsInOrderAndShortWriteReported) {
   const ExecutePlan p = PlanExecute(In("ATI"));
