@@ -206,6 +206,7 @@ bool CAtChannel::TxFlush() {
   if (!Usable()) return true;
   std::lock_guard<std::mutex> lk(m_shared->lock);
   m_shared->tx.write = m_shared->tx.read;
+  ++m_shared->txFlushes;
   return false;
 }
 

@@ -49,6 +49,8 @@ struct DeviceSharedBlock {
   uint64_t rxGeneration = 0;
 
   ByteRing tx;
+  uint32_t txFlushes = 0;  // counts TxFlush, so a device that sends from the
+                           // ring in place knows its bytes were dropped meanwhile
   ByteRing rx;
   uint32_t rxLogged = 0;  // first received byte not yet passed to the log
 

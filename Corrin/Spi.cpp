@@ -307,6 +307,7 @@ bool CIMCSpi::StepState() {
         std::lock_guard<std::mutex> lk(sh.lock);
         n = std::min(sh.tx.Held(), kMaxPayload);
         sh.tx.CopyOut(sh.tx.read, reinterpret_cast<char*>(m_buf.data()) + 7, n);
+        m_txFlushesAtBuild = sh.txFlushes;
         word = sh.lineState;
       }
       m_buf[0] = 0x35;  // clock bytes out and in, MSB first, falling edge
@@ -332,8 +333,9 @@ bool CIMCSpi::StepState() {
       if (m_done < kExchangeSize) return false;
       {
         std::lock_guard<std::mutex> lk(sh.lock);
-        // A flush of the transmit ring meanwhile may have left fewer bytes.
-        sh.tx.CommitRead(std::min(m_payload, sh.tx.Held()));
+        // After a flush meanwhile the ring holds only bytes written since:
+        // none of them went out with this block.
+        if (sh.txFlushes == m_txFlushesAtBuild) sh.tx.CommitRead(m_payload);
       }
       m_done = 0;
       m_state = kReceive;

@@ -85,4 +85,5 @@ class CIMCSpi final : public CDevice {
   std::array<uint8_t, kExchangeSize> m_buf{};
   uint32_t m_done = 0;      // bytes sent or received in the current state
   uint32_t m_payload = 0;   // payload length of the block being sent
+  uint32_t m_txFlushesAtBuild = 0;
 };

@@ -392,7 +392,7 @@ TEST_F(SpiTest, FailedReadAbandonsAndTheRestOfTheBlockIsNotReadAsTheNextAnswer) 
   EXPECT_EQ(TakeRx(), "second");
 }
 
-TEST_F(SpiTest, FlushDuringAnExchangeLeavesTheTransmitRingConsistent) {
+TEST_F(SpiTest, FlushDuringAnExchangeKeepsWhatIsWrittenAfterIt) {
   Open();
   ASSERT_TRUE(Exchange());
   QueueTx(std::string(100, 'x'));
@@ -402,10 +402,12 @@ TEST_F(SpiTest, FlushDuringAnExchangeLeavesTheTransmitRingConsistent) {
   {
     auto& sh = dev->Shared();
     std::lock_guard<std::mutex> lk(sh.lock);
-    sh.tx.write = sh.tx.read;  // TxFlush
+    sh.tx.write = sh.tx.read;  // what TxFlush does
+    ++sh.txFlushes;
   }
+  QueueTx("NEW");  // written after the flush: not part of the block in flight
   ASSERT_TRUE(Exchange());
-  EXPECT_EQ(dev->TxHeld(), 0u);
+  EXPECT_EQ(dev->TxHeld(), 3u) << "bytes written after the flush were dropped";
 }
 
 // The bridge behind a real channel, with its own thread, as Connect uses it.
