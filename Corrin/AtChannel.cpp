@@ -137,8 +137,6 @@ void CAtChannel::DrainThreadError() {
   LogThreadError(severity, text);
 }
 
-void CAtChannel::LogReceived(const char* bytes, size_t n) { LogRxData(1, bytes, n); }
-
 int CAtChannel::RxAvailable() {
   if (!Usable()) return -1;
   std::string text;
@@ -193,13 +191,32 @@ int CAtChannel::TxFree() {
 
 bool CAtChannel::RxFlush() {
   if (!Usable()) return true;
+  std::vector<char> unlogged;
   {
     std::lock_guard<std::mutex> lk(m_shared->lock);
+    TakeUnloggedLocked(unlogged);  // dropped, but each received byte is logged once
     m_shared->rx.read = m_shared->rx.write;
     m_shared->rxLogged = m_shared->rx.read;
   }
   m_device->NotifyRxConsumed();
+  if (!unlogged.empty()) LogRxData(1, unlogged.data(), unlogged.size());
   return false;
+}
+
+void CAtChannel::TakeUnloggedLocked(std::vector<char>& out) {
+  ByteRing& rx = m_shared->rx;
+  const uint32_t unread = rx.Held();
+  uint32_t notLogged = ByteRing::Distance(m_shared->rxLogged, rx.write);
+  if (notLogged > unread) {  // the logged index had fallen behind
+    notLogged = unread;
+    m_shared->rxLogged = rx.read;
+  }
+  if (notLogged == 0) return;
+  if (HasSink()) {
+    out.resize(notLogged);
+    rx.CopyOut(m_shared->rxLogged, out.data(), notLogged);
+  }
+  m_shared->rxLogged = rx.write;
 }
 
 bool CAtChannel::TxFlush() {
@@ -214,7 +231,8 @@ int CAtChannel::FindInRx(std::string_view text, bool logFlag) {
   return FindInRxImpl(text, logFlag, nullptr);
 }
 
-int CAtChannel::FindInRxImpl(std::string_view text, bool logFlag, uint64_t* seenGeneration) {
+int CAtChannel::FindInRxImpl(std::string_view text, bool logFlag, uint64_t* seenGeneration,
+                             SearchResume* resume) {
   if (!Usable()) return -1;
   if (text.empty()) {
     if (seenGeneration) {
@@ -230,26 +248,18 @@ int CAtChannel::FindInRxImpl(std::string_view text, bool logFlag, uint64_t* seen
     std::lock_guard<std::mutex> lk(m_shared->lock);
     ByteRing& rx = m_shared->rx;
     if (seenGeneration) *seenGeneration = m_shared->rxGeneration;
-    uint32_t unread = rx.Held();
-    uint32_t notLogged = ByteRing::Distance(m_shared->rxLogged, rx.write);
-    if (notLogged > unread) {
-      notLogged = unread;
-      m_shared->rxLogged = rx.read;
-    }
-    if (notLogged) {
-      if (HasSink()) {
-        unlogged.resize(notLogged);
-        rx.CopyOut(m_shared->rxLogged, unlogged.data(), notLogged);
-      }
-      m_shared->rxLogged = rx.write;
-    }
+    const uint32_t unread = rx.Held();
+    TakeUnloggedLocked(unlogged);
     if (unread < text.size()) {
       result = -3;
     } else {
-      // Plain forward scan; the first full match wins.
+      // Plain forward scan; the first full match wins. Bytes only ever join
+      // at the end, so a wait need not look again where it found nothing.
       const uint32_t last = unread - static_cast<uint32_t>(text.size());
       const char first = text[0];
-      for (uint32_t off = 0; off <= last; ++off) {
+      uint32_t start = 0;
+      if (resume && resume->valid && resume->read == rx.read) start = resume->from;
+      for (uint32_t off = start; off <= last; ++off) {
         uint32_t pos = rx.read + off;
         if (rx.At(pos) != first) continue;
         uint32_t k = 1;
@@ -259,6 +269,7 @@ int CAtChannel::FindInRxImpl(std::string_view text, bool logFlag, uint64_t* seen
           break;
         }
       }
+      if (resume && result < 0) *resume = {true, rx.read, last + 1};
     }
   }
   if (!unlogged.empty()) LogRxData(logFlag ? 1 : 2, unlogged.data(), unlogged.size());
@@ -282,17 +293,18 @@ int CAtChannel::WaitImpl(std::string_view first, std::string_view second, bool e
   if (!Usable()) return -1;
   const uint64_t length = DeadlineLength(ms);
   if (HasSink()) LogInfo(4, "", "<", first, ">");
+  SearchResume firstResume, secondResume;
   for (;;) {
     uint64_t elapsed = m_clock->NowMs() - start;
     if (elapsed >= length) break;
     uint64_t seen = 0;
-    int r = FindInRxImpl(first, true, &seen);
+    int r = FindInRxImpl(first, true, &seen, &firstResume);
     if (r >= 0) {
       if (HasSink()) Log(5, "", "Got ", std::to_string(r));
       return r;
     }
     if (either) {
-      r = FindInRx(second, true);
+      r = FindInRxImpl(second, true, nullptr, &secondResume);
       if (r >= 0) {
         if (secondMatched) *secondMatched = true;
         if (HasSink()) Log(5, "", "Got ", std::to_string(r));

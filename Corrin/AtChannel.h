@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ChnlConfig.h"
 #include "Clock.h"
@@ -66,8 +67,20 @@ class CAtChannel : public CReporterClient {
   bool Usable();
   bool GetLine(int bit, int* state);
   bool SetLine(int bit, bool on);
-  // Search under the lock; reports the receive generation it searched.
-  int FindInRxImpl(std::string_view text, bool logFlag, uint64_t* seenGeneration);
+  // Where a wait's earlier passes left off: offsets before `from` (counted
+  // from the read index `read`) were ruled out already.
+  struct SearchResume {
+    bool valid = false;
+    uint32_t read = 0;
+    uint32_t from = 0;
+  };
+  // Search under the lock; reports the receive generation it searched and,
+  // with resume, skips what earlier passes of the same wait ruled out.
+  int FindInRxImpl(std::string_view text, bool logFlag, uint64_t* seenGeneration,
+                   SearchResume* resume = nullptr);
+  // Under the lock: copies out the received bytes not yet logged (only when a
+  // sink wants them) and marks them logged.
+  void TakeUnloggedLocked(std::vector<char>& out);
   int WaitImpl(std::string_view first, std::string_view second, bool either, uint32_t ms,
                bool* secondMatched);
   // Deadline length in ms: ms plus the modifier, never below 0.
@@ -76,7 +89,6 @@ class CAtChannel : public CReporterClient {
   // clears it. Returns the severity (0 none) and fills text.
   int TakeThreadErrorLocked(std::string& text);
   void LogThreadError(int severity, const std::string& text);
-  void LogReceived(const char* bytes, size_t n);
 
   IClock* m_clock;
   std::unique_ptr<CDevice> m_device;

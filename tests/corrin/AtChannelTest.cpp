@@ -59,6 +59,20 @@ TEST_F(ChannelTest, WaitSleepsUntilTheAnswerArrivesWithoutSpinning) {
   EXPECT_LE(clock.Sleeps(), 3);
 }
 
+TEST_F(ChannelTest, WaitFindsTextAfterAFlushOrAReadDuringIt) {
+  // A wait skips what it already searched; that must start over when the
+  // unread bytes are taken away under it.
+  TestChannel t(&clock);
+  TestDevice& dev = t.dev();
+  dev.Receive("xxxx-O-K-ERR-gone");
+  clock.After(100, [&] {
+    t.ch().RxFlush();
+    dev.Receive("OK");
+  });
+  EXPECT_EQ(t.ch().WaitFor("OK", 3000), 0);  // at offset 0 after the flush
+  EXPECT_EQ(clock.NowMs() - 1000, 100u);
+}
+
 TEST_F(ChannelTest, EmptyTextIsRefusedAndItsWaitRunsToTheDeadline) {
   TestChannel t(&clock);
   t.dev().Receive("OK");

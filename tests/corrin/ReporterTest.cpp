@@ -77,7 +77,9 @@ TEST(Logging, EachReceivedByteIsLoggedOnceWhicheverMeetsItFirst) {
   t.dev().Receive("tail");
   char buf[64];
   EXPECT_EQ(t.ch().Read(buf, 64), 10);
-  EXPECT_EQ(sink.All(LogKind::RxData), "\r\nOK\r\ntail");
+  t.dev().Receive("RING\r\n");
+  t.ch().RxFlush();  // dropped unread, but still logged
+  EXPECT_EQ(sink.All(LogKind::RxData), "\r\nOK\r\ntailRING\r\n");
 }
 
 TEST(Logging, LevelFilterAndLineFormat) {
