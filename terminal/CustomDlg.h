@@ -63,7 +63,6 @@ class CCustomDlg : public QWidget {
   void UpdateLineLamps();
   // Read by the receive loop: CTS fell at the latest lamp update.
   bool CtsDropSeen() const { return m_lamps.CtsDropSeen(); }
-  int LastCts() const { return m_lamps.LastCts(); }
 
   // The main dialog after reading its settings: check boxes from the host.
   void ApplyHostSettings();

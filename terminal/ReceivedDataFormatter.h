@@ -47,10 +47,6 @@ class CReceivedDataFormatter {
   bool TakeLogTail(std::string& line);
   void DropLogTail() { m_logCarry.clear(); }
 
-  bool PrevCr() const { return m_prevCr; }
-  bool LineStart() const { return m_lineStart; }
-  bool HexLineStart() const { return m_hexLineStart; }
-
  private:
   void FormatText(const char* b, size_t n, const FormatterSettings& s, std::string_view lastCommand,
                   const LocalTime& t, FormattedBlock& out, bool* endsCrLf);

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSettings>
 #include <algorithm>
 
 namespace {
@@ -148,10 +147,6 @@ std::vector<UsbModemRule> ParseUsbModemRules(const QStringList& lines) {
 std::vector<UsbModemRule> ParseUsbModemRulesText(const QString& text) {
   static const QRegularExpression separators(QStringLiteral("[;\\r\\n]"));
   return ParseUsbModemRules(text.split(separators, Qt::SkipEmptyParts));
-}
-
-std::vector<UsbModemRule> LoadUsbModemRules(const QSettings& settings) {
-  return ParseUsbModemRules(settings.value(QLatin1String(kUsbModemRulesKey)).toStringList());
 }
 
 QStringList BuildPortListEntries(const std::vector<PortInfo>& ports) {

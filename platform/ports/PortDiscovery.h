@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <vector>
 
-class QSettings;
 
 struct PortInfo {
   QString name;         // device path, e.g. /dev/ttyUSB0
@@ -25,13 +24,9 @@ struct UsbModemRule {
   bool operator==(const UsbModemRule&) const = default;
 };
 
-// The setting that holds the rules; shipped empty.
-inline constexpr const char* kUsbModemRulesKey = "UsbModemRules";
-
 // One rule a line: "vvvv:pppp:ii:Friendly name" with hex ids and a hex
 // interface number, or "*" for any interface. Malformed lines are skipped.
 std::vector<UsbModemRule> ParseUsbModemRules(const QStringList& lines);
-std::vector<UsbModemRule> LoadUsbModemRules(const QSettings& settings);
 // The rules as one text, as the settings file keeps them: rules separated
 // by ';' or line breaks.
 std::vector<UsbModemRule> ParseUsbModemRulesText(const QString& text);

@@ -219,15 +219,6 @@ TEST(ModemRules, ParsingSkipsMalformedLinesAndKeepsColonsInNames) {
   EXPECT_EQ(rules, expected);
 }
 
-TEST(ModemRules, LoadedFromTheSettingWhichMayBeAbsent) {
-  QTemporaryDir dir;
-  QSettings s(dir.path() + "/t.ini", QSettings::IniFormat);
-  EXPECT_TRUE(LoadUsbModemRules(s).empty());
-  s.setValue(kUsbModemRulesKey, QStringList{"1bc7:1201:3:Zarel LTE USB Modem #1"});
-  ASSERT_EQ(LoadUsbModemRules(s).size(), 1u);
-  EXPECT_EQ(LoadUsbModemRules(s)[0].friendlyName, "Zarel LTE USB Modem #1");
-}
-
 TEST(NaturalLess, OrdersDigitRunsByValue) {
   QStringList names{"ttyUSB10", "ttyS10", "ttyS2", "ttyACM0", "ttyS02x", "ttyUSB9", "ttyS"};
   std::sort(names.begin(), names.end(), NaturalLess);
