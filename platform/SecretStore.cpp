@@ -2,9 +2,6 @@
 
 #include <libsecret/secret.h>
 
-#include <chrono>
-#include <future>
-#include <thread>
 
 SecretStatus RunOnlySecretStore::Lookup(const std::string& name, std::string& out) {
   auto it = m_secrets.find(name);
@@ -69,31 +66,64 @@ bool LibsecretStore::Store(const std::string& name, const std::string& secret) {
   return true;
 }
 
+namespace {
+// What the probe's callback fills in. It lives on the heap: a callback that
+// comes after the probe gave up never runs, since its context is not
+// iterated again, and the record is then left behind rather than freed
+// under it.
+struct ProbeState {
+  bool done = false;
+  bool ok = false;
+};
+
+void OnServiceReady(GObject*, GAsyncResult* result, gpointer data) {
+  auto* st = static_cast<ProbeState*>(data);
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_finish(result, &error);
+  st->ok = service != nullptr && error == nullptr;
+  if (error) g_error_free(error);
+  if (service) g_object_unref(service);
+  st->done = true;
+}
+
+gboolean OnProbeTimeout(gpointer data) {
+  *static_cast<bool*>(data) = true;
+  return G_SOURCE_REMOVE;
+}
+
+// Iterates ctx until the probe is done or ms have passed.
+void RunUntil(GMainContext* ctx, const ProbeState& st, int ms) {
+  bool late = false;
+  GSource* timer = g_timeout_source_new(static_cast<guint>(ms));
+  g_source_set_callback(timer, OnProbeTimeout, &late, nullptr);
+  g_source_attach(timer, ctx);
+  while (!st.done && !late) g_main_context_iteration(ctx, TRUE);
+  g_source_destroy(timer);
+  g_source_unref(timer);
+}
+}  // namespace
+
 bool LibsecretStore::Reachable(int timeoutMs) {
   // Without a session bus there is nothing to ask.
   if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) return false;
-  // The probe may have to wait for service activation; bound it and cancel.
+  // The probe may have to wait for service activation: ask asynchronously on
+  // a context of our own, and give up (cancelled) when the time is over.
+  GMainContext* ctx = g_main_context_new();
+  g_main_context_push_thread_default(ctx);
   GCancellable* cancel = g_cancellable_new();
-  g_object_ref(cancel);  // the probe's own reference
-  auto probe = std::async(std::launch::async, [cancel] {
-    GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancel, &error);
-    bool ok = service != nullptr && error == nullptr;
-    if (error) g_error_free(error);
-    if (service) g_object_unref(service);
-    g_object_unref(cancel);
-    return ok;
-  });
-  bool ok = false;
-  if (probe.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready) {
-    ok = probe.get();
-  } else {
+  auto* st = new ProbeState;
+  secret_service_get(SECRET_SERVICE_OPEN_SESSION, cancel, OnServiceReady, st);
+  RunUntil(ctx, *st, timeoutMs);
+  if (!st->done) {
     g_cancellable_cancel(cancel);
-    // Cancellation ends the call promptly; still bound the wait.
-    if (probe.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready)
-      probe.get();
+    RunUntil(ctx, *st, 100);  // a cancelled call normally reports at once
   }
+  const bool done = st->done;
+  const bool ok = done && st->ok;
+  if (done) delete st;
   g_object_unref(cancel);
+  g_main_context_pop_thread_default(ctx);
+  g_main_context_unref(ctx);
   return ok;
 }
 
