@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "GsmAlphabet.h"
 
@@ -63,6 +64,16 @@ std::string ShowDigits(std::string digits) {
     }
   }
   return digits;
+}
+
+// The digits of an address field as shown: semi-octet 1111 is a filler
+// wherever it stands (some encoders write one after '*' or '#', not only
+// after an odd last digit), never a digit; at most useful digits are kept.
+std::string AddressDigits(const std::string& swapped, size_t useful) {
+  std::string digits;
+  for (size_t i = 0; i < swapped.size() && digits.size() < useful; ++i)
+    if (swapped[i] != 'F' && swapped[i] != 'f') digits.push_back(swapped[i]);
+  return ShowDigits(std::move(digits));
 }
 
 // Type-of-address number types (bits 6-4).
@@ -147,12 +158,11 @@ int CSmsPdu::Decode(std::string hex) {
   if (hex.size() < pos + 2) return kBadStart;
   if (m_nSmscLength != 0) {
     m_nSmscType = HexToInt(hex.substr(2, 2));
-    std::string digits = SwapSemiOctets(hex.substr(4, 2 * size_t(m_nSmscLength) - 2));
-    if (!digits.empty() && (digits.back() == 'F' || digits.back() == 'f')) digits.pop_back();
-    m_strSmscNumber = ShowDigits(digits);
+    std::string swapped = SwapSemiOctets(hex.substr(4, 2 * size_t(m_nSmscLength) - 2));
+    m_strSmscNumber = AddressDigits(swapped, swapped.size());
   } else {
     m_nSmscType = 0;
-    m_strSmscNumber = "0";
+    m_strSmscNumber.assign(1, '0');  // not = "0": GCC 12 warns falsely (-Wrestrict)
   }
   int first = HexToInt(hex.substr(pos, 2));
   pos += 2;
@@ -183,8 +193,8 @@ int CSmsPdu::DecodeDeliver(const std::string& hex, size_t pos) {
     pos += take;
   } else {
     if (Remaining(hex, pos) < n) return kDeliverAddressShort;
-    std::string digits = SwapSemiOctets(hex.substr(pos, n)).substr(0, size_t(std::max(m_nAddressLength, 0)));
-    m_strAddress = (IsInternational(m_nAddressType) ? "+" : "") + ShowDigits(digits);
+    std::string digits = AddressDigits(SwapSemiOctets(hex.substr(pos, n)), size_t(std::max(m_nAddressLength, 0)));
+    m_strAddress = (IsInternational(m_nAddressType) ? "+" : "") + digits;
     pos += n;
   }
   if (!ReadOctet(hex, pos, m_nProtocolId)) return kDeliverNoProtocolId;
@@ -204,8 +214,8 @@ int CSmsPdu::DecodeSubmit(const std::string& hex, size_t pos, int firstOctet) {
   if (!ReadOctet(hex, pos, m_nAddressType)) return kSubmitNoAddressType;
   size_t n = (size_t(std::max(m_nAddressLength, 0)) + 1) & ~size_t(1);
   if (Remaining(hex, pos) < n) return kSubmitAddressShort;
-  std::string digits = SwapSemiOctets(hex.substr(pos, n)).substr(0, size_t(std::max(m_nAddressLength, 0)));
-  m_strAddress = (IsInternational(m_nAddressType) ? "+" : "") + ShowDigits(digits);
+  std::string digits = AddressDigits(SwapSemiOctets(hex.substr(pos, n)), size_t(std::max(m_nAddressLength, 0)));
+  m_strAddress = (IsInternational(m_nAddressType) ? "+" : "") + digits;
   pos += n;
   if (!ReadOctet(hex, pos, m_nProtocolId)) return kSubmitNoProtocolId;
   if (!ReadOctet(hex, pos, m_nDcs)) return kSubmitNoDcs;
@@ -237,34 +247,39 @@ int CSmsPdu::DecodeUserData(const std::string& hex, size_t pos) {
   if (left < chars) return kUserDataShort;
   if (left > chars) return kUserDataLong;
   m_strUserData = hex.substr(pos, chars);
+  std::vector<uint8_t> octets = HexOctets(m_strUserData);
+  size_t header = 0;
+  if (m_bHasUdh) {
+    // The header (its length octet first) must lie inside the user data: in
+    // whole octets, and for 7-bit text within TP-UDL's septets with its fill
+    // bits. A PDU that announces more is broken and its text is not shown.
+    if (!octets.empty()) {
+      m_nUdhLength = octets[0];
+      header = size_t(m_nUdhLength) + 1;
+    }
+    size_t inLength = m_nAlphabet == kGsm7 ? (header * 8 + 6) / 7 : header;
+    if (octets.empty() || header > octets.size() || inLength > udl) {
+      m_strText.clear();
+      return kUserDataHeaderShort;
+    }
+  }
   switch (m_nAlphabet) {
-    case kUcs2: DecodeUcs2(); break;
-    case kData8: DecodeData8(); break;
-    default: DecodeSeptets(); break;
+    case kUcs2: DecodeUcs2(octets, header); break;
+    case kData8: m_strText = m_strUserData.substr(2 * header); break;
+    default: DecodeSeptets(octets, header); break;
   }
   return kOk;
 }
 
-// Octets taken by the user-data header with its length octet; 0 without one,
-// SIZE_MAX when the header does not fit the octets there are.
-static size_t HeaderOctets(const std::vector<uint8_t>& octets, int hasUdh, int& udhLength) {
-  if (!hasUdh) return 0;
-  if (octets.empty()) return SIZE_MAX;
-  udhLength = octets[0];
-  size_t n = size_t(udhLength) + 1;
-  return n <= octets.size() ? n : SIZE_MAX;
-}
-
-void CSmsPdu::DecodeSeptets() {
-  std::vector<uint8_t> octets = HexOctets(m_strUserData);
+void CSmsPdu::DecodeSeptets(const std::vector<uint8_t>& octets, size_t header) {
+  // Exactly TP-UDL septets, so the fill bits after them (zeros, or the CR
+  // that pads a text of 8n-1 septets) are never read as a character, and a
+  // CR that TP-UDL counts is always kept.
   size_t udl = size_t(std::max(m_nUserDataLength, 0));
   size_t count = std::min(udl, octets.size() * 8 / 7);
-  size_t header = HeaderOctets(octets, m_bHasUdh, m_nUdhLength);
   // The header with its fill bits ends on a septet boundary.
-  size_t skip = header == SIZE_MAX ? SIZE_MAX : (header * 8 + 6) / 7;
   std::vector<uint8_t> septets;
-  if (skip <= count)
-    for (size_t k = skip; k < count; ++k) septets.push_back(SeptetAt(octets, k));
+  for (size_t k = (header * 8 + 6) / 7; k < count; ++k) septets.push_back(SeptetAt(octets, k));
   // A message of 8n septets ending in CR is sent with a second CR, counted in
   // the length (3GPP TS 23.038 packing): that CR is not part of the text.
   if (udl % 8 == 1 && septets.size() >= 2 && septets.back() == 13 && septets[septets.size() - 2] == 13)
@@ -274,24 +289,14 @@ void CSmsPdu::DecodeSeptets() {
   m_strWideText += text;
 }
 
-void CSmsPdu::DecodeUcs2() {
-  std::vector<uint8_t> octets = HexOctets(m_strUserData);
-  size_t header = HeaderOctets(octets, m_bHasUdh, m_nUdhLength);
+void CSmsPdu::DecodeUcs2(const std::vector<uint8_t>& octets, size_t header) {
   std::string narrow;
-  if (header != SIZE_MAX) {
-    for (size_t i = header; i + 1 < octets.size(); i += 2) {
-      char16_t unit = char16_t(octets[i] << 8 | octets[i + 1]);
-      m_strWideText.push_back(unit);
-      if (unit <= 0xFF) narrow.push_back(static_cast<char>(unit));
-    }
+  for (size_t i = header; i + 1 < octets.size(); i += 2) {
+    char16_t unit = char16_t(octets[i] << 8 | octets[i + 1]);
+    m_strWideText.push_back(unit);
+    if (unit <= 0xFF) narrow.push_back(static_cast<char>(unit));
   }
   m_strText = narrow;
-}
-
-void CSmsPdu::DecodeData8() {
-  std::vector<uint8_t> octets = HexOctets(m_strUserData);
-  size_t header = HeaderOctets(octets, m_bHasUdh, m_nUdhLength);
-  m_strText = header == SIZE_MAX ? std::string() : m_strUserData.substr(2 * header);
 }
 
 void CSmsPdu::SetTimeTexts() {

@@ -33,6 +33,7 @@ class CSmsPdu {
     kSubmitNoUserDataLength = -24,
     kUserDataShort = -25,
     kUserDataLong = -26,
+    kUserDataHeaderShort = -27,  // user-data header flag set, header longer than the user data
     kDeliverNoAddressLength = -33,
     kDeliverNoAddressType = -34,
     kDeliverAddressShort = -35,
@@ -81,7 +82,10 @@ class CSmsPdu {
   //   0: message is ISO 8859-1 text, sent in the GSM 7-bit alphabet;
   //   1: message is the 8-bit data as hex text;
   //   2: message is UCS2 as hex text, four digits per UTF-16 unit.
-  // noNumberFlag != 0 leaves the destination empty.
+  // noNumberFlag != 0 leaves the destination empty. The result is empty
+  // (refused) when the number holds more than 20 digits ('*' and '#' count,
+  // separators do not) or when hex user data are not whole octets of hex
+  // digits (whole four-digit units for UCS2).
   std::string Encode(const std::string& number, const std::string& message, int noNumberFlag);
   // The same with UTF-16 text: sent as UCS2 when m_nAlphabet is 2, else in
   // the GSM 7-bit alphabet (Greek capitals and the euro sign included).
@@ -118,9 +122,10 @@ class CSmsPdu {
   int DecodeDeliver(const std::string& hex, size_t pos);
   int DecodeSubmit(const std::string& hex, size_t pos, int firstOctet);
   int DecodeUserData(const std::string& hex, size_t pos);
-  void DecodeSeptets();
-  void DecodeUcs2();
-  void DecodeData8();
+  // octets: the user data; header: octets of the user-data header, with its
+  // length octet, that come before the text.
+  void DecodeSeptets(const std::vector<uint8_t>& octets, size_t header);
+  void DecodeUcs2(const std::vector<uint8_t>& octets, size_t header);
   void SetTimeTexts();
   std::string EncodeFrame(const std::string& number, int noNumberFlag, int dcs, int udl,
                           const std::string& userData) const;

@@ -2,6 +2,7 @@
 // input, and the hex helpers.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "SmsPdu.h"
@@ -25,6 +26,8 @@ struct DeliverCase {
   std::u16string wide;
   int alphabet;
 };
+// Failures name the case rather than dump its bytes.
+void PrintTo(const DeliverCase& c, std::ostream* os) { *os << c.name; }
 
 class DeliverVectors : public ::testing::TestWithParam<DeliverCase> {};
 
@@ -51,6 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
                     u"hellohello", 0},
         DeliverCase{"StarAndHashDigits", Deliver("04811AB2", "00", "0A", kHello), "*12#", "hellohello",
                     u"hellohello", 0},
+        // A filler (semi-octet F) after '*', counted in the length or not.
+        DeliverCase{"FillerInsideCounted", Deliver("0681FA6735", "00", "0A", kHello), "*7653", "hellohello",
+                    u"hellohello", 0},
+        DeliverCase{"FillerInsideNotCounted", Deliver("0581FA6735", "00", "0A", kHello), "*7653", "hellohello",
+                    u"hellohello", 0},
+        DeliverCase{"FillerAfterHashInternational", Deliver("0591FB21F3", "00", "0A", kHello), "+#123", "hellohello",
+                    u"hellohello", 0},
         DeliverCase{"AlphanumericOriginator", Deliver("12D0" + kHello, "00", "0A", kHello), "hellohello",
                     "hellohello", u"hellohello", 0},
         // Eight characters in seven octets, the last septet not a fill.
@@ -71,8 +81,13 @@ INSTANTIATE_TEST_SUITE_P(
         DeliverCase{"EscapeFallbacks", Deliver("04812143", "00", "06", "9BE06623DC00"), "1234", "A B ", u"A B ", 0},
         DeliverCase{"ExtensionTable", Deliver("04812143", "00", "06", "9BF286B7F101"), "1234", "?[]", u"€[]", 0},
         DeliverCase{"GreekCapitals", Deliver("04812143", "00", "02", "1009"), "1234", "??", u"ΔΦ", 0},
+        // CR and the octet boundary (3GPP TS 23.038): a CR in the 7 fill bits
+        // of 8n-1 septets is padding; a CR that TP-UDL counts is text, also
+        // when it ends exactly on an octet boundary.
         DeliverCase{"SevenCharsCrPaddingDropped", Deliver("04812143", "00", "07", "31D98C56B3DD1A"), "1234",
                     "1234567", u"1234567", 0},
+        DeliverCase{"EightCharsLastCrKept", Deliver("04812143", "00", "08", "61F1985C369F1B"), "1234",
+                    "abcdefg\r", u"abcdefg\r", 0},
         DeliverCase{"EightCharsEndingCrKeepOne", Deliver("04812143", "00", "09", "61F1985C369F1B0D"), "1234",
                     "abcdefg\r", u"abcdefg\r", 0},
         DeliverCase{"ConcatenationHeader7Bit",
@@ -154,12 +169,33 @@ TEST(SmsPduDecode, AlphabetFromCodingGroups) {
   }
 }
 
-TEST(SmsPduDecode, HeaderLongerThanUserDataGivesNoText) {
+// A header flag whose header does not fit the user data marks a broken PDU:
+// an error result, and no text, not even the previous decode's.
+TEST(SmsPduDecode, HeaderLongerThanUserDataIsAnError) {
+  struct Case {
+    const char* name;
+    std::string pdu;
+  };
+  const Case cases[] = {
+      {"SevenBitEmpty", Deliver("04812143", "00", "00", "", "44")},
+      {"SevenBitHeaderPastOctets", Deliver("04812143", "00", "02", "0A01", "44")},
+      // Six octets hold the header, but its 7 septets exceed TP-UDL 6.
+      {"SevenBitHeaderPastLength", Deliver("04812143", "00", "06", "050003CC0201", "44")},
+      {"SevenBitHeaderNotHex", Deliver("04812143", "00", "02", "ZZ01", "44")},
+      {"EightBitEmpty", Deliver("04812143", "04", "00", "", "44")},
+      {"EightBitHeaderPastOctets", Deliver("04812143", "04", "04", "050003CC", "44")},
+      {"Ucs2HeaderPastOctets", Deliver("04812143", "08", "02", "0A01", "44")},
+      {"SubmitHeaderPastOctets", "00510004812143" "0000AA" "02" "0A01"},
+  };
+  for (const Case& c : cases) {
+    CSmsPdu pdu;
+    ASSERT_EQ(pdu.Decode(Deliver("04812143", "00", "0A", kHello)), 0);
+    EXPECT_EQ(pdu.Decode(c.pdu), CSmsPdu::kUserDataHeaderShort) << c.name;
+    EXPECT_EQ(pdu.m_strText, "") << c.name;
+  }
+  // The header that just fits is fine: 7 septets, no text after it.
   CSmsPdu pdu;
-  ASSERT_EQ(pdu.Decode(Deliver("04812143", "00", "02", "0A01", "44")), 0);
-  EXPECT_EQ(pdu.m_nUdhLength, 10);
-  EXPECT_EQ(pdu.m_strText, "");
-  ASSERT_EQ(pdu.Decode(Deliver("04812143", "08", "02", "0A01", "44")), 0);
+  EXPECT_EQ(pdu.Decode(Deliver("04812143", "00", "07", "050003CC020100", "44")), 0);
   EXPECT_EQ(pdu.m_strText, "");
 }
 
@@ -183,6 +219,8 @@ struct SubmitCase {
   int validity;
   std::string text;
 };
+// Failures name the case rather than dump its bytes.
+void PrintTo(const SubmitCase& c, std::ostream* os) { *os << c.name; }
 
 class SubmitVectors : public ::testing::TestWithParam<SubmitCase> {};
 
@@ -207,6 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
         SubmitCase{"EnhancedValidity", "0009000B916407281553F80000" + std::string("01AB0000000000") + "0A" + kHello, "+46708251358", 0x01,
                    "hellohello"},
         SubmitCase{"NationalDestination", "001100048121430000AA0A" + kHello, "1234", 0xAA, "hellohello"},
+        SubmitCase{"FillerInsideDestination", "0011000681FA67350000AA0A" + kHello, "*7653", 0xAA, "hellohello"},
         SubmitCase{"NoDestination", "00110000810000AA0A" + kHello, "", 0xAA, "hellohello"},
         SubmitCase{"OtherTypeOneValidityOctet", "001A000B916407281553F80000AA0A" + kHello, "+46708251358", 0xAA,
                    "hellohello"},
@@ -214,12 +253,101 @@ INSTANTIATE_TEST_SUITE_P(
                    "hellohello"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// PDUs in the form networks deliver them and modules list them (+CMGL in PDU
+// mode): service centre present, alphanumeric senders, concatenation headers.
+const std::string kStamp2025 = "52407151000040";  // 17-04-2025 15:00:00, zone +1 h
+
+TEST(SmsPduRealWorld, PublishedDeliverWithServiceCentre) {
+  CSmsPdu pdu;
+  ASSERT_EQ(pdu.Decode("07911326040000F0040B911346610089F60000208062917314080CC8F71D14969741F977FD07"), 0);
+  EXPECT_EQ(pdu.m_strSmscNumber, "31624000000");
+  EXPECT_EQ(pdu.m_strAddress, "+31641600986");
+  EXPECT_EQ(pdu.m_strDate, "26-08-2002");
+  EXPECT_EQ(pdu.m_strText, "How are you?");
+}
+
+TEST(SmsPduRealWorld, AlphanumericSenderOfSevenCharacters) {
+  // Length 0D: 13 semi-octets hold 7 septets; the last octet's fill is zero.
+  CSmsPdu pdu;
+  ASSERT_EQ(pdu.Decode("07914477790000F0040DD049B7F93D6D4E010000" + kStamp2025 +
+                       "11D0B07C5C668366A0F41C242F87C979"),
+            0);
+  EXPECT_EQ(pdu.m_strSmscNumber, "44779700000");
+  EXPECT_EQ(pdu.m_nAddressType, 0xD0);
+  EXPECT_EQ(pdu.m_strAddress, "InfoSMS");
+  EXPECT_EQ(pdu.m_strDate, "17-04-2025");
+  EXPECT_EQ(pdu.m_strTime, "15:00:00 +1");
+  EXPECT_EQ(pdu.m_strText, "Parcel 3 is ready");
+}
+
+TEST(SmsPduRealWorld, ConcatenatedSevenBitInTwoParts) {
+  // 8-bit reference header (05 00 03 ref total seq): 6 octets and one fill
+  // bit, 7 septets; part one is full (TP-UDL A0, 140 octets).
+  const std::string head = "07914477790000F0440B914477123456F80000" + kStamp2025;
+  const std::string part1 =
+      head + "A00500032A0201C2E231B96C3EA3D3EAB0784C2E9BCFE8B43A2C1E93CBE6333AAD0E8BC7E4B2F98C4EABC3E231B96C3EA3D3EA"
+             "B0784C2E9BCFE8B43A2C1E93CBE6333AAD0E8BC7E4B2F98C4EABC3E231B96C3EA3D3EAB0784C2E9BCFE8B43A2C1E93CBE6333AAD"
+             "0E8BC7E4B2F98C4EABC3E231B96C3EA3D3EAB0784C2E9BCFE8B43A2C1E93CBE6333AAD0E8BC7";
+  const std::string part2 = head + "100500032A0202CA6E32E86D06A5E9";
+  std::string whole;
+  for (const std::string& part : {part1, part2}) {
+    CSmsPdu pdu;
+    ASSERT_EQ(pdu.Decode(part), 0);
+    EXPECT_EQ(pdu.m_bHasUdh, 0x40);
+    EXPECT_EQ(pdu.m_nUdhLength, 5);
+    EXPECT_EQ(pdu.m_strAddress, "+44772143658");
+    whole += pdu.m_strText;
+  }
+  std::string expected;
+  while (expected.size() < 153) expected += "abcdefghij";
+  expected.resize(153);
+  EXPECT_EQ(whole, expected + "end of it");
+}
+
+TEST(SmsPduRealWorld, SixteenBitReferenceHeaders) {
+  // 7-bit: a 7-octet header is exactly 8 septets, no fill bits.
+  CSmsPdu gsm;
+  ASSERT_EQ(gsm.Decode("00440B914477123456F80000" + kStamp2025 + "0D06080412340301C8329BFD06"), 0);
+  EXPECT_EQ(gsm.m_nUdhLength, 6);
+  EXPECT_EQ(gsm.m_strText, "Hello");
+  // UCS2 with the euro sign, which only the wide text holds.
+  CSmsPdu ucs2;
+  ASSERT_EQ(ucs2.Decode("0791448720003023440C91447712345678" "0008" + kStamp2025 +
+                        "15060804ABCD02010047007200FC00DF0065002020AC"),
+            0);
+  EXPECT_EQ(ucs2.m_strSmscNumber, "447802000332");
+  EXPECT_EQ(ucs2.m_strAddress, "+447721436587");
+  EXPECT_EQ(ucs2.m_strWideText, u"Grüße €");
+  EXPECT_EQ(ucs2.m_strText, "Gr\xFC\xDF" "e ");
+}
+
+TEST(SmsPduRealWorld, CrAtTheOctetBoundaryBehindAHeader) {
+  // The same 14 octets: a 6-octet header (7 septets) then "abcdefgh" and a CR
+  // in the last 7 bits. TP-UDL 15 makes the CR padding, 16 makes it text.
+  const std::string ud = "0500032A0201C2E231B96C3EA31B";
+  CSmsPdu pdu;
+  ASSERT_EQ(pdu.Decode(Deliver("04812143", "00", "0F", ud, "44")), 0);
+  EXPECT_EQ(pdu.m_strText, "abcdefgh");
+  ASSERT_EQ(pdu.Decode(Deliver("04812143", "00", "10", ud, "44")), 0);
+  EXPECT_EQ(pdu.m_strText, "abcdefgh\r");
+}
+
+TEST(SmsPduRealWorld, FillerInServiceCentreNumber) {
+  // Service centre "*5#1": the filler after '*' and the final one both go.
+  CSmsPdu pdu;
+  ASSERT_EQ(pdu.Decode("0481FAB5F1" + Deliver("04812143", "00", "0A", kHello).substr(2)), 0);
+  EXPECT_EQ(pdu.m_strSmscNumber, "*5#1");
+  EXPECT_EQ(pdu.m_strText, "hellohello");
+}
+
 // Each PDU below is cut just before the field whose absence its code names.
 struct TruncCase {
   const char* name;
   std::string pdu;
   int result;
 };
+// Failures name the case rather than dump its bytes.
+void PrintTo(const TruncCase& c, std::ostream* os) { *os << c.name; }
 
 class Truncated : public ::testing::TestWithParam<TruncCase> {};
 
