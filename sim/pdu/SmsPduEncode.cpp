@@ -19,6 +19,15 @@ std::string Hex2(int v) {
 
 // Hex user data (UCS2 or 8-bit) cut to the 140 octets a PDU carries, without
 // splitting a UCS2 surrogate pair.
+// Hex user data as the callers hand it over: whole octets of hex digits
+// (either case), and whole UTF-16 units for UCS2.
+bool IsWholeHex(const std::string& hex, bool ucs2) {
+  if (hex.size() % (ucs2 ? 4 : 2) != 0) return false;
+  return std::all_of(hex.begin(), hex.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+  });
+}
+
 std::string LimitHexUserData(const std::string& hex, bool ucs2) {
   if (hex.size() <= 2 * kMaxUserDataOctets) return hex;
   std::string out = hex.substr(0, 2 * kMaxUserDataOctets);
@@ -114,7 +123,6 @@ std::string CSmsPdu::EncodeFrame(const std::string& number, int noNumberFlag, in
     // and B; separators and anything else that is no semi-octet are left out.
     for (char c : number) {
       if (c == '+') international = true;
-      if (digits.size() >= kMaxAddressDigits) continue;
       if (c >= '0' && c <= '9')
         digits.push_back(c);
       else if (c == '*')
@@ -122,6 +130,8 @@ std::string CSmsPdu::EncodeFrame(const std::string& number, int noNumberFlag, in
       else if (c == '#')
         digits.push_back('B');
     }
+    // Cutting the number would address someone else.
+    if (digits.size() > kMaxAddressDigits) return {};
   }
   size_t length = digits.size();
   if (length % 2) digits.push_back('F');
@@ -133,6 +143,8 @@ std::string CSmsPdu::EncodeFrame(const std::string& number, int noNumberFlag, in
 
 std::string CSmsPdu::Encode(const std::string& number, const std::string& message, int noNumberFlag) {
   if (m_nAlphabet == kUcs2 || m_nAlphabet == kData8) {
+    // Broken hex would give a PDU that the module or the receiver cannot read.
+    if (!IsWholeHex(message, m_nAlphabet == kUcs2)) return {};
     std::string data = LimitHexUserData(message, m_nAlphabet == kUcs2);
     return EncodeFrame(number, noNumberFlag, m_nAlphabet == kUcs2 ? 0x08 : 0x04, int(data.size() / 2), data);
   }

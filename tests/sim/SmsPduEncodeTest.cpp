@@ -2,6 +2,7 @@
 // padding and the extension table, UCS2.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "PhoneNumber.h"
@@ -22,6 +23,8 @@ struct EncodeCase {
   int noNumber;
   std::string pdu;
 };
+// Failures name the case rather than dump its bytes.
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
 
 class EncodeVectors : public ::testing::TestWithParam<EncodeCase> {};
 
@@ -51,6 +54,36 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"CodesOfTable", "1234", "?@\xE9$\xA4", 0, "001100048121430000be053F40414002"},
         EncodeCase{"OutsideAlphabetIsStar", "1234", "\xAE", 0, "001100048121430000be012A"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A number that does not fit the address field, or hex user data that are
+// not whole octets, give the empty result instead of a PDU for something else.
+TEST(SmsPduEncode, RefusesWhatCannotBeSentAsGiven) {
+  CSmsPdu pdu;
+  pdu.m_nAlphabet = 0;
+  EXPECT_EQ(pdu.Encode("+1234567890123456789012", "Hi", 0), "");
+  EXPECT_EQ(pdu.Encode("123456789012345678901", "Hi", 0), "");
+  EXPECT_EQ(pdu.Encode("*1234567890123456789#", "Hi", 0), "");  // '*' and '#' are digits too
+  EXPECT_EQ(pdu.Encode("+1234567890123456789012", u"Hi", 0), "");
+  // 20 digits fit, separators do not count, and the no-number flag ignores the number.
+  EXPECT_EQ(pdu.Encode("+12345678901234567890", "Hi", 0),
+            "00110014912143658709214365870900" "00be02C834");
+  EXPECT_EQ(pdu.Encode("1234-5678-9012-3456-7890", "Hi", 0).substr(0, 10), "0011001481");
+  EXPECT_EQ(pdu.Encode("+1234567890123456789012", "Hi", 1), "0011000081" "0000be02C834");
+
+  struct Hex {
+    int alphabet;
+    const char* data;
+  };
+  for (const Hex& h : {Hex{2, "00410"}, Hex{2, "004100"}, Hex{2, "00G1"}, Hex{2, "0041 0042"}, Hex{1, "ABC"},
+                       Hex{1, "AB-CD"}, Hex{1, "0x41"}}) {
+    pdu.m_nAlphabet = h.alphabet;
+    EXPECT_EQ(pdu.Encode("+4912", h.data, 0), "") << h.data;
+  }
+  pdu.m_nAlphabet = 2;
+  EXPECT_EQ(pdu.Encode("+4912", "00e9", 0), "00110004919421" "0008be0200e9");
+  pdu.m_nAlphabet = 1;
+  EXPECT_EQ(pdu.Encode("+4912", "", 0), "00110004919421" "0004be00");
+}
 
 TEST(SmsPduEncode, CutsAt160Septets) {
   std::string text(161, 'a');
@@ -122,7 +155,10 @@ TEST(SmsPduEncode, PhoneNumberCheck) {
   };
   for (const Case& c : {Case{"+491711234", true}, Case{"0171-123-45", true}, Case{"-", true}, Case{"", true},
                         Case{"*31#", false}, Case{"#31", true}, Case{"12#", false}, Case{"12 34", false},
-                        Case{"a123", false}, Case{"12b", false}, Case{"1+2", false}, Case{"(030)1", false}}) {
+                        Case{"a123", false}, Case{"12b", false}, Case{"1+2", false}, Case{"(030)1", false},
+                        Case{"+12345678901234567890", true}, Case{"+123456789012345678901", false},
+                        Case{"1234-5678-9012-3456-7890", true}, Case{"*1234567890123456789", true},
+                        Case{"*12345678901234567890", false}}) {
     EXPECT_EQ(IsPhoneNumberValid(c.number), c.valid) << c.number;
   }
 }
