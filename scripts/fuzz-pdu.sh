@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the SMS PDU decoder's libFuzzer target with clang and runs it from the
-# checked-in corpus for a bounded time. Fails when the fuzzer finds a crash.
+# Builds the SMS PDU codec's libFuzzer target (decoder on any text, encoder
+# round trips) with clang and runs it from the checked-in corpus for a bounded
+# time. Fails when the fuzzer finds a crash or a broken round trip.
 # PDU_FUZZ_SECONDS sets the time (default 45).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -8,7 +9,7 @@ seconds="${PDU_FUZZ_SECONDS:-45}"
 out="$root/build-fuzz"
 mkdir -p "$out"
 
-echo "== SMS PDU decoder fuzzing (${seconds} s) =="
+echo "== SMS PDU codec fuzzing (${seconds} s) =="
 clang++ -std=c++20 -O1 -g -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I "$root/sim/pdu" \
@@ -27,7 +28,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   -artifact_prefix="$out/" >"$log" 2>&1 || rc=$?
 if [ "$rc" -ne 0 ]; then
   cat "$log"
-  echo "SMS PDU decoder fuzzing failed ($rc); the input is in $out/" >&2
+  echo "SMS PDU codec fuzzing failed ($rc); the input is in $out/" >&2
   exit "$rc"
 fi
 grep -E '^(Done|stat::)' "$log"
