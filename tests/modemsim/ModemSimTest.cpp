@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ModemSim.h"
+#include "Scenarios.h"
 
 namespace {
 
@@ -94,6 +97,38 @@ TEST(ModemSimScenario, TextFormEntriesAndErrors) {
   }
 }
 
+// What a newcomer copies: the scenario file of the README, and every
+// ready-made module.
+TEST(ModemSimScenario, ReadmeExampleAndNamedScenariosLoad) {
+  std::ifstream in(modemsim::ScenarioFolder() + "/../README.md");
+  ASSERT_TRUE(in) << "tools/modemsim/README.md";
+  std::string line, block;
+  bool inSection = false;
+  int fences = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("## ", 0) == 0) inSection = line == "## Scenario files";
+    if (!inSection) continue;
+    if (line == "```") {
+      if (++fences == 2) break;
+      continue;
+    }
+    if (fences == 1) block += line + "\n";
+  }
+  ASSERT_EQ(fences, 2) << "no scenario example under \"## Scenario files\"";
+  Scenario example = Scenario::Default();
+  std::string error;
+  EXPECT_TRUE(example.Parse(block, &error)) << error;
+  EXPECT_EQ(example.state.sim, "SIM PIN");
+  EXPECT_EQ(example.chunkGapMs, 2);
+
+  std::vector<std::string> names = modemsim::ScenarioNames();
+  EXPECT_GE(names.size(), 8u);
+  for (const std::string& name : names) {
+    Scenario s;
+    EXPECT_TRUE(modemsim::LoadNamedScenario(name, &s, &error)) << name << ": " << error;
+  }
+}
+
 TEST(ModemSimScenario, ReplyFromText) {
   struct Case { const char* text; size_t lines; const char* result; };
   const Case cases[] = {
@@ -129,6 +164,80 @@ TEST_F(ModemSimPty, EchoResultFormsAndUnknownCommands) {
   EXPECT_EQ(sim.Commands().size(), 9u);
   EXPECT_EQ(sim.Commands()[1], "at+cgmm");
   EXPECT_FALSE(sim.State().echo);
+}
+
+// The commands a user types first get the answers of a real module, in
+// order: later lines see the state earlier ones set.
+TEST_F(ModemSimPty, FirstCommandsOfACellularModule) {
+  sim.UpdateState([](modemsim::SimState& s) { s.echo = false; });
+  Client c(sim.SlavePath());
+  struct Step {
+    const char* command;
+    const char* answer;
+  };
+  const Step steps[] = {
+      {"ATI", "\r\nZarel\r\nHV910\r\nRevision: M0F.223006\r\n\r\nOK\r\n"},
+      {"AT+CSQ", "\r\n+CSQ: 17,99\r\n\r\nOK\r\n"},
+      {"AT+CSQ=?", "\r\n+CSQ: (0-31,99),(0-7,99)\r\n\r\nOK\r\n"},
+      {"AT+CPIN?", "\r\n+CPIN: READY\r\n\r\nOK\r\n"},
+      {"AT+CREG?", "\r\n+CREG: 0,1\r\n\r\nOK\r\n"},
+      {"AT+CREG=2", "\r\nOK\r\n"},
+      {"AT+CREG?", "\r\n+CREG: 2,1,\"1A2B\",\"01C3D4E5\",7\r\n\r\nOK\r\n"},
+      {"AT+CREG=3", "\r\nERROR\r\n"},
+      {"AT+CEREG?", "\r\n+CEREG: 0,1\r\n\r\nOK\r\n"},
+      {"at+cereg=1", "\r\nOK\r\n"},
+      {"AT+CEREG?", "\r\n+CEREG: 1,1\r\n\r\nOK\r\n"},
+      {"AT+COPS?", "\r\n+COPS: 0,0,\"Lumina Mobile\",7\r\n\r\nOK\r\n"},
+      {"AT+COPS=3,2", "\r\nOK\r\n"},
+      {"AT+COPS?", "\r\n+COPS: 0,2,\"22201\",7\r\n\r\nOK\r\n"},
+      {"AT+CMGF?", "\r\n+CMGF: 0\r\n\r\nOK\r\n"},
+      {"AT+CMGF=1", "\r\nOK\r\n"},
+      {"AT+CMGF?", "\r\n+CMGF: 1\r\n\r\nOK\r\n"},
+      {"AT+CMGF=2", "\r\nERROR\r\n"},
+      {"AT+CMGF=?", "\r\n+CMGF: (0,1)\r\n\r\nOK\r\n"},
+      {"AT+CSCS?", "\r\n+CSCS: \"IRA\"\r\n\r\nOK\r\n"},
+      {"AT+CSCS=\"UCS2\"", "\r\nOK\r\n"},
+      {"AT+CSCS?", "\r\n+CSCS: \"UCS2\"\r\n\r\nOK\r\n"},
+      {"AT+CSCS=\"KOI8\"", "\r\nERROR\r\n"},
+      {"AT+CFUN?", "\r\n+CFUN: 1\r\n\r\nOK\r\n"},
+      // Radio off: no signal, not registered, no operator.
+      {"AT+CFUN=4", "\r\nOK\r\n"},
+      {"AT+CFUN?", "\r\n+CFUN: 4\r\n\r\nOK\r\n"},
+      {"AT+CSQ", "\r\n+CSQ: 99,99\r\n\r\nOK\r\n"},
+      {"AT+CREG?", "\r\n+CREG: 2,0\r\n\r\nOK\r\n"},
+      {"AT+COPS?", "\r\n+COPS: 0\r\n\r\nOK\r\n"},
+      {"AT+CFUN=1,0", "\r\nOK\r\n"},
+      {"AT+CFUN=2", "\r\nERROR\r\n"},
+      {"AT+CSQX", "\r\nERROR\r\n"},  // a longer name is another command
+      // Numeric result codes: the information lines without the blank line.
+      {"ATV0", "0\r"},
+      {"AT+CSQ", "+CSQ: 17,99\r\n0\r"},
+      {"AT+CMGF=9", "4\r"},
+  };
+  for (const Step& st : steps) {
+    // Whatever came before the expected answer shows in the comparison.
+    EXPECT_EQ(c.Ask(std::string(st.command) + "\r", st.answer), st.answer) << st.command;
+  }
+  // The +CME form of a refused value follows +CMEE.
+  EXPECT_EQ(c.Ask("ATV1\r"), "\r\nOK\r\n");
+  EXPECT_EQ(c.Ask("AT+CMEE=2\r"), "\r\nOK\r\n");
+  EXPECT_EQ(c.Ask("AT+CREG=7\r", "parameters\r\n"), "\r\n+CME ERROR: incorrect parameters\r\n");
+}
+
+TEST_F(ModemSimPty, NoRegistrationWithoutAReadySim) {
+  sim.UpdateState([](modemsim::SimState& s) {
+    s.echo = false;
+    s.sim = "SIM PIN";
+  });
+  Client c(sim.SlavePath());
+  EXPECT_EQ(c.Ask("AT+CREG?\r"), "\r\n+CREG: 0,0\r\n\r\nOK\r\n");
+  EXPECT_EQ(c.Ask("AT+CEREG?\r"), "\r\n+CEREG: 0,0\r\n\r\nOK\r\n");
+  EXPECT_EQ(c.Ask("AT+COPS?\r"), "\r\n+COPS: 0\r\n\r\nOK\r\n");
+  EXPECT_EQ(c.Ask("AT+CPIN=1234\r"), "\r\nOK\r\n");
+  EXPECT_EQ(c.Ask("AT+CREG?\r"), "\r\n+CREG: 0,1\r\n\r\nOK\r\n");
+  // Roaming is stat 5.
+  sim.UpdateState([](modemsim::SimState& s) { s.regStat = 5; });
+  EXPECT_EQ(c.Ask("AT+CEREG?\r"), "\r\n+CEREG: 0,5\r\n\r\nOK\r\n");
 }
 
 TEST_F(ModemSimPty, SimPinEntryAndCmeErrorForms) {

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "CellularAnswers.h"
+
 namespace modemsim {
 
 namespace {
@@ -137,7 +139,7 @@ Reply Session::CmeError(int code) const {
   static const std::map<int, const char*> kTexts = {
       {3, "operation not allowed"}, {4, "operation not supported"}, {10, "SIM not inserted"},
       {11, "SIM PIN required"},     {12, "SIM PUK required"},       {16, "incorrect password"},
-      {100, "unknown"}};
+      {30, "no network service"},   {50, "incorrect parameters"},   {100, "unknown"}};
   auto it = kTexts.find(code);
   Reply r;
   r.result = std::string("+CME ERROR: ") + (it != kTexts.end() ? it->second : "unknown");
@@ -223,6 +225,7 @@ Scenario::Scenario() {
 
 Scenario Scenario::Default() {
   Scenario s;
+  AddCellularAnswers(s);
   s.Answer("AT", Reply::Ok());
   s.Answer("AT+CGMI", "Zarel");
   s.Answer("AT+CGMM", "HV910");

@@ -61,6 +61,16 @@ struct SimState {
   std::string pin = "1234";
   std::string puk = "12345678";
   int pinAttempts = 3;
+  // The network side of the default cellular module (CellularAnswers.cpp).
+  int cfun = 1;             // +CFUN: 1 full, 0 minimum, 4 radio off
+  int rssi = 17;            // +CSQ: 0-31, 99 unknown
+  int ber = 99;             // +CSQ: 0-7, 99 unknown
+  int regStat = 1;          // +CREG/+CEREG <stat> while the radio is on and the SIM ready: 1 home, 5 roaming
+  int cregMode = 0;         // +CREG=<n>
+  int ceregMode = 0;        // +CEREG=<n>
+  int copsFormat = 0;       // +COPS=3,<format>: 0 long, 1 short, 2 numeric
+  int cmgf = 0;             // +CMGF: 0 PDU, 1 text
+  std::string cscs = "IRA"; // +CSCS
 };
 
 class Session {
