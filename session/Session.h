@@ -1,0 +1,73 @@
+#pragma once
+// How a feature window reaches the module. Every window outside the terminal
+// (band selection, transfers, SMS, phonebook, calls, network analyzer,
+// consumption monitor) uses this one service and nothing of the main dialog.
+// Qt-free; the main dialog implements it. Connection changes reach a window
+// through the main dialog's ConnectionStateChanged signal, not through here.
+
+#include <memory>
+#include <string>
+
+#include "AtLink.h"
+#include "ReceiveThread.h"
+
+class CAtChannel;
+
+// The module as Connect found it. Empty texts and false flags while not
+// connected.
+struct SessionIdentity {
+  std::string imei, manufacturer, model, firmware;  // as the main window shows them
+  std::string imsi, mccMnc, iccid, bandList, band;
+  bool tarvexModule = false;
+  bool bluetoothModule = false;
+  bool wifiModule = false;
+  bool swPkgVAccepted = false;  // the module took AT#SWPKGV
+  bool echoError = false;       // the module refused ATE1
+  bool numericResults = false;  // the module answers with numeric result codes
+};
+
+// The settings the windows read. A copy: it never changes under its reader.
+struct SessionSettings {
+  std::string comPort;
+  std::string comSpeed;
+  std::string apn;
+  std::string myPhoneNbr;
+  std::string dataFolder;  // with a trailing '/'
+};
+
+class ISession {
+ public:
+  virtual ~ISession() = default;
+
+  // The channel of the open connection, null without one. Any thread; keep
+  // the copy for the length of the use, so Disconnect never frees it under
+  // the user.
+  virtual std::shared_ptr<CAtChannel> Channel() = 0;
+  virtual bool IsConnected() = 0;
+  // The receive loop's pause; take it through ExchangeGuard.
+  virtual RxPause& ReceivePause() = 0;
+
+  // UI thread.
+  virtual SessionIdentity Identity() = 0;
+  virtual SessionSettings Settings() = 0;
+
+  // The terminal's received-data routine (any thread); null without one.
+  virtual IEchoSink* Terminal() = 0;
+  // A sequence or loop of the terminal is running.
+  virtual bool RunActive() = 0;
+
+  // Message boxes, UI thread.
+  virtual void Notify(const std::string& text) = 0;
+  virtual bool AskYesNo(const std::string& text) = 0;
+};
+
+// One exchange or group of exchanges: holds g_serialLock and keeps the
+// receive loop off the channel for its whole length, and gives both back
+// on every path out.
+class ExchangeGuard {
+ public:
+  explicit ExchangeGuard(ISession& session) : m_stretch(session.ReceivePause()) {}
+
+ private:
+  RxPauseStretch m_stretch;
+};
