@@ -197,10 +197,11 @@ TEST(Connect, WithoutInitialCommandsNoHandshakeNoIdentityButPinAndLoop) {
 TEST(Connect, ChannelThatDoesNotOpenShowsTheDeviceError) {
   ConnectRun r;
   r.host.link->open = false;
-  r.host.deviceError = " - " + std::string(200, 'e');
+  // Room for a port path and the system's reason; longer texts are cut.
+  r.host.deviceError = " - " + std::string(300, 'e');
   EXPECT_FALSE(r.Go());
   ASSERT_EQ(r.host.messages.size(), 1u);
-  EXPECT_EQ(r.host.messages[0], "RS232 " + r.host.deviceError.substr(0, 128));
+  EXPECT_EQ(r.host.messages[0], "RS232 " + r.host.deviceError.substr(0, 255));
   EXPECT_FALSE(r.host.hasChannel);
   EXPECT_TRUE(r.host.link->written.empty());
 
