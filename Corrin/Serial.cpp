@@ -342,8 +342,9 @@ void CSerial::ThreadMain() {
 void CSerial::PortFailed(int line, bool lost, const std::string& reason) {
   if (!m_portDown) {
     // Once per episode; a transfer that works again ends the episode.
-    RecordThreadError(kErrIo, line);
+    // Lost first: whoever meets the error finds the channel closed.
     if (lost) MarkPortLost(reason);
+    RecordThreadError(kErrIo, line);
     SignalRx();  // let waiting callers look again and meet the error
   }
   m_portDown = true;

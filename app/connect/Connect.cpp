@@ -262,7 +262,7 @@ bool RunConnect(ConnectContext& ctx, const ConnectSettings& s, ConnectState& st)
     ctx.rxFlags.pause.Clear();
     ctx.rxFlags.stop.store(false);
   }
-  ctx.rxThread.Post(ReceiveStartBlock{term, link, ctx.lineCycle});
+  ctx.rxThread.Post(ReceiveStartBlock{term, link, ctx.lineCycle, ctx.portLoss});
 
   st.connected = true;
   host.EnterConnected();
