@@ -370,6 +370,30 @@ TEST_F(ConnectE2E, UnpluggedModuleIsReportedOnceAndDisconnected) {
   EXPECT_EQ(dlg->m_staticImei->text(), "356938035643809");
 }
 
+TEST_F(ConnectE2E, PortThatCannotBeOpenedIsNamedWithTheReason) {
+  Start("cellular");
+  CChnlConfig held;
+  held.ChnlType = kChnlSerial;
+  held.ChnlPort = sim->SlavePath();
+  CAtChannel otherProgram(held);
+  ASSERT_TRUE(otherProgram.IsOpen());
+  const std::string missing = "/dev/does-not-exist-4711";
+  const std::pair<std::string, std::string> cases[] = {
+      {sim->SlavePath(), "Device or resource busy: another program has the port open"},
+      {missing, "No such file or directory"},
+  };
+  for (const auto& [port, reason] : cases) {
+    SCOPED_TRACE(port);
+    prompt.shown.clear();
+    dlg->m_strComPort = port;
+    dlg->m_btnConnect->click();
+    EXPECT_FALSE(dlg->m_bConnected.load());
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0], "RS232  - Cannot open Communication Port " + port + " - " + reason);
+    EXPECT_TRUE(dlg->m_btnConnect->isEnabled());
+  }
+}
+
 TEST_F(ConnectE2E, SecondConnectOnAnOpenConnectionChangesNothing) {
   Start("cellular");
   dlg->m_btnConnect->click();
