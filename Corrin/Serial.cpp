@@ -19,7 +19,7 @@ constexpr int kRateSlotMs = 125;
 constexpr uint64_t kFirstBackoffMs = 10;
 constexpr uint64_t kMaxBackoffMs = 1000;
 constexpr int kReadsPerCycle = 8;
-constexpr const char* kPortHungUp = "the device hung up (unplugged, or closed at its other end)";
+constexpr const char* kPortHungUp = "the device hung up";
 constexpr const char* kPortInvalid = "the port's descriptor is no longer valid";
 
 std::string WithCode(const char* message, int err) {

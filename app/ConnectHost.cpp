@@ -9,6 +9,7 @@
 #include "AtChannelLink.h"
 #include "CustomDlg.h"
 #include "FtdiApi.h"
+#include "MMStatusBar.h"
 #include "QuillonDlg.h"
 #include "TransparentControls.h"
 
@@ -244,12 +245,16 @@ void CQuillonDlg::OnPortLost() {
   const std::string what = "The port " + m_strComPort + " was closed: " + reason;
   if (CCustomDlg* term = m_pCustomDlg) {
     term->Display().Post({{PaneId::Text, PieceStyle::Notice, "\r\n*** " + what + "\r\n"}});
-    term->SetStatusPaneText(CCustomDlg::kPaneLog, Latin1("*** " + what));
+    const QString line = Latin1("*** " + what);
+    term->SetStatusPaneText(CCustomDlg::kPaneLog, line);
+    term->StatusBar()->SetPaneTip(CCustomDlg::kPaneLog, line);  // the pane is narrow
   }
   // As the user would: the storages are not restored (the channel is
   // closed), and Connect is free for when the module is back.
   if (m_btnDisconnect->isEnabled()) OnDisconnect();
-  ShowConnectMessage(what + "\nConnect again once the module is back.");
+  ShowConnectMessage(what +
+                     ".\nThe module was unplugged or its port closed at the other end. Connect "
+                     "again once it is back.");
 }
 
 void CQuillonDlg::OnDisconnect() {
