@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <system_error>
 
 namespace {
@@ -357,7 +356,7 @@ void CSerial::CallFailed(int err, int line) {
   // These say the port itself is gone (unplugged, hung up, closed under us);
   // anything else is a failed transfer that the next cycle tries again.
   const bool lost = err == EIO || err == ENXIO || err == ENODEV || err == EBADF;
-  PortFailed(line, lost, std::strerror(err));
+  PortFailed(line, lost, std::generic_category().message(err));
 }
 
 void CSerial::PortWorked() {

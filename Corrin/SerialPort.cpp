@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 // The settings go through termios2 in a unit of their own (rates without a
 // B-constant): <asm/termbits.h> and <termios.h> cannot meet in one file.
@@ -100,11 +101,12 @@ std::unique_ptr<ISerialPort> OpenPosixPort(const std::string& path) {
 std::string OpenFailureReason(int err) {
   switch (err) {
     case 0: return "unknown reason";
-    case EACCES: return std::string(std::strerror(err)) + ": add yourself to the dialout group";
+    case EACCES:
+      return std::generic_category().message(err) + ": add yourself to the dialout group";
     case EBUSY:
-      return std::string(std::strerror(err)) + ": another program has the port open";
+      return std::generic_category().message(err) + ": another program has the port open";
     case ENOTTY: return "Not a terminal device, so no serial port";
-    default: return std::strerror(err);
+    default: return std::generic_category().message(err);
   }
 }
 
