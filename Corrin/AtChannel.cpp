@@ -45,7 +45,7 @@ CAtChannel::CAtChannel(const CChnlConfig& cfg, IClock* clock)
     return;
   }
   m_shared = &m_device->Shared();
-  if (!m_device->IsInited()) {
+  if (!m_device->InitedFlag()) {
     LogError(0, "", "Can not init device: ", m_device->ErrorText());
     return;
   }
@@ -68,11 +68,20 @@ CAtChannel::CAtChannel(const CChnlConfig& cfg, IClock* clock)
 
 CAtChannel::~CAtChannel() = default;
 
-bool CAtChannel::Usable() { return m_device && m_device->IsInited(); }
+// The base flag, not the IsInited slot: a device may answer that slot with a
+// flag of its own (the multiplexer placeholder does).
+bool CAtChannel::Usable() { return m_device && m_device->InitedFlag(); }
 
-bool CAtChannel::IsOpen() { return m_device && m_opened && m_device->IsInited(); }
+bool CAtChannel::IsOpen() { return Usable() && m_opened && !PortLost(nullptr); }
 
-bool CAtChannel::IsDeviceInited() { return Usable(); }
+bool CAtChannel::IsDeviceInited() { return Usable() && m_device->IsInited(); }
+
+bool CAtChannel::PortLost(std::string* reason) {
+  if (!Usable()) return false;
+  std::string why = m_device->PortLostReason();
+  if (reason) *reason = why;
+  return !why.empty();
+}
 
 int CAtChannel::Write(const char* bytes, int length, bool logFlag) {
   if (!Usable()) return -1;
@@ -81,6 +90,9 @@ int CAtChannel::Write(const char* bytes, int length, bool logFlag) {
   uint32_t n;
   {
     std::lock_guard<std::mutex> lk(m_shared->lock);
+    // Bytes queued for a port that is gone would never leave: refuse them,
+    // so the caller can say the command was not sent.
+    if (!m_shared->portLost.empty()) return -1;
     n = std::min<uint32_t>(static_cast<uint32_t>(length), m_shared->tx.Free());
     if (n) m_shared->tx.Put(bytes, n);
   }

@@ -3,7 +3,9 @@
 // queues into the device's transmit ring and Read only takes what the device
 // thread already received; the waits search the unread bytes without
 // consuming them. Integer results are -1 when the channel is not usable,
-// truth results are true on failure.
+// truth results are true on failure. Once the device's port is gone (hung
+// up, unplugged) the channel is closed: IsOpen is false and Write refuses,
+// while the bytes already received can still be read.
 
 #include <cstdint>
 #include <memory>
@@ -25,7 +27,10 @@ class CAtChannel : public CReporterClient {
 
   bool IsOpen();
   bool IsDeviceInited();
+  // True once the device's port is gone; reason gets why.
+  bool PortLost(std::string* reason);
 
+  // -1 also when the port is gone: nothing is queued then.
   int Write(const char* bytes, int length, bool logFlag = false);
   int Write(std::string_view bytes, bool logFlag = false);
   int Read(char* buffer, int size, bool logFlag = true);

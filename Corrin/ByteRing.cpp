@@ -1,9 +1,25 @@
 #include "ByteRing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <new>
 
-ByteRing::ByteRing() : buf_(std::make_unique<char[]>(kSize)) {}
+namespace {
+std::atomic<int> g_failAllocations{0};
+}  // namespace
+
+ByteRing::ByteRing() {
+  int pending = g_failAllocations.load();
+  while (pending > 0 && !g_failAllocations.compare_exchange_weak(pending, pending - 1)) {
+  }
+  if (pending > 0) return;
+  // Out of memory is an answer here, not an exception: the device then
+  // reports itself not inited and Connect says why.
+  buf_.reset(new (std::nothrow) char[kSize]());
+}
+
+void ByteRing::FailNextAllocations(int count) { g_failAllocations.store(count); }
 
 void ByteRing::Put(const char* src, uint32_t n) {
   Span s = Split(write, n);

@@ -23,7 +23,12 @@ class ByteRing {
   }
   static uint32_t Distance(uint32_t from, uint32_t to) { return (to - from) & kMask; }
 
+  // Allocates the buffer; Allocated() tells whether that worked. A ring
+  // without a buffer must not be used.
   ByteRing();
+  bool Allocated() const { return buf_ != nullptr; }
+  // Tests: the next count rings get no buffer, as when memory runs out.
+  static void FailNextAllocations(int count);
 
   uint32_t Held() const { return Distance(read, write); }
   uint32_t Free() const { return kCapacity - Held(); }

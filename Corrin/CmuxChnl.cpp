@@ -4,7 +4,9 @@ CCmuxChnl::CCmuxChnl() {
   SetLines(kLineRts | kLineDtr);
   SetKind(kDeviceCmux);
   m_speedText = "115200";
-  m_ownInited = true;
+  if (!HasRings()) return;
+  // The channel uses the base flag; the device's own flag stays clear until
+  // SetInited changes it.
   SetInitedFlag(true);
 }
 

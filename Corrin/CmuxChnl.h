@@ -28,7 +28,7 @@ class CCmuxChnl final : public CDevice {
   int GetModuleLines(int* bits) override;
 
  private:
-  bool m_ownInited = false;
+  bool m_ownInited = false;  // answered by IsInited; only SetInited changes it
   bool m_active = false;
   bool m_closing = false;
 };

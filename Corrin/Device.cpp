@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
-CDevice::CDevice() : m_shared(std::make_unique<DeviceSharedBlock>()) {}
+CDevice::CDevice() : m_shared(std::make_unique<DeviceSharedBlock>()) {
+  if (!m_shared->tx.Allocated() || !m_shared->rx.Allocated()) {
+    m_noRings = true;
+    SetErrorText("HeapAlloc LowLevelError");
+  }
+}
 
 CDevice::~CDevice() {
   std::lock_guard<std::mutex> lk(m_shared->lock);
@@ -17,7 +22,7 @@ std::string CDevice::ErrorText() const {
 void CDevice::SetErrorText(const std::string& message) {
   std::lock_guard<std::mutex> lk(m_shared->lock);
   m_errorText = " - " + message;
-  if (m_errorText.size() > 127) m_errorText.resize(127);
+  if (m_errorText.size() > kErrorTextMax) m_errorText.resize(kErrorTextMax);
 }
 
 uint32_t CDevice::RxPut(const char* data, uint32_t n) {
@@ -64,4 +69,14 @@ void CDevice::SignalRx() {
   std::lock_guard<std::mutex> lk(m_shared->lock);
   ++m_shared->rxGeneration;
   m_shared->rxEvent.notify_all();
+}
+
+void CDevice::MarkPortLost(const std::string& reason) {
+  std::lock_guard<std::mutex> lk(m_shared->lock);
+  if (m_shared->portLost.empty()) m_shared->portLost = reason.empty() ? "unknown reason" : reason;
+}
+
+std::string CDevice::PortLostReason() {
+  std::lock_guard<std::mutex> lk(m_shared->lock);
+  return m_shared->portLost;
 }

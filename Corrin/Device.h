@@ -57,6 +57,10 @@ struct DeviceSharedBlock {
   int threadErrorCode = 0;
   std::string threadErrorSource;
   int threadErrorLine = 0;
+  // Why the device's port is gone (hung up, unplugged); empty while it is
+  // there. Set once by the device thread and kept: the channel is closed
+  // from then on, and the program learns it from the channel.
+  std::string portLost;
 
   int lineState = 0;
   int prevLineState = 0;
@@ -66,6 +70,10 @@ struct DeviceSharedBlock {
 
 class CDevice {
  public:
+  // Room for an open failure that names the port path and the system's
+  // reason with its remedy.
+  static constexpr size_t kErrorTextMax = 255;
+
   CDevice();
   virtual ~CDevice();
   CDevice(const CDevice&) = delete;
@@ -99,6 +107,10 @@ class CDevice {
   virtual void NotifyRxConsumed() {}
 
   int Kind() const { return m_kind; }
+  // False when the rings could not be allocated: the device then stays not
+  // inited, with "HeapAlloc LowLevelError" as its error text, and no
+  // subclass touches the rings or opens a port.
+  bool HasRings() const { return !m_noRings; }
   bool InitedFlag() const { return m_inited; }
   std::string ErrorText() const;
   DeviceSharedBlock& Shared() { return *m_shared; }
@@ -114,9 +126,13 @@ class CDevice {
   uint32_t TxHeld();
   void RecordThreadError(int bits, int line);
   void SignalRx();
+  // Notes that the port is gone and why; the first reason stays.
+  void MarkPortLost(const std::string& reason);
+  // The reason the port is gone; empty while it is there.
+  std::string PortLostReason();
 
  protected:
-  // Stores " - " + message, cut to 127 characters.
+  // Stores " - " + message, cut to kErrorTextMax characters.
   void SetErrorText(const std::string& message);
   void SetKind(int kind) { m_kind = kind; }
   void SetInitedFlag(bool on) { m_inited = on; }
@@ -125,6 +141,7 @@ class CDevice {
 
  private:
   bool m_inited = false;
+  bool m_noRings = false;
   int m_kind = kDeviceBase;
   std::string m_errorText;
   std::unique_ptr<DeviceSharedBlock> m_shared;

@@ -16,6 +16,7 @@ constexpr uint32_t kChunk = 65536;
 
 CDisk::CDisk(const std::string& fileName, int mode, Options options) : m_mode(mode) {
   SetKind(kDeviceFile);
+  if (!HasRings()) return;
   if (mode != 0 && mode != 1) {
     SetErrorText("Bad file mode");
     return;
@@ -94,23 +95,41 @@ uint32_t CDisk::Cycle() {
       moved += static_cast<uint32_t>(n);
     }
   } else {
+    // The bytes leave the ring only as far as the file took them: a write
+    // that fails (disk full) leaves the rest queued for the next cycle.
     std::vector<char> buf;
     for (;;) {
-      uint32_t held = TxHeld();
-      if (held == 0) break;
-      buf.resize(std::min(held, kChunk));
-      uint32_t n = TxTake(buf.data(), static_cast<uint32_t>(buf.size()));
+      uint32_t n, flushes;
+      {
+        std::lock_guard<std::mutex> lk(sh.lock);
+        n = std::min(sh.tx.Held(), kChunk);
+        if (n == 0) break;
+        buf.resize(n);
+        sh.tx.CopyOut(sh.tx.read, buf.data(), n);
+        flushes = sh.txFlushes;
+      }
       size_t off = 0;
+      bool failed = false;
       while (off < n) {
         ssize_t w = write(m_fd, buf.data() + off, n - off);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
-          RecordThreadError(kErrIo, 0);
-          return moved;
+          failed = true;
+          break;
         }
         off += static_cast<size_t>(w);
       }
-      moved += n;
+      {
+        std::lock_guard<std::mutex> lk(sh.lock);
+        // A flush meanwhile has dropped these bytes already; what was
+        // written since belongs to the new ones.
+        if (sh.txFlushes == flushes) sh.tx.CommitRead(static_cast<uint32_t>(off));
+      }
+      moved += static_cast<uint32_t>(off);
+      if (failed) {
+        RecordThreadError(kErrIo, 0);
+        return moved;
+      }
     }
   }
   return moved;

@@ -18,6 +18,8 @@ constexpr int kRateSlotMs = 125;
 constexpr uint64_t kFirstBackoffMs = 10;
 constexpr uint64_t kMaxBackoffMs = 1000;
 constexpr int kReadsPerCycle = 8;
+constexpr const char* kPortHungUp = "the device hung up";
+constexpr const char* kPortInvalid = "the port's descriptor is no longer valid";
 
 std::string WithCode(const char* message, int err) {
   char buf[160];
@@ -64,16 +66,20 @@ void CSerial::FailOpen(const char* message, bool withCode) {
 }
 
 void CSerial::Open(const std::string& portName, int queueSize, const PortOpener& opener) {
+  if (!HasRings()) return;
   m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (m_wakeFd < 0) {
     SetErrorText("HeapAlloc LowLevelError");
     return;
   }
   const std::string path = SerialPathFor(portName);
+  errno = 0;
   m_port = opener ? opener(path) : OpenPosixPort(path);
   if (!m_port) {
     m_lastErrno = errno;
-    SetErrorText(m_profile.openFailText);
+    // Which port, and what the system said, with the usual remedy.
+    SetErrorText(std::string(m_profile.openFailText) + " " + path + " - " +
+                 OpenFailureReason(m_lastErrno));
     return;
   }
   // There are no driver queues to size here; the queue size bounds a write.
@@ -332,15 +338,25 @@ void CSerial::ThreadMain() {
   while (!m_stop.load()) IoCycle(IdleTimeoutMs());
 }
 
-void CSerial::PortFailed() {
-  m_lastErrno = errno;
+void CSerial::PortFailed(int line, bool lost, const std::string& reason) {
   if (!m_portDown) {
-    RecordThreadError(kErrIo, m_profile.lineRead);
+    // Once per episode; a transfer that works again ends the episode.
+    // Lost first: whoever meets the error finds the channel closed.
+    if (lost) MarkPortLost(reason);
+    RecordThreadError(kErrIo, line);
     SignalRx();  // let waiting callers look again and meet the error
   }
   m_portDown = true;
   m_backoffMs = m_backoffMs ? std::min(m_backoffMs * 2, kMaxBackoffMs) : kFirstBackoffMs;
   m_backoffUntil = m_clock->NowMs() + m_backoffMs;
+}
+
+void CSerial::CallFailed(int err, int line) {
+  m_lastErrno = err;
+  // These say the port itself is gone (unplugged, hung up, closed under us);
+  // anything else is a failed transfer that the next cycle tries again.
+  const bool lost = err == EIO || err == ENXIO || err == ENODEV || err == EBADF;
+  PortFailed(line, lost, std::generic_category().message(err));
 }
 
 void CSerial::PortWorked() {
@@ -349,7 +365,7 @@ void CSerial::PortWorked() {
   m_backoffUntil = 0;
 }
 
-void CSerial::ReadPort() {
+bool CSerial::ReadPort() {
   auto& sh = Shared();
   for (int i = 0; i < kReadsPerCycle; ++i) {
     char* dst;
@@ -362,22 +378,25 @@ void CSerial::ReadPort() {
     if (room == 0) {
       // Back-pressure: leave the bytes in the port until Read makes room.
       m_rxBlocked.store(true);
-      return;
+      return true;
     }
     // This thread is the only writer of the free part: fill it unlocked.
     ssize_t n = m_port->Read(dst, room);
     if (n > 0) {
       RxCommit(static_cast<uint32_t>(n));
       m_slotRx += static_cast<uint32_t>(n);
-      PortWorked();
-      if (static_cast<uint32_t>(n) < room) return;
+      if (!m_hangingUp) PortWorked();  // the last bytes of a hang-up end no episode
+      // A read that filled the ring up to its end may have left more behind.
+      if (static_cast<uint32_t>(n) < room) return true;
       continue;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-    if (n == 0) errno = EIO;  // end of file on a terminal: the other side hung up
-    PortFailed();
-    return;
+    // The port is raw with no minimum and no time-out: 0 means nothing more
+    // is waiting now. A hang-up shows in poll()'s events, not here.
+    if (n == 0 || errno == EAGAIN || errno == EINTR) return true;
+    CallFailed(errno, m_profile.lineRead);
+    return false;
   }
+  return true;
 }
 
 void CSerial::WritePort() {
@@ -393,10 +412,14 @@ void CSerial::WritePort() {
       m_txOff += static_cast<uint32_t>(n);
       m_txStaged.store(m_txLen - m_txOff);
       m_slotTx += static_cast<uint32_t>(n);
+      PortWorked();
       continue;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-    PortFailed();
+    // Nothing taken now: the staged bytes wait for the port to drain.
+    if (n == 0 || errno == EAGAIN || errno == EINTR) return;
+    // Failed outright: the staged bytes stay and go out on a later cycle,
+    // once the back-off has passed.
+    CallFailed(errno, m_profile.lineWrite);
     return;
   }
 }
@@ -493,15 +516,19 @@ void CSerial::IoCycle(int timeoutMs) {
   if (nfds == 2) {
     const short re = fds[1].revents;
     if (re & POLLNVAL) {
-      errno = EBADF;
-      PortFailed();
+      m_lastErrno = EBADF;
+      PortFailed(m_profile.lineRead, true, kPortInvalid);
     } else {
-      if (re & POLLIN) ReadPort();
-      if (!m_portDown && (re & (POLLHUP | POLLERR)) && !(re & POLLIN)) {
-        errno = EIO;
-        PortFailed();
+      // A hang-up may come with bytes still waiting: take them first.
+      bool ok = true;
+      m_hangingUp = (re & (POLLHUP | POLLERR)) != 0;
+      if (re & (POLLIN | POLLHUP | POLLERR)) ok = ReadPort();
+      if (ok && (re & (POLLHUP | POLLERR))) {
+        m_lastErrno = EIO;
+        PortFailed(m_profile.lineRead, true, kPortHungUp);
+        ok = false;
       }
-      if (!m_portDown && (wantWrite || (re & POLLOUT))) WritePort();
+      if (ok && (wantWrite || (re & POLLOUT))) WritePort();
     }
   }
   PollModem(now);

@@ -82,9 +82,13 @@ class CSerial : public CDevice {
   void FailOpen(const char* message, bool withCode);
   void FailSetting(int code);
   int DriveLines(int mask, bool on);
-  void ReadPort();
+  // False when the port failed (the back-off has begun).
+  bool ReadPort();
   void WritePort();
-  void PortFailed();
+  // Records the failure once per episode (kErrIo with the thread line; a
+  // lost port also keeps its reason for the program) and backs off.
+  void PortFailed(int line, bool lost, const std::string& reason);
+  void CallFailed(int err, int line);
   void PortWorked();
   void PollModem(uint64_t now);
   void UpdateRates(uint64_t now);
@@ -110,7 +114,8 @@ class CSerial : public CDevice {
   bool m_hasCounters = true;
   PortCounters m_counters;  // under m_portLock
   uint64_t m_nextModemPoll = 0;
-  bool m_portDown = false;
+  bool m_portDown = false;   // a failure episode is open (recorded once)
+  bool m_hangingUp = false;  // this cycle's poll() reported a hang-up
   uint64_t m_backoffMs = 0;
   uint64_t m_backoffUntil = 0;
   uint64_t m_slotStart = 0;

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 // The settings go through termios2 in a unit of their own (rates without a
 // B-constant): <asm/termbits.h> and <termios.h> cannot meet in one file.
@@ -90,10 +91,23 @@ std::unique_ptr<ISerialPort> OpenPosixPort(const std::string& path) {
   };
   if (!isatty(fd)) return fail(ENOTTY);
   // flock first: it refuses a second user even where TIOCEXCL does not
-  // (a privileged process passes TIOCEXCL).
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(errno == EWOULDBLOCK ? EBUSY : errno);
+  // (a privileged process passes TIOCEXCL). A lock we cannot take means
+  // someone else holds the port.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(EBUSY);
   if (ioctl(fd, TIOCEXCL) != 0) return fail(errno);
   return std::make_unique<PosixPort>(fd);
+}
+
+std::string OpenFailureReason(int err) {
+  switch (err) {
+    case 0: return "unknown reason";
+    case EACCES:
+      return std::generic_category().message(err) + ": add yourself to the dialout group";
+    case EBUSY:
+      return std::generic_category().message(err) + ": another program has the port open";
+    case ENOTTY: return "Not a terminal device, so no serial port";
+    default: return std::generic_category().message(err);
+  }
 }
 
 std::string SerialPathFor(const std::string& portName) {

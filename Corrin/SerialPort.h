@@ -74,8 +74,14 @@ class ISerialPort {
 
 // Opens a terminal device for the serial devices: O_RDWR|O_NOCTTY|O_NONBLOCK|
 // O_CLOEXEC, refuses what is not a terminal, takes it exclusively (TIOCEXCL
-// and a non-blocking flock). Null with errno set on failure.
+// and a non-blocking flock). Null with errno set on failure; a port another
+// program holds gives EBUSY, whichever of the two refused it.
 std::unique_ptr<ISerialPort> OpenPosixPort(const std::string& path);
+
+// Why a port could not be opened, from OpenPosixPort's errno: the system's
+// text, with the remedy where there is a usual one (the dialout group,
+// another program holding the port).
+std::string OpenFailureReason(int err);
 
 // "COMn" -> "/dev/ttyS(n-1)", a bare name -> "/dev/" + name, a path stays.
 std::string SerialPathFor(const std::string& portName);

@@ -39,6 +39,7 @@ CIMCSpi::CIMCSpi(const std::string& description, SpiOptions opts)
     : m_api(opts.api ? opts.api : &FtdiApi()),
       m_clock(opts.clock ? opts.clock : &SteadyClock::Instance()) {
   SetKind(kDeviceSpi);
+  if (!HasRings()) return;
   {
     std::lock_guard<std::mutex> lk(Shared().lock);
     // RTS and DTR on, and differing from what the module was told, so the

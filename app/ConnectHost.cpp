@@ -9,6 +9,7 @@
 #include "AtChannelLink.h"
 #include "CustomDlg.h"
 #include "FtdiApi.h"
+#include "MMStatusBar.h"
 #include "QuillonDlg.h"
 #include "TransparentControls.h"
 
@@ -173,7 +174,13 @@ CConnection::CConnection(CQuillonDlg& dlg)
       lineCycle(dlg.m_rxFlags.dtrLowHighAfterReboot, nullptr,
                 [&dlg] { return dlg.m_pCustomDlg && dlg.m_pCustomDlg->CtsDropSeen(); }),
       connectHost(dlg, echo, lineCycle, link),
-      disconnectHost(dlg, lineCycle, link) {}
+      disconnectHost(dlg, lineCycle, link),
+      portLoss(dlg) {}
+
+void CPortLossRelay::PortLost() {
+  // Dropped by Qt when the window is gone before it runs.
+  QMetaObject::invokeMethod(&m_dlg, [d = &m_dlg] { d->OnPortLost(); }, Qt::QueuedConnection);
+}
 
 CConnection& CQuillonDlg::Connection() {
   if (!m_connection) m_connection = std::make_shared<CConnection>(*this);
@@ -206,7 +213,8 @@ void CQuillonDlg::OnConnect() {
   st.tarvexModule = m_bTarvexModule != 0;
   st.ftdiDescription = m_strFtdiDescription;
 
-  ConnectContext ctx{c.connectHost, m_rxFlags, *m_pRxThread, &c.lineCycle, &FtdiEnum()};
+  ConnectContext ctx{c.connectHost, m_rxFlags, *m_pRxThread, &c.lineCycle, &FtdiEnum(),
+                     &c.portLoss};
   const bool open = RunConnect(ctx, s, st);
   m_strFtdiDescription = st.ftdiDescription;
   if (!open || wasConnected) return;
@@ -225,6 +233,28 @@ void CQuillonDlg::OnConnect() {
   CopyMember(m_szBand, st.ident.band);
   CopyMember(m_szFwRelease, st.ident.fwRelease);
   emit ConnectionStateChanged(true);
+}
+
+void CQuillonDlg::OnPortLost() {
+  if (!m_pRxThread || !m_connection || !m_bConnected.load()) return;
+  // The word may be from a connection that has ended since: ask the one
+  // that is open now.
+  std::string reason;
+  const std::shared_ptr<IAtLink> link = m_connection->link;
+  if (!link || !link->PortLost(&reason)) return;
+  const std::string what = "The port " + m_strComPort + " was closed: " + reason;
+  if (CCustomDlg* term = m_pCustomDlg) {
+    term->Display().Post({{PaneId::Text, PieceStyle::Notice, "\r\n*** " + what + "\r\n"}});
+    const QString line = Latin1("*** " + what);
+    term->SetStatusPaneText(CCustomDlg::kPaneLog, line);
+    term->StatusBar()->SetPaneTip(CCustomDlg::kPaneLog, line);  // the pane is narrow
+  }
+  // As the user would: the storages are not restored (the channel is
+  // closed), and Connect is free for when the module is back.
+  if (m_btnDisconnect->isEnabled()) OnDisconnect();
+  ShowConnectMessage(what +
+                     ".\nThe module was unplugged or its port closed at the other end. Connect "
+                     "again once it is back.");
 }
 
 void CQuillonDlg::OnDisconnect() {

@@ -65,6 +65,17 @@ class CDisconnectHost final : public IDisconnectHost {
   bool m_busy = false;
 };
 
+// The receive loop's word that the port went away, carried to the main
+// dialog's thread without waiting for it.
+class CPortLossRelay final : public IPortLossSink {
+ public:
+  explicit CPortLossRelay(CQuillonDlg& dlg) : m_dlg(dlg) {}
+  void PortLost() override;
+
+ private:
+  CQuillonDlg& m_dlg;
+};
+
 // Everything of the connection the main dialog keeps beside its members.
 struct CConnection {
   explicit CConnection(CQuillonDlg& dlg);
@@ -75,4 +86,5 @@ struct CConnection {
   TerminalLineCycle lineCycle;
   CConnectHost connectHost;
   CDisconnectHost disconnectHost;
+  CPortLossRelay portLoss;
 };

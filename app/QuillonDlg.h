@@ -175,6 +175,8 @@ class CQuillonDlg : public QDialog, public QuillonSettings {
   void OnAtTerminal();
   void OnConnect();
   void OnDisconnect();
+  // The receive loop found the port gone: say so once and disconnect.
+  void OnPortLost();
   void OnConsume();
 
  signals:

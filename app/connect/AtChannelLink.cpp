@@ -35,6 +35,9 @@ bool AtChannelLink::SetDtr(bool on) { return m_channel ? m_channel->SetDtr(on) :
 bool AtChannelLink::GetCts(int* state) { return m_channel ? m_channel->GetCts(state) : true; }
 void AtChannelLink::SleepMs(uint32_t ms) { m_clock->SleepMs(ms); }
 uint64_t AtChannelLink::NowMs() { return m_clock->NowMs(); }
+bool AtChannelLink::PortLost(std::string* reason) {
+  return m_channel && m_channel->PortLost(reason);
+}
 
 std::shared_ptr<AtChannelLink> OpenAtChannel(const CChnlConfig& cfg, std::string& deviceError,
                                              IClock* clock) {

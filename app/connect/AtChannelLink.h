@@ -26,6 +26,7 @@ class AtChannelLink final : public IAtLink {
   bool GetCts(int* state) override;
   void SleepMs(uint32_t ms) override;
   uint64_t NowMs() override;
+  bool PortLost(std::string* reason) override;
 
   const std::shared_ptr<CAtChannel>& Channel() const { return m_channel; }
 

@@ -34,6 +34,12 @@ class IAtLink {
   // Pause between the steps of an exchange, and the time it is measured in.
   virtual void SleepMs(uint32_t ms) = 0;
   virtual uint64_t NowMs() = 0;
+  // True once the port behind the link is gone (hung up, unplugged); reason
+  // gets why. A link without a port never loses it.
+  virtual bool PortLost(std::string* reason) {
+    (void)reason;
+    return false;
+  }
 };
 
 // The terminal's received-data routine: appends the bytes to the Text and

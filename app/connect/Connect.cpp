@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "CommandText.h"
+#include "Device.h"
 #include "GlobalLock.h"
 #include "ReporterClient.h"
 
@@ -16,7 +17,7 @@ constexpr uint32_t kCpinSettleMs = 300;
 // PIN verification on the SIM can take a few seconds.
 constexpr uint32_t kPinResultMs = 5000;
 constexpr int kHandshakeRead = 1024;
-constexpr size_t kDeviceErrorMax = 128;
+constexpr size_t kDeviceErrorMax = CDevice::kErrorTextMax;
 
 std::string Trim(const std::string& s) {
   const char* ws = " \t\r\n\v\f";
@@ -261,7 +262,7 @@ bool RunConnect(ConnectContext& ctx, const ConnectSettings& s, ConnectState& st)
     ctx.rxFlags.pause.Clear();
     ctx.rxFlags.stop.store(false);
   }
-  ctx.rxThread.Post(ReceiveStartBlock{term, link, ctx.lineCycle});
+  ctx.rxThread.Post(ReceiveStartBlock{term, link, ctx.lineCycle, ctx.portLoss});
 
   st.connected = true;
   host.EnterConnected();

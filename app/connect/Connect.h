@@ -89,6 +89,7 @@ struct ConnectContext {
   IReceiveStarter& rxThread;  // the CThreadEx1
   ILineCycle* lineCycle = nullptr;  // the terminal's; null: none
   IFtdiEnum* ftdi = nullptr;        // FtdiEnum(); null: the bridge cannot be listed
+  IPortLossSink* portLoss = nullptr;  // told by the receive loop when the port goes
 };
 
 // Texts Connect shows.

@@ -102,14 +102,15 @@ void CThreadEx1::ThreadMain() {
 }
 
 void CThreadEx1::RunLoop(const ReceiveStartBlock& block) {
+  bool lossTold = false;
   for (;;) {
     if (MustLeave()) return;
-    if (!m_flags.pause.IsRaised() && !Poll(block)) return;
+    if (!m_flags.pause.IsRaised() && !Poll(block, lossTold)) return;
     m_clock->SleepMs(kPollMs);
   }
 }
 
-bool CThreadEx1::Poll(const ReceiveStartBlock& block) {
+bool CThreadEx1::Poll(const ReceiveStartBlock& block, bool& lossTold) {
   m_pollAttempts.fetch_add(1);
   std::lock_guard<std::recursive_mutex> lk(g_serialLock);
   // Either flag may have been raised while this thread waited for the lock.
@@ -124,13 +125,20 @@ bool CThreadEx1::Poll(const ReceiveStartBlock& block) {
     if (MustLeave()) return false;
   }
   int n = link->RxAvailable();
-  if (n <= 0) return true;
-  std::string bytes;
-  link->Read(bytes, n);
-  if (bytes.empty() || !block.terminal) return true;
-  PromptState p = DetectPrompts(bytes);
-  m_usernamePrompt.store(p.username);
-  m_passwordPrompt.store(p.password);
-  block.terminal->ShowReceivedData(bytes);
+  if (n > 0) {
+    std::string bytes;
+    link->Read(bytes, n);
+    if (!bytes.empty() && block.terminal) {
+      PromptState p = DetectPrompts(bytes);
+      m_usernamePrompt.store(p.username);
+      m_passwordPrompt.store(p.password);
+      block.terminal->ShowReceivedData(bytes);
+    }
+  }
+  // A port that went away is told once, after the last bytes it gave.
+  if (!lossTold && block.portLoss && link->PortLost(nullptr)) {
+    lossTold = true;
+    block.portLoss->PortLost();
+  }
   return true;
 }

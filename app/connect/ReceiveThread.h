@@ -61,11 +61,21 @@ class ILineCycle {
   virtual void AbortLineWait() = 0;
 };
 
+// Told by the receive loop that the channel's port is gone. Called on the
+// receive thread, holding g_serialLock: it must hand over and never wait
+// for the user-interface thread.
+class IPortLossSink {
+ public:
+  virtual ~IPortLossSink() = default;
+  virtual void PortLost() = 0;
+};
+
 // What a loop needs; copied by value into the start queue.
 struct ReceiveStartBlock {
   IEchoSink* terminal = nullptr;      // the terminal's received-data routine; null: none
   std::shared_ptr<IAtLink> channel;   // held by the loop until it leaves
   ILineCycle* lineCycle = nullptr;    // null: no modem-line wait
+  IPortLossSink* portLoss = nullptr;  // told once per loop; null: nobody
 };
 
 struct PromptState {
@@ -115,8 +125,9 @@ class CThreadEx1 final : public IReceiveStarter {
  private:
   void ThreadMain();
   void RunLoop(const ReceiveStartBlock& block);
-  // One poll under the lock; false when the loop must leave.
-  bool Poll(const ReceiveStartBlock& block);
+  // One poll under the lock; false when the loop must leave. lossTold:
+  // whether this loop has told of a lost port already.
+  bool Poll(const ReceiveStartBlock& block, bool& lossTold);
   bool MustLeave() const { return m_flags.stop.load() || m_leave.load(); }
 
   ReceiveFlags& m_flags;

@@ -22,6 +22,7 @@
 #include "FakeClock.h"
 #include "FakeFtdi.h"
 #include "GlobalLock.h"
+#include "MMStatusBar.h"
 #include "ModemSim.h"
 #include "AppTestSupport.h"
 #include "QuillonDlg.h"
@@ -311,6 +312,86 @@ TEST_F(ConnectE2E, ConnectDisconnectConnectAndTheTerminalWorksEachTime) {
     EXPECT_FALSE(dlg->m_pRxThread->LoopRunning());
   }
   EXPECT_EQ(spy->count(), 4);
+}
+
+// The module's end goes away while connected, as when a USB module is
+// pulled: the program says so once, disconnects by itself without waiting
+// on the gone port, and connects again once a module is back.
+TEST_F(ConnectE2E, UnpluggedModuleIsReportedOnceAndDisconnected) {
+  Start("cellular");
+  dlg->m_strSavedPbStorage = "\"SM\"";  // a restore would wait for answers
+  dlg->m_strSavedMsgStorage = "\"SM\"";
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  const std::string port = sim->SlavePath();
+  const std::shared_ptr<CAtChannel> channel = dlg->ChannelForAnyThread();
+  ASSERT_TRUE(channel);
+
+  QElapsedTimer took;
+  took.start();
+  sim->CloseLine();
+  // The device notices at once; the window hears of it through the receive
+  // loop. A command typed in between is not sent, and says so.
+  QElapsedTimer t;
+  t.start();
+  while (!channel->PortLost(nullptr) && t.elapsed() < 5000) QThread::msleep(5);
+  ASSERT_TRUE(channel->PortLost(nullptr));
+  dlg->m_pCustomDlg->CommandEdit()->setPlainText("AT+CSQ");
+  dlg->m_pCustomDlg->OnExecute();
+  EXPECT_TRUE(TextPaneHas("*** command not sent"));
+
+  ASSERT_TRUE(Until([&] { return !dlg->m_bConnected.load(); }));
+  EXPECT_LT(took.elapsed(), 3000) << "Disconnect waited on the gone port";
+  const QString notice = QString::fromStdString("*** The port " + port + " was closed: ");
+  EXPECT_TRUE(TextPaneHas(notice + "the device hung up"));
+  EXPECT_TRUE(dlg->m_pCustomDlg->StatusBar()->PaneText(CCustomDlg::kPaneLog).startsWith(notice));
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].rfind("The port " + port + " was closed: the device hung up", 0), 0u)
+      << prompt.shown[0];
+  ExpectAtRest();
+  EXPECT_FALSE(dlg->m_pRxThread->LoopRunning());
+  ASSERT_EQ(spy->count(), 2);
+  EXPECT_FALSE(spy->at(1).at(0).toBool());
+  // Said once: nothing more comes of the same loss.
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+  EXPECT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(TextPane().count(notice), 1);
+
+  // The module is back (on a new port here): Connect works as before.
+  modemsim::Scenario s;
+  std::string error;
+  ASSERT_TRUE(modemsim::LoadNamedScenario("cellular", &s, &error)) << error;
+  sim->Stop();
+  sim = std::make_unique<modemsim::ModemSim>(std::move(s));
+  ASSERT_TRUE(sim->Start(&error)) << error;
+  dlg->m_strComPort = sim->SlavePath();
+  dlg->m_btnConnect->click();
+  EXPECT_TRUE(dlg->m_bConnected.load());
+  EXPECT_EQ(dlg->m_staticImei->text(), "356938035643809");
+}
+
+TEST_F(ConnectE2E, PortThatCannotBeOpenedIsNamedWithTheReason) {
+  Start("cellular");
+  CChnlConfig held;
+  held.ChnlType = kChnlSerial;
+  held.ChnlPort = sim->SlavePath();
+  CAtChannel otherProgram(held);
+  ASSERT_TRUE(otherProgram.IsOpen());
+  const std::string missing = "/dev/does-not-exist-4711";
+  const std::pair<std::string, std::string> cases[] = {
+      {sim->SlavePath(), "Device or resource busy: another program has the port open"},
+      {missing, "No such file or directory"},
+  };
+  for (const auto& [port, reason] : cases) {
+    SCOPED_TRACE(port);
+    prompt.shown.clear();
+    dlg->m_strComPort = port;
+    dlg->m_btnConnect->click();
+    EXPECT_FALSE(dlg->m_bConnected.load());
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0], "RS232  - Cannot open Communication Port " + port + " - " + reason);
+    EXPECT_TRUE(dlg->m_btnConnect->isEnabled());
+  }
 }
 
 TEST_F(ConnectE2E, SecondConnectOnAnOpenConnectionChangesNothing) {

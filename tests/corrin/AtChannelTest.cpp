@@ -268,6 +268,23 @@ TEST_F(ChannelTest, RefusedSettingAtConstructionLeavesRingsUsableButNotOpen) {
   EXPECT_EQ(t.ch().Write("AT\r"), 3);
 }
 
+TEST_F(ChannelTest, PortThatIsGoneClosesTheChannelButKeepsWhatArrived) {
+  TestChannel t(&clock);
+  t.dev().Receive("last words\r\n");
+  EXPECT_FALSE(t.ch().PortLost(nullptr));
+  t.dev().LosePort("the device hung up");
+  EXPECT_FALSE(t.ch().IsOpen());
+  std::string why;
+  EXPECT_TRUE(t.ch().PortLost(&why));
+  EXPECT_EQ(why, "the device hung up");
+  // Nothing is queued that could never leave, so the caller can say so.
+  EXPECT_EQ(t.ch().Write("AT\r"), -1);
+  EXPECT_EQ(t.dev().TakeSent(), "");
+  std::string got;
+  EXPECT_EQ(t.ch().Read(got, 64), 12);
+  EXPECT_EQ(got, "last words\r\n");
+}
+
 TEST_F(ChannelTest, SettingTextsAreCutTo31Characters) {
   TestChannel t(&clock);
   std::string longFlow(40, 'N');

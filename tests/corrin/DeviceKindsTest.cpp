@@ -125,12 +125,74 @@ TEST(DiskDevice, RefusesBadModeAndMissingFile) {
   }
 }
 
+TEST(DiskDevice, RecordingOnAFullDiskKeepsTheBytesQueued) {
+  CDisk::Options o;
+  o.startThread = false;
+  CDisk disk("/dev/full", 1, o);  // every write fails with ENOSPC
+  if (!disk.IsInited()) GTEST_SKIP() << "no /dev/full here";
+  auto& sh = disk.Shared();
+  const std::string sent = Pattern(70000);  // more than one chunk
+  {
+    std::lock_guard<std::mutex> lk(sh.lock);
+    sh.tx.Put(sent.data(), static_cast<uint32_t>(sent.size()));
+  }
+  EXPECT_EQ(disk.Cycle(), 0u);
+  EXPECT_EQ(disk.TxHeld(), sent.size());
+  std::lock_guard<std::mutex> lk(sh.lock);
+  EXPECT_EQ(sh.threadErrorCode, kErrIo);
+  std::string still(sent.size(), '\0');
+  sh.tx.Get(still.data(), static_cast<uint32_t>(still.size()));
+  EXPECT_TRUE(still == sent);
+}
+
+// When the rings cannot be allocated, no device kind throws: each reports
+// itself not inited with the allocation failure, and opens nothing.
+TEST(DeviceKinds, RingsThatCannotBeAllocatedLeaveTheChannelClosedWithAReason) {
+  const std::string file = "/tmp/corrin-no-rings-" + std::to_string(getpid());
+  struct Case {
+    int type;
+    const char* port;
+  };
+  const Case cases[] = {{kChnlSerial, "/dev/does-not-exist-4711"},
+                        {kChnlUsb, "/dev/does-not-exist-4711"},
+                        {kChnlFile, "file"},
+                        {kChnlCmux, "mux"},
+                        {kChnlSpi, "Dual RS232-HS A"}};
+  for (int failing : {1, 2}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.type);
+      CChnlConfig cfg = FileConfig(file, 1);
+      cfg.ChnlType = c.type;
+      cfg.ChnlPort = c.port;
+      ByteRing::FailNextAllocations(failing);
+      CAtChannel ch(cfg);
+      ByteRing::FailNextAllocations(0);
+      EXPECT_FALSE(ch.IsOpen());
+      EXPECT_EQ(ch.GetLastDeviceError(), " - HeapAlloc LowLevelError");
+      EXPECT_EQ(ch.Write("AT\r"), -1);
+      EXPECT_EQ(ch.RxAvailable(), -1);
+    }
+  }
+  EXPECT_NE(access(file.c_str(), F_OK), 0) << "the file device created its file";
+}
+
 TEST(CmuxDevice, HoldsWrittenBytesAndItsLines) {
+  // The placeholder's own flag stays clear until SetInited; the channel
+  // goes by the base flag, which the constructor sets.
+  CCmuxChnl mux;
+  EXPECT_TRUE(mux.InitedFlag());
+  EXPECT_FALSE(mux.IsInited());
+  EXPECT_EQ(mux.SetInited(true), 0);
+  EXPECT_TRUE(mux.IsInited());
+  EXPECT_EQ(mux.SetInited(false), 0);
+  EXPECT_FALSE(mux.IsInited());
+
   CChnlConfig cfg;
   cfg.ChnlType = kChnlCmux;
   cfg.ChnlPort = "mux";
   CAtChannel ch(cfg);
   ASSERT_TRUE(ch.IsOpen());
+  EXPECT_FALSE(ch.IsDeviceInited());
   int rts = 0, dtr = 0;
   ch.GetRts(&rts);
   ch.GetDtr(&dtr);

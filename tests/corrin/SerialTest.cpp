@@ -3,7 +3,9 @@
 // simulated module.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,7 +74,9 @@ TEST(SerialParsing, PortNamesFlowAndLineWord) {
 // ---- fake port -------------------------------------------------------------
 
 // A port whose data path is a socket pair (so poll() works) and whose
-// settings and modem lines live in memory with scripted failures.
+// settings and modem lines live in memory with scripted failures. Its data
+// path answers as a raw terminal with VMIN=0 VTIME=0 does: a read with
+// nothing waiting returns 0, and a write to a hung-up line fails with EIO.
 class FakePort : public ISerialPort {
  public:
   struct Shared {
@@ -86,6 +90,7 @@ class FakePort : public ISerialPort {
     int modem = 0;
     std::vector<std::pair<int, bool>> modemCalls;
     int reads = 0;
+    int failWrites = 0;  // the next writes fail outright with EIO
     int peer = -1;  // the module's end
   };
   explicit FakePort(Shared* s) : m_s(s) {
@@ -135,9 +140,23 @@ class FakePort : public ISerialPort {
   int OutQueued() override { return 0; }
   ssize_t Read(char* b, size_t n) override {
     { std::lock_guard<std::mutex> lk(m_s->mu); ++m_s->reads; }
-    return read(m_fd, b, n);
+    ssize_t r = read(m_fd, b, n);
+    if (r < 0 && errno == EAGAIN) return 0;  // raw terminal: empty is 0
+    return r;
   }
-  ssize_t Write(const char* b, size_t n) override { return write(m_fd, b, n); }
+  ssize_t Write(const char* b, size_t n) override {
+    {
+      std::lock_guard<std::mutex> lk(m_s->mu);
+      if (m_s->failWrites > 0) {
+        --m_s->failWrites;
+        errno = EIO;
+        return -1;
+      }
+    }
+    ssize_t r = send(m_fd, b, n, MSG_NOSIGNAL);
+    if (r < 0 && errno == EPIPE) errno = EIO;  // as a hung-up terminal answers
+    return r;
+  }
 
  private:
   Shared* m_s;
@@ -166,6 +185,25 @@ struct FakeSerial {
   std::string openedPath;
   std::unique_ptr<CSerial> dev;
 };
+
+// Queues bytes to send as the channel's Write does.
+void QueueTx(CSerial& dev, const std::string& bytes) {
+  {
+    std::lock_guard<std::mutex> lk(dev.Shared().lock);
+    dev.Shared().tx.Put(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  }
+  dev.NotifyTxQueued();
+}
+
+// What reached the module's end so far.
+std::string PeerRead(const FakeSerial& f) {
+  std::string got;
+  char buf[4096];
+  ssize_t n;
+  while ((n = recv(f.port.peer, buf, sizeof buf, MSG_DONTWAIT)) > 0)
+    got.append(buf, static_cast<size_t>(n));
+  return got;
+}
 
 TEST(SerialFakePort, OpenLeavesDefaultLineSettings) {
   FakeSerial f;
@@ -364,13 +402,82 @@ TEST(SerialFakePort, TransmitAcrossRingEndRatesAndLineErrors) {
   EXPECT_EQ(sh.threadErrorLine, 636);
 }
 
+// The serial device and its USB profile share the I/O cycle.
+const SerialProfile* const kProfiles[] = {&SerialProfile::Serial(), &SerialProfile::Usb()};
+
+TEST(SerialFakePort, EmptyReadAfterFillingTheRingEndIsNoHangUp) {
+  for (const SerialProfile* profile : kProfiles) {
+    SCOPED_TRACE(profile->source);
+    FakeSerial f(*profile);
+    auto& sh = f.dev->Shared();
+    {
+      std::lock_guard<std::mutex> lk(sh.lock);
+      sh.rx.read = sh.rx.write = ByteRing::kSize - 4;  // four bytes up to the ring end
+    }
+    ASSERT_EQ(write(f.port.peer, "OK\r\n", 4), 4);
+    const int reads = f.port.reads;
+    f.dev->IoCycle(0);
+    // The read that filled the ring end was followed by one that found
+    // nothing: the port is merely empty.
+    EXPECT_GE(f.port.reads - reads, 2);
+    {
+      std::lock_guard<std::mutex> lk(sh.lock);
+      EXPECT_EQ(sh.rx.Held(), 4u);
+      EXPECT_EQ(sh.threadErrorCode, 0);
+    }
+    EXPECT_EQ(f.dev->BackoffUntilMs(), 0u);
+    EXPECT_EQ(f.dev->PortLostReason(), "");
+    QueueTx(*f.dev, "AT+CSQ\r");
+    f.dev->IoCycle(0);
+    EXPECT_EQ(PeerRead(f), "AT+CSQ\r");
+  }
+}
+
+TEST(SerialFakePort, FailedWriteGoesOutOnTheCycleAfterTheBackOff) {
+  struct Case {
+    const SerialProfile* profile;
+    int line;
+  };
+  for (const Case& c : {Case{kProfiles[0], 618}, Case{kProfiles[1], 700}}) {
+    SCOPED_TRACE(c.profile->source);
+    FakeSerial f(*c.profile);
+    auto& sh = f.dev->Shared();
+    f.port.failWrites = 1;
+    QueueTx(*f.dev, "AT\r");
+    f.dev->IoCycle(0);
+    EXPECT_EQ(PeerRead(f), "");
+    {
+      std::lock_guard<std::mutex> lk(sh.lock);
+      EXPECT_EQ(sh.threadErrorCode, kErrIo);
+      EXPECT_EQ(sh.threadErrorLine, c.line);
+    }
+    // EIO on a terminal means the line is gone: the channel is told why.
+    EXPECT_EQ(f.dev->PortLostReason(), "Input/output error");
+    ASSERT_EQ(f.dev->BackoffUntilMs(), f.clock.NowMs() + 10);
+    f.dev->IoCycle(0);  // within the back-off the port is left alone
+    EXPECT_EQ(PeerRead(f), "");
+    f.clock.Advance(10);
+    f.dev->IoCycle(0);
+    EXPECT_EQ(PeerRead(f), "AT\r");
+    EXPECT_EQ(f.dev->BackoffUntilMs(), 0u);  // the write ended the episode
+    QueueTx(*f.dev, "ATI\r");
+    f.dev->IoCycle(0);
+    EXPECT_EQ(PeerRead(f), "ATI\r");
+  }
+}
+
 TEST(SerialFakePort, HangUpIsRecordedOnceAndBacksOff) {
   FakeSerial f;
+  ASSERT_EQ(write(f.port.peer, "bye\r\n", 5), 5);
   close(f.port.peer);
   f.port.peer = -1;
   f.dev->IoCycle(0);
+  EXPECT_NE(f.dev->PortLostReason().find("hung up"), std::string::npos)
+      << f.dev->PortLostReason();
   {
     std::lock_guard<std::mutex> lk(f.dev->Shared().lock);
+    // The last words before the hang-up are kept.
+    EXPECT_EQ(f.dev->Shared().rx.Held(), 5u);
     EXPECT_EQ(f.dev->Shared().threadErrorCode, kErrIo);
     EXPECT_EQ(f.dev->Shared().threadErrorSource, "Corrin\\Serial");
     f.dev->Shared().threadErrorCode = 0;
@@ -439,6 +546,66 @@ class SerialPty : public ::testing::Test {
   modemsim::ModemSim sim;
 };
 
+// Keeps the serial device a channel builds within reach of the test.
+struct CapturedSerial {
+  CapturedSerial() {
+    OverrideDeviceFactory(kChnlSerial, [this](const CChnlConfig& cfg) {
+      auto d = std::make_unique<CSerial>(cfg.ChnlPort, cfg.SerialBufferSize);
+      dev = d.get();
+      return d;
+    });
+  }
+  ~CapturedSerial() { OverrideDeviceFactory(kChnlSerial, {}); }
+  CSerial* dev = nullptr;
+};
+
+// Milliseconds of CPU the device's I/O thread used in one second of wall
+// time; negative when the thread's clock cannot be read.
+double IoThreadCpuMsOverASecond(CSerial& dev) {
+  clockid_t cid;
+  if (pthread_getcpuclockid(dev.IoThreadHandle(), &cid) != 0) return -1;
+  timespec a{}, b{};
+  if (clock_gettime(cid, &a) != 0) return -1;
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  if (clock_gettime(cid, &b) != 0) return -1;
+  return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
+}
+
+// An answer that ends exactly at the receive ring's end is followed by a
+// read that finds the port empty (0 from a raw terminal). The link must go
+// on working, with no error, and the I/O thread must go back to sleep.
+TEST_F(SerialPty, AnswerEndingAtTheRingEndLeavesTheLinkWorkingAndTheThreadIdle) {
+  RecordingSink sink;
+  SetLogSink(&sink);
+  CapturedSerial captured;
+  {
+    CAtChannel ch(SerialConfig(sim.SlavePath()));
+    ASSERT_TRUE(ch.IsOpen()) << ch.GetLastDeviceError();
+    ASSERT_NE(captured.dev, nullptr);
+    const size_t first = ByteRing::kSize - 4;
+    sim.Inject(std::string(first, 'x'));
+    ASSERT_EQ(ReadAll(ch, first).size(), first);
+    sim.Inject("OK\r\n");
+    ASSERT_GE(ch.WaitFor("OK\r\n", 5000), 0);
+    std::string ok;
+    ch.Read(ok, 16);
+    EXPECT_EQ(ok, "OK\r\n");
+
+    sim.SetAnswer("AT+CSQ", "+CSQ: 17,99");
+    EXPECT_EQ(ch.Write("AT+CSQ\r"), 7);
+    EXPECT_TRUE(sim.WaitForReceived("AT+CSQ\r", 5000));
+    EXPECT_GE(ch.WaitFor("+CSQ: 17,99\r\n\r\nOK\r\n", 5000), 0);
+    EXPECT_TRUE(ch.IsOpen());
+
+    // A quiet line costs the thread next to nothing (it used to spin a core).
+    const double cpuMs = IoThreadCpuMsOverASecond(*captured.dev);
+    EXPECT_GE(cpuMs, 0);
+    EXPECT_LT(cpuMs, 100) << "the I/O thread keeps running on a quiet line";
+  }
+  SetLogSink(nullptr);
+  EXPECT_EQ(sink.Errors(), "");
+}
+
 TEST_F(SerialPty, AtReachesTheModuleAndOkIsFound) {
   CAtChannel ch(SerialConfig(sim.SlavePath()));
   ASSERT_TRUE(ch.IsOpen()) << ch.GetLastDeviceError();
@@ -498,8 +665,12 @@ TEST_F(SerialPty, ModuleClosingMidAnswerGivesAnErrorNotAHang) {
     EXPECT_NE(sink.Errors().find("ThreadError [Corrin\\Serial line: 618 - Code: 0x00000400]"),
               std::string::npos)
         << sink.Errors();
-    // The channel still answers from its ring.
-    EXPECT_TRUE(ch.IsOpen());
+    // The channel is closed and says why; what arrived can still be read.
+    EXPECT_FALSE(ch.IsOpen());
+    std::string reason;
+    EXPECT_TRUE(ch.PortLost(&reason));
+    EXPECT_NE(reason.find("hung up"), std::string::npos) << reason;
+    EXPECT_EQ(ch.Write("AT\r"), -1);  // nothing is queued for a port that is gone
     std::string part;
     ch.Read(part, 1024);
     EXPECT_EQ(part, "AT+PART\r\r\n+PART: half");
@@ -507,17 +678,42 @@ TEST_F(SerialPty, ModuleClosingMidAnswerGivesAnErrorNotAHang) {
   SetLogSink(nullptr);
 }
 
-TEST_F(SerialPty, MissingPortAndSecondOpenAreRefused) {
+TEST(SerialParsing, OpenFailureReasons) {
+  struct Case {
+    int err;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {EACCES, "Permission denied: add yourself to the dialout group"},
+      {EBUSY, "Device or resource busy: another program has the port open"},
+      {ENOENT, "No such file or directory"},
+      {ENOTTY, "Not a terminal device, so no serial port"},
+      {ENXIO, "No such device or address"},
+      {0, "unknown reason"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OpenFailureReason(c.err), c.reason) << c.err;
+}
+
+TEST_F(SerialPty, RefusedOpensNameThePortAndTheReason) {
   CAtChannel missing(SerialConfig("/dev/does-not-exist-4711"));
   EXPECT_FALSE(missing.IsOpen());
-  EXPECT_EQ(missing.GetLastDeviceError(), " - Cannot open Communication Port");
+  EXPECT_EQ(missing.GetLastDeviceError(),
+            " - Cannot open Communication Port /dev/does-not-exist-4711 - No such file or "
+            "directory");
   EXPECT_EQ(missing.Write("AT\r"), -1);
+
+  CAtChannel notATerminal(SerialConfig("/dev/null"));
+  EXPECT_EQ(notATerminal.GetLastDeviceError(),
+            " - Cannot open Communication Port /dev/null - Not a terminal device, so no serial "
+            "port");
 
   CAtChannel first(SerialConfig(sim.SlavePath()));
   ASSERT_TRUE(first.IsOpen());
   CAtChannel second(SerialConfig(sim.SlavePath()));
   EXPECT_FALSE(second.IsOpen());
-  EXPECT_EQ(second.GetLastDeviceError(), " - Cannot open Communication Port");
+  EXPECT_EQ(second.GetLastDeviceError(), " - Cannot open Communication Port " + sim.SlavePath() +
+                                             " - Device or resource busy: another program has "
+                                             "the port open");
   // The first user is not disturbed.
   first.Write("AT\r");
   EXPECT_GE(first.WaitFor("OK", 5000), 0);
@@ -534,7 +730,8 @@ TEST_F(SerialPty, UsbProfileWorksOverThePort) {
   CChnlConfig missing = cfg;
   missing.ChnlPort = "/dev/does-not-exist-4711";
   CAtChannel none(missing);
-  EXPECT_EQ(none.GetLastDeviceError(), " - Cannot open USB Port");
+  EXPECT_EQ(none.GetLastDeviceError(),
+            " - Cannot open USB Port /dev/does-not-exist-4711 - No such file or directory");
 }
 
 }  // namespace

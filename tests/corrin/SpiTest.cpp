@@ -27,7 +27,8 @@ std::string Payload(const Bytes& b) {
 class SpiTest : public ::testing::Test {
  protected:
   void Open(const std::string& desc = "Dual RS232-HS A") {
-    dev = std::make_unique<CIMCSpi>(desc, SpiOptions{&fake, &clock, false});
+    owned = std::make_unique<CIMCSpi>(desc, SpiOptions{&fake, &clock, false});
+    dev = owned.get();
   }
   // Cycles until one more block has been exchanged and the device is idle again.
   bool Exchange() {
@@ -68,7 +69,13 @@ class SpiTest : public ::testing::Test {
   }
   FakeClock clock;
   FakeFtdi fake;
-  std::unique_ptr<CIMCSpi> dev;
+  // Destroys the bridge this fixture opened.
+  void Close() {
+    owned.reset();
+    dev = nullptr;
+  }
+  std::unique_ptr<CIMCSpi> owned;
+  CIMCSpi* dev = nullptr;  // the bridge the cycles run on
 };
 
 TEST_F(SpiTest, ConstructionWritesTheMpsseSequenceAndSettings) {
@@ -94,7 +101,7 @@ TEST_F(SpiTest, ConstructionWritesTheMpsseSequenceAndSettings) {
   EXPECT_EQ(speed, "");
   EXPECT_EQ(dev->SetSpeed("115200"), 0);
 
-  dev.reset();
+  Close();
   EXPECT_FALSE(fake.IsOpen());
   EXPECT_EQ(fake.BitModes().back(), (std::pair<int, int>{0, 0}));
 }
@@ -122,7 +129,7 @@ TEST_P(SpiOpenFailureTest, GivesItsTextAndLeavesTheChipClosed) {
     EXPECT_FALSE(fake.IsOpen());
   }
   EXPECT_LT(clock.NowMs() - t0, 8100u);
-  dev.reset();
+  Close();
   EXPECT_FALSE(fake.IsOpen());
   EXPECT_EQ(fake.Count("OpenEx"), 1);
   EXPECT_EQ(fake.Count("Close"), p.description == "Nope" ? 0 : 1);
@@ -168,7 +175,7 @@ TEST_F(SpiTest, DestructorClosesEvenWhenTheBitModeResetFails) {
   Open();
   ASSERT_TRUE(dev->IsInited());
   fake.failStatus["SetBitMode"] = 4;
-  dev.reset();
+  Close();
   EXPECT_FALSE(fake.IsOpen());
   EXPECT_EQ(fake.Count("Close"), 1);
 }
@@ -393,21 +400,31 @@ TEST_F(SpiTest, FailedReadAbandonsAndTheRestOfTheBlockIsNotReadAsTheNextAnswer) 
 }
 
 TEST_F(SpiTest, FlushDuringAnExchangeKeepsWhatIsWrittenAfterIt) {
-  Open();
+  // A channel over the bridge, its thread off: the test runs the cycles.
+  CIMCSpi* bridge = nullptr;
+  OverrideDeviceFactory(kChnlSpi, [&](const CChnlConfig& cfg) -> std::unique_ptr<CDevice> {
+    auto d = std::make_unique<CIMCSpi>(cfg.ChnlPort, SpiOptions{&fake, &clock, false});
+    bridge = d.get();
+    return d;
+  });
+  CChnlConfig cfg;
+  cfg.ChnlType = kChnlSpi;
+  cfg.ChnlPort = "Dual RS232-HS A";
+  CAtChannel ch(cfg, &clock);
+  OverrideDeviceFactory(kChnlSpi, {});
+  ASSERT_TRUE(ch.IsOpen()) << ch.GetLastDeviceError();
+  dev = bridge;  // owned by the channel
   ASSERT_TRUE(Exchange());
-  QueueTx(std::string(100, 'x'));
+  ASSERT_EQ(ch.Write(std::string(100, 'x')), 100);
   fake.moduleReady = true;
   for (int i = 0; i < 64 && dev->State() != CIMCSpi::kSend; ++i) dev->Cycle();
   ASSERT_EQ(dev->State(), CIMCSpi::kSend);
-  {
-    auto& sh = dev->Shared();
-    std::lock_guard<std::mutex> lk(sh.lock);
-    sh.tx.write = sh.tx.read;  // what TxFlush does
-    ++sh.txFlushes;
-  }
-  QueueTx("NEW");  // written after the flush: not part of the block in flight
+  EXPECT_FALSE(ch.TxFlush());
+  // Written after the flush: not part of the block in flight.
+  ASSERT_EQ(ch.Write("NEW"), 3);
   ASSERT_TRUE(Exchange());
-  EXPECT_EQ(dev->TxHeld(), 3u) << "bytes written after the flush were dropped";
+  EXPECT_EQ(ch.TxFree(), static_cast<int>(ByteRing::kCapacity) - 3)
+      << "bytes written after the flush were dropped";
 }
 
 // The bridge behind a real channel, with its own thread, as Connect uses it.

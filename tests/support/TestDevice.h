@@ -12,9 +12,12 @@
 
 class TestDevice : public CDevice {
  public:
-  explicit TestDevice(int kind = kDeviceSerial) { SetKind(kind); SetInitedFlag(true); }
+  explicit TestDevice(int kind = kDeviceSerial) {
+    SetKind(kind);
+    SetInitedFlag(HasRings());
+  }
 
-  bool IsInited() override { return inited; }
+  bool IsInited() override { return InitedFlag(); }
   int SetSpeed(const std::string& s) override;
   int GetSpeed(std::string& out) override;
   int SetFormat(const std::string& s) override;
@@ -29,9 +32,12 @@ class TestDevice : public CDevice {
   void SetLineWord(int word);
   // Places both receive indices at index (to put data across the ring end).
   void PlaceRx(uint32_t index);
-  void FailWith(const std::string& message) { SetErrorText(message); inited = false; }
+  void FailWith(const std::string& message) { SetErrorText(message); SetInitedFlag(false); }
+  // The inited flag the channel tests before every operation.
+  void SetUsable(bool on) { SetInitedFlag(on); }
+  // As the serial device does when its port hangs up.
+  void LosePort(const std::string& reason) { MarkPortLost(reason); }
 
-  bool inited = true;
   int speedResult = 0, formatResult = 0, flowResult = 0;
   int linesResult = 0, lineStatusResult = 0;
   int speedCalls = 0, formatCalls = 0, flowCalls = 0, setLinesCalls = 0, clearLinesCalls = 0;

@@ -212,7 +212,7 @@ TEST(LineLamps, NoChannelOrClosedIsGreyAndKeepsFlag) {
   const LampSet grey{Lamp::InNone, Lamp::InNone, Lamp::InNone, Lamp::OutNone, Lamp::OutNone, Lamp::OutNone};
   EXPECT_EQ(lamps.Update(nullptr, 1), grey);
   FakeClock clock;
-  TestChannel ch(&clock, {}, [](TestDevice& d) { d.inited = false; });
+  TestChannel ch(&clock, {}, [](TestDevice& d) { d.SetUsable(false); });
   EXPECT_FALSE(ch.ch().IsOpen());
   EXPECT_EQ(lamps.Update(&ch.ch(), 1), grey);
 }

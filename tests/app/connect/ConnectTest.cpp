@@ -65,8 +65,13 @@ ModuleScript CellularModule() {
   return m;
 }
 
+struct NoLoss : IPortLossSink {
+  void PortLost() override {}
+};
+
 struct ConnectRun {
   FakeHost host;
+  NoLoss portLoss;
   ReceiveFlags flags;
   FakeStarter starter;
   FakeFtdiEnum ftdi;
@@ -81,7 +86,7 @@ struct ConnectRun {
     host.link->responder = [m](const std::string& w) { return m(w); };
   }
   bool Go() {
-    ConnectContext ctx{host, flags, starter, nullptr, &ftdi};
+    ConnectContext ctx{host, flags, starter, nullptr, &ftdi, &portLoss};
     return RunConnect(ctx, settings, state);
   }
   std::vector<std::string> Cmds() const { return Commands(*host.link); }
@@ -115,6 +120,7 @@ TEST(Connect, CellularModuleIsIdentifiedShownAndTheLoopStartsOnAFlushedChannel) 
   ASSERT_EQ(r.starter.blocks.size(), 1u);
   EXPECT_EQ(r.starter.blocks[0].channel, r.host.link);
   EXPECT_EQ(r.starter.blocks[0].terminal, &r.host.sink);
+  EXPECT_EQ(r.starter.blocks[0].portLoss, &r.portLoss);
   EXPECT_EQ(r.starter.unreadAtStart, 0);
   EXPECT_EQ(r.host.events, (std::vector<std::string>{"abort+", "busy", "drop", "open",
                                                       "connected", "abort-"}));
@@ -197,10 +203,11 @@ TEST(Connect, WithoutInitialCommandsNoHandshakeNoIdentityButPinAndLoop) {
 TEST(Connect, ChannelThatDoesNotOpenShowsTheDeviceError) {
   ConnectRun r;
   r.host.link->open = false;
-  r.host.deviceError = " - " + std::string(200, 'e');
+  // Room for a port path and the system's reason; longer texts are cut.
+  r.host.deviceError = " - " + std::string(300, 'e');
   EXPECT_FALSE(r.Go());
   ASSERT_EQ(r.host.messages.size(), 1u);
-  EXPECT_EQ(r.host.messages[0], "RS232 " + r.host.deviceError.substr(0, 128));
+  EXPECT_EQ(r.host.messages[0], "RS232 " + r.host.deviceError.substr(0, 255));
   EXPECT_FALSE(r.host.hasChannel);
   EXPECT_TRUE(r.host.link->written.empty());
 

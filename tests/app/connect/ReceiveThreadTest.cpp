@@ -105,6 +105,28 @@ TEST_F(ReceiveLoop, ShowsExactlyTheBytesReadAndNotesPrompts) {
   EXPECT_EQ(channel->RxAvailable(), 0);
 }
 
+// The channel's port went away: the loop tells once, after it has shown
+// the last bytes the port gave, and tells nothing while all is well.
+TEST_F(ReceiveLoop, LostPortIsToldOnceAfterTheLastBytes) {
+  struct Loss : IPortLossSink {
+    explicit Loss(Sink& s) : sink(s) {}
+    void PortLost() override { shownWhenTold.push_back(sink.Shown().size()); }
+    Sink& sink;
+    std::vector<size_t> shownWhenTold;  // written on the loop's thread only
+  } loss{sink};
+  rx.Post(ReceiveStartBlock{&sink, link, nullptr, &loss});
+  ASSERT_TRUE(clock.WaitSleeping(1));
+  test.dev().Receive("OK\r\n");
+  Pass();
+  test.dev().Receive("last\r\n");
+  test.dev().LosePort("the device hung up");
+  Pass();
+  Pass();
+  Pass();
+  EXPECT_EQ(sink.Shown(), (std::vector<std::string>{"OK\r\n", "last\r\n"}));
+  EXPECT_EQ(loss.shownWhenTold, (std::vector<size_t>{2}));
+}
+
 TEST_F(ReceiveLoop, PauseSkipsPollsAndTheBytesWait) {
   Start();
   ASSERT_TRUE(clock.WaitSleeping(1));
