@@ -323,7 +323,13 @@ int CAtChannel::WaitImpl(std::string_view first, std::string_view second, bool e
         return r;
       }
     }
-    // Nothing to find in what is there: sleep until more arrives or time is up.
+    // Nothing to find in what is there, and nothing more can come from a
+    // port that is gone: say so now instead of at the deadline.
+    if (PortLost(nullptr)) {
+      Log(5, "", "Port lost");
+      return -1;
+    }
+    // Otherwise sleep until more arrives or time is up.
     elapsed = m_clock->NowMs() - start;
     if (elapsed >= length) break;
     std::unique_lock<std::mutex> lk(m_shared->lock);

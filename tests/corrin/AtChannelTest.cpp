@@ -285,6 +285,20 @@ TEST_F(ChannelTest, PortThatIsGoneClosesTheChannelButKeepsWhatArrived) {
   EXPECT_EQ(got, "last words\r\n");
 }
 
+TEST_F(ChannelTest, WaitsEndAtOnceWhenThePortIsLostButFindWhatArrivedBefore) {
+  TestChannel t(&clock);
+  t.dev().Receive("AT+CSQ\r\r\n+CSQ: 17,99\r\n");
+  t.dev().LosePort("the device hung up");
+  // What came before the hang-up is still found.
+  EXPECT_EQ(t.ch().WaitFor("+CSQ: ", 5000), 9);
+  const uint64_t before = clock.NowMs();
+  EXPECT_EQ(t.ch().WaitFor("OK", 5000), -1);
+  bool second = false;
+  EXPECT_EQ(t.ch().WaitForEither("OK", "ERROR", 5000, &second), -1);
+  EXPECT_FALSE(second);
+  EXPECT_EQ(clock.NowMs(), before);
+}
+
 TEST_F(ChannelTest, SettingTextsAreCutTo31Characters) {
   TestChannel t(&clock);
   std::string longFlow(40, 'N');
