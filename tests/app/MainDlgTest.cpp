@@ -9,13 +9,10 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "AtChannel.h"
-#include "FakeClock.h"
 #include "CustomDlg.h"
 #include "FeatureHost.h"
 #include "AppTestSupport.h"
 #include "QuillonDlg.h"
-#include "TestDevice.h"
 #include "TransparentControls.h"
 
 namespace {
@@ -150,11 +147,10 @@ TEST_F(MainDlg, EscLeavesTheWindowOpenAndWritesNothing) {
   EXPECT_TRUE(store.writes.empty());
 }
 
-TEST_F(MainDlg, CloseWritesTheSettingsAndSendsNothingToTheModule) {
-  FakeClock clock;
-  TestChannel tc(&clock);
+// That nothing reaches the module on close is checked end to end against the
+// simulated module (ConnectE2E.ClosingWhileConnectedSendsNothing).
+TEST_F(MainDlg, CloseWritesTheSettingsAndStopsTheReceiveLoop) {
   auto dlg = Make();
-  dlg->m_pChannel.reset(tc.channel.release());
   dlg->m_bConnected = true;
   dlg->m_nTimerSeq = 17;
   dlg->m_strPin = "1357";
@@ -166,8 +162,11 @@ TEST_F(MainDlg, CloseWritesTheSettingsAndSendsNothingToTheModule) {
   SettingsTable(&tableSize);
   EXPECT_EQ(store.writes.size(), tableSize - 1);  // all but the PIN
   EXPECT_EQ(store.values.count("CPIN_pin"), 0u);
-  EXPECT_EQ(tc.dev().TakeSent(), "");
+  std::string pin;
+  ASSERT_EQ(secrets.Lookup(kPinSecretName, pin), SecretStatus::Ok);
+  EXPECT_EQ(pin, "1357");
   EXPECT_TRUE(dlg->m_bRxStop.load());
+  EXPECT_FALSE(dlg->m_pRxThread);
 }
 
 TEST_F(MainDlg, FailedSaveShowsItsMessageAndStillCloses) {
