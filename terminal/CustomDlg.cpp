@@ -390,6 +390,8 @@ void CCustomDlg::BuildUi() {
     m_statusBar->SetPaneText(i, QString::fromLatin1(texts[i]));
     if (i > 0) m_statusBar->SetPaneWidth(i, i <= 2 ? 80 : 48);
   }
+  // A long device path shows its end; the whole path is in the tooltip.
+  m_statusBar->SetPaneElide(kPanePort, Qt::ElideLeft);
   for (int i = kPaneDsr; i <= kPaneCts; ++i) SetLampIcon(i, Lamp::InOff);
   SetLampIcon(kPaneRts, Lamp::OutOff);
   SetLampIcon(kPaneDtr, Lamp::OutOff);

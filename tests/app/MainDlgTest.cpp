@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "CustomDlg.h"
+#include "MMStatusBar.h"
 #include "FeatureHost.h"
 #include "AppTestSupport.h"
 #include "QuillonDlg.h"
@@ -104,6 +105,33 @@ TEST_F(MainDlg, StartUpLoadsTheSettingsAndCopiesTheTimeStampFlags) {
   EXPECT_EQ(dlg->m_bTimeStampOut, 0);
   EXPECT_EQ(dlg->m_nFtdiDevice, 2);
   EXPECT_EQ(dlg->Settings().m_nTimerSeq, 12);
+}
+
+TEST_F(MainDlg, StatusBarShowsTheSavedPortAndSpeedAtStartAndTheEndOfALongPath) {
+  const QString path = "/dev/serial/by-id/usb-Zarel_LTE_Module_0123456789-if03-port0";
+  store.exists = true;
+  store.values = {{"ComPort", path.toStdString()}, {"ComSpeed", std::string("921600")}};
+  auto dlg = Make();
+  MMStatusBar* bar = dlg->m_pCustomDlg->StatusBar();
+  EXPECT_EQ(bar->PaneText(CCustomDlg::kPanePort), path);
+  EXPECT_EQ(bar->PaneText(CCustomDlg::kPaneSpeed), "921600");
+  QTest::mouseClick(dlg->m_btnAtTerminal, Qt::LeftButton);
+  auto* pane = bar->findChild<QWidget*>("statusPane1");
+  ASSERT_NE(pane, nullptr);
+  const QList<QLabel*> labels = pane->findChildren<QLabel*>();  // its icon, then its text
+  ASSERT_EQ(labels.size(), 2);
+  QLabel* label = labels.back();
+  const QString shown = bar->ShownPaneText(CCustomDlg::kPanePort);
+  EXPECT_EQ(label->text(), shown);
+  // The end of the path, which tells the ports apart, fits in the pane.
+  EXPECT_TRUE(shown.endsWith("port0")) << shown.toStdString();
+  EXPECT_LT(shown.size(), path.size());
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+  EXPECT_EQ(bar->PaneTip(CCustomDlg::kPanePort), path);
+  // A short name is shown whole, with the pane's own tip.
+  dlg->m_pCustomDlg->SetStatusPaneText(CCustomDlg::kPanePort, "COM1");
+  EXPECT_EQ(bar->ShownPaneText(CCustomDlg::kPanePort), "COM1");
+  EXPECT_EQ(bar->PaneTip(CCustomDlg::kPanePort), "Port");
 }
 
 TEST_F(MainDlg, FailedLoadShowsItsMessageAndStartsWithDefaults) {
