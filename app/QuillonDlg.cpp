@@ -13,6 +13,7 @@
 #include "DeviceWatcher.h"
 #include "FeatureHost.h"
 #include "Folders.h"
+#include "ImageButton.h"
 #include "Resources.h"
 #include "TerminalHost.h"
 #include "TransparentControls.h"
@@ -77,11 +78,10 @@ void CQuillonDlg::CreateTerminal() {
 
 QToolButton* CQuillonDlg::MakeButton(const char* objectName, const QString& tooltip,
                                      const char* image, QRect geometry) {
-  auto* b = new QToolButton(this);
+  // Only the picture is drawn: a hovered round button shows no square panel.
+  auto* b = new CImageButton(this);
   b->setObjectName(objectName);
   b->setToolTip(tooltip);
-  b->setAutoRaise(true);  // flat until hovered
-  b->setToolButtonStyle(Qt::ToolButtonIconOnly);
   b->setText(QString());
   b->setGeometry(geometry);
   b->setFocusPolicy(Qt::TabFocus);

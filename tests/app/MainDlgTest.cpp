@@ -77,6 +77,33 @@ TEST_F(MainDlg, EightButtonsInsideTheClientAreaWithoutOverlap) {
     EXPECT_TRUE(hidden->isHidden());
 }
 
+// The picture of a button in the window as drawn now.
+QImage ButtonPicture(CQuillonDlg& dlg, QToolButton* b) {
+  return dlg.grab(b->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(MainDlg, HoveredRoundButtonShowsItsLitPictureAndKeepsItsCornersTransparent) {
+  auto dlg = Make();
+  for (QToolButton* b : {dlg->m_btnSms, dlg->m_btnConnect}) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    const QImage rest = ButtonPicture(*dlg, b);
+    b->setAttribute(Qt::WA_UnderMouse, true);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(b, &enter);
+    const QImage hot = ButtonPicture(*dlg, b);
+    b->setAttribute(Qt::WA_UnderMouse, false);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(b, &leave);
+    ASSERT_EQ(rest.size(), hot.size());
+    EXPECT_NE(rest, hot);  // the lit picture shows
+    // Outside the disc the window's background shows, hovered or not.
+    const int w = rest.width(), h = rest.height();
+    for (QPoint corner : {QPoint(1, 1), QPoint(w - 2, 1), QPoint(1, h - 2), QPoint(w - 2, h - 2),
+                          QPoint(6, 6), QPoint(w - 7, h - 7)})
+      EXPECT_EQ(hot.pixel(corner), rest.pixel(corner)) << corner.x() << "," << corner.y();
+  }
+}
+
 TEST_F(MainDlg, InfoLabelsRestDisabledWithTheirTexts) {
   auto dlg = Make();
   const std::vector<std::pair<CTransparentCStatic*, const char*>> labels = {
