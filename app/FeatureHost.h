@@ -55,6 +55,7 @@ class CFeatureHost final : public IFeatureHost, public ISettingsHost {
   // ISettingsHost
   SettingsValues& Settings() override;
   void SettingsChanged() override;
+  bool PinAutoEntryOffForRun() const override;
   bool IsConnectEnabled() const override;
   bool IsDisconnectEnabled() const override;
   void Connect() override;

@@ -105,6 +105,14 @@ void CPIN_APNSettingsDlg::SetConnected(bool connected) {
   m_editPin->setEnabled(!connected);
 }
 
+void CPIN_APNSettingsDlg::ShowPinAutoEntryOff(bool off) {
+  if (off) m_checkPin->setChecked(false);
+  m_checkPin->setToolTip(off ? QStringLiteral("The SIM rejected the stored PIN: automatic entry "
+                                              "is off until the program is restarted or this "
+                                              "box is ticked again.")
+                             : QString());
+}
+
 void CPIN_APNSettingsDlg::OnTimerChanged(int value) {
   if (!m_pOwner || m_bSettingTimer) return;
   const DelayEdit d = SequenceDelayFromText(QString::number(value));

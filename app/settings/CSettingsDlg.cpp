@@ -114,9 +114,11 @@ void CSettingsDlg::PrepareForShow(bool justCreated) {
 void CSettingsDlg::SetConnectionState(bool connected) {
   m_btnConnect->setEnabled(!connected);
   m_btnDisconnect->setEnabled(connected);
-  m_btnOk->setEnabled(!connected);
+  // OK stays usable: while connected it applies the APN and own number.
   m_portPage->SetPortControlsEnabled(!connected);
   m_pinApnPage->SetConnected(connected);
+  // A Connect may just have switched the automatic PIN entry off.
+  m_pinApnPage->ShowPinAutoEntryOff(m_host.PinAutoEntryOffForRun());
 }
 
 void CSettingsDlg::ApplySettings(bool close) {
@@ -128,7 +130,9 @@ void CSettingsDlg::ApplySettings(bool close) {
     Closed();
   }
   SettingsValues& v = m_host.Settings();
-  const ApplyResult r = ApplyPageValues(p, v);
+  // While connected the port page and the PIN belong to the open connection.
+  const ApplyResult r =
+      m_host.IsConnected() ? ApplyConnectedPageValues(p, v) : ApplyPageValues(p, v);
   m_host.SettingsChanged();
   if (r.portChanged) m_host.SetStatusPane(1, v.m_strComPort);
   if (r.speedChanged) m_host.SetStatusPane(2, v.m_strComSpeed);

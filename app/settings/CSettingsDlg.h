@@ -38,6 +38,7 @@ class CSettingsDlg : public QDialog {
   void SetConnectionState(bool connected);
 
   // The pages' values into the main dialog; close also hides the window.
+  // While connected only the APN and the own number with their switches.
   void ApplySettings(bool close);
 
   void OnOK();
