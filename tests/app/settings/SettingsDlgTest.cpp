@@ -112,6 +112,63 @@ TEST_F(SettingsDlgTest, OpeningSelectsSavedValuesAndListsPortsWithBridgeLast) {
   EXPECT_TRUE(host.messages.isEmpty());
 }
 
+// Every shown control of w's subtree lies inside its parent, gets at least
+// the size its text needs, and overlaps none of its shown siblings.
+void ExpectNothingCutOrOverlapping(QWidget* w) {
+  std::vector<QWidget*> shown;
+  for (QObject* o : w->children()) {
+    auto* c = qobject_cast<QWidget*>(o);
+    if (!c || c->isWindow() || !c->isVisibleTo(w)) continue;
+    shown.push_back(c);
+  }
+  for (size_t i = 0; i < shown.size(); ++i) {
+    QWidget* c = shown[i];
+    const std::string name = std::string(c->metaObject()->className()) + " '" +
+                             (qobject_cast<QLabel*>(c)            ? qobject_cast<QLabel*>(c)->text()
+                              : qobject_cast<QAbstractButton*>(c) ? qobject_cast<QAbstractButton*>(c)->text()
+                                                                  : c->objectName())
+                                 .toStdString() +
+                             "'";
+    EXPECT_TRUE(w->rect().contains(c->geometry())) << name << " leaves its parent";
+    if (qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c)) {
+      EXPECT_GE(c->width(), c->sizeHint().width()) << name << " is cut";
+      EXPECT_GE(c->height(), c->sizeHint().height()) << name << " is cut";
+    }
+    for (size_t j = i + 1; j < shown.size(); ++j)
+      EXPECT_FALSE(c->geometry().intersects(shown[j]->geometry()))
+          << name << " overlaps " << shown[j]->metaObject()->className();
+    ExpectNothingCutOrOverlapping(c);
+  }
+}
+
+TEST_F(SettingsDlgTest, BothPagesFitWithNothingCutOrOverlapping) {
+  host.values.m_strComPort = "/dev/ttyUSB0";
+  CSettingsDlg& d = Open();
+  EXPECT_GE(d.width(), 400);
+  EXPECT_GE(d.height(), 400);
+  for (int tab : {0, 1}) {
+    SCOPED_TRACE(tab);
+    d.m_wndTabs->setCurrentIndex(tab);
+    QApplication::processEvents();
+    ExpectNothingCutOrOverlapping(&d);
+  }
+  // The short labels are one line, and the port and speed boxes line up.
+  for (const char* text : {"COM Port", "Baud Rate", "SIM PIN", "APN", "My Phone Number"}) {
+    bool found = false;
+    for (QLabel* l : d.findChildren<QLabel*>())
+      if (l->text() == text) found = true;
+    EXPECT_TRUE(found) << text;
+  }
+  const CPortSettingsDlg& p = *d.m_portPage;
+  EXPECT_EQ(p.m_cbPort->geometry().left(), p.m_cbSpeed->geometry().left());
+  EXPECT_EQ(p.m_cbPort->geometry().right(), p.m_cbSpeed->geometry().right());
+  EXPECT_EQ(p.m_staticPortDescription->text(), "FTDI FT232R USB UART");
+  EXPECT_EQ(p.m_staticPortDescription->geometry().left(), p.m_cbPort->geometry().left());
+  const CPIN_APNSettingsDlg& pin = *d.m_pinApnPage;
+  for (QWidget* box : std::initializer_list<QWidget*>{pin.m_editApn, pin.m_editMyNum, pin.m_spinTimer})
+    EXPECT_EQ(box->geometry().left(), pin.m_editPin->geometry().left());
+}
+
 TEST_F(SettingsDlgTest, OpeningFollowsTheConnectionState) {
   host.connected = true;
   CSettingsDlg& d = Open();
