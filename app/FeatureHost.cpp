@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QToolButton>
 
 #include "CSettingsDlg.h"
@@ -83,6 +84,18 @@ void CFeatureHost::AdoptTerminal() {
 // ---- IFeatureHost
 
 DockRect CFeatureHost::MainRect() const { return ToDockRect(m_dlg.frameGeometry()); }
+
+DockRect CFeatureHost::ScreenArea(const DockRect& r) const {
+  QScreen* screen = QGuiApplication::screenAt(QPoint(r.left, r.top));
+  if (!screen) screen = m_dlg.screen();
+  return screen ? ToDockRect(screen->availableGeometry()) : DockRect{};
+}
+
+bool CFeatureHost::MoveMainWindow(const DockRect& r) {
+  if (!m_mainWatcher) return false;
+  m_mainWatcher->MoveWindow(r);
+  return true;
+}
 
 bool CFeatureHost::IsConnected() const { return m_dlg.m_bConnected.load(); }
 

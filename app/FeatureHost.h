@@ -45,6 +45,8 @@ class CFeatureHost final : public IFeatureHost, public ISettingsHost {
 
   // IFeatureHost
   DockRect MainRect() const override;
+  DockRect ScreenArea(const DockRect& r) const override;
+  bool MoveMainWindow(const DockRect& r) override;
   bool IsConnected() const override;
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
