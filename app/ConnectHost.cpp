@@ -187,6 +187,20 @@ CConnection& CQuillonDlg::Connection() {
   return *m_connection;
 }
 
+bool CQuillonDlg::PinAutoEntryInForce() const {
+  return m_bAutoEnterPIN != 0 && !(m_connection && m_connection->state.pinAutoEntryOff);
+}
+
+void CQuillonDlg::RearmPinAutoEntry() {
+  if (m_connection) m_connection->state.pinAutoEntryOff = false;
+}
+
+void CQuillonDlg::PinApplied() {
+  ISecretStore* secrets = m_services.secrets;
+  if (secrets && !secrets->IsPersistent() && !m_strPin.empty())
+    secrets->Store(kPinSecretName, m_strPin);
+}
+
 void CQuillonDlg::ShowConnectMessage(const std::string& text) {
   if (m_services.prompt) m_services.prompt->Warn(text);
 }

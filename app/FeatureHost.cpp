@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QToolButton>
 
 #include "CSettingsDlg.h"
@@ -84,6 +85,18 @@ void CFeatureHost::AdoptTerminal() {
 
 DockRect CFeatureHost::MainRect() const { return ToDockRect(m_dlg.frameGeometry()); }
 
+DockRect CFeatureHost::ScreenArea(const DockRect& r) const {
+  QScreen* screen = QGuiApplication::screenAt(QPoint(r.left, r.top));
+  if (!screen) screen = m_dlg.screen();
+  return screen ? ToDockRect(screen->availableGeometry()) : DockRect{};
+}
+
+bool CFeatureHost::MoveMainWindow(const DockRect& r) {
+  if (!m_mainWatcher) return false;
+  m_mainWatcher->MoveWindow(r);
+  return true;
+}
+
 bool CFeatureHost::IsConnected() const { return m_dlg.m_bConnected.load(); }
 
 void CFeatureHost::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -147,7 +160,9 @@ SettingsValues CFeatureHost::FromRecord() const {
   v.m_nComStopBits = d.m_nComStopBits;
   v.m_nComFlowControl = d.m_nComFlowControl;
   v.m_nFtdiDevice = d.m_nFtdiDevice;
-  v.m_bAutoEnterPIN = d.m_bAutoEnterPIN != 0;
+  // After the SIM rejected the stored PIN the window shows the switch off, as
+  // it is in force for the rest of the run.
+  v.m_bAutoEnterPIN = d.PinAutoEntryInForce();
   v.m_strPin = QString::fromStdString(d.m_strPin);
   v.m_bAutoEnterAPN = d.m_bAutoEnterAPN != 0;
   v.m_strApn = QString::fromStdString(d.m_strApn);
@@ -174,8 +189,14 @@ void CFeatureHost::SettingsChanged() {
   if (v.m_nComStopBits != was.m_nComStopBits) d.m_nComStopBits = v.m_nComStopBits;
   if (v.m_nComFlowControl != was.m_nComFlowControl) d.m_nComFlowControl = v.m_nComFlowControl;
   if (v.m_nFtdiDevice != was.m_nFtdiDevice) d.m_nFtdiDevice = v.m_nFtdiDevice;
-  if (v.m_bAutoEnterPIN != was.m_bAutoEnterPIN) d.m_bAutoEnterPIN = v.m_bAutoEnterPIN ? 1 : 0;
-  if (v.m_strPin != was.m_strPin) d.m_strPin = v.m_strPin.toStdString();
+  if (v.m_bAutoEnterPIN != was.m_bAutoEnterPIN) {
+    d.m_bAutoEnterPIN = v.m_bAutoEnterPIN ? 1 : 0;
+    if (v.m_bAutoEnterPIN) d.RearmPinAutoEntry();  // ticked again by the user
+  }
+  if (v.m_strPin != was.m_strPin) {
+    d.m_strPin = v.m_strPin.toStdString();
+    d.PinApplied();
+  }
   if (v.m_bAutoEnterAPN != was.m_bAutoEnterAPN) d.m_bAutoEnterAPN = v.m_bAutoEnterAPN ? 1 : 0;
   if (v.m_strApn != was.m_strApn) d.m_strApn = v.m_strApn.toStdString();
   if (v.m_bAutoCheckMyPhoneNbr != was.m_bAutoCheckMyPhoneNbr)
@@ -183,6 +204,10 @@ void CFeatureHost::SettingsChanged() {
   if (v.m_strMyPhoneNbr != was.m_strMyPhoneNbr) d.m_strMyPhoneNbr = v.m_strMyPhoneNbr.toStdString();
   if (v.m_nTimerSeq != was.m_nTimerSeq) d.m_nTimerSeq = v.m_nTimerSeq;
   m_pulled = m_values;
+}
+
+bool CFeatureHost::PinAutoEntryOffForRun() const {
+  return m_dlg.m_bAutoEnterPIN != 0 && !m_dlg.PinAutoEntryInForce();
 }
 
 bool CFeatureHost::IsConnectEnabled() const { return m_dlg.m_btnConnect->isEnabled(); }

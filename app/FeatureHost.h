@@ -45,6 +45,8 @@ class CFeatureHost final : public IFeatureHost, public ISettingsHost {
 
   // IFeatureHost
   DockRect MainRect() const override;
+  DockRect ScreenArea(const DockRect& r) const override;
+  bool MoveMainWindow(const DockRect& r) override;
   bool IsConnected() const override;
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
@@ -55,6 +57,7 @@ class CFeatureHost final : public IFeatureHost, public ISettingsHost {
   // ISettingsHost
   SettingsValues& Settings() override;
   void SettingsChanged() override;
+  bool PinAutoEntryOffForRun() const override;
   bool IsConnectEnabled() const override;
   bool IsDisconnectEnabled() const override;
   void Connect() override;

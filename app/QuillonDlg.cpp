@@ -13,6 +13,7 @@
 #include "DeviceWatcher.h"
 #include "FeatureHost.h"
 #include "Folders.h"
+#include "ImageButton.h"
 #include "Resources.h"
 #include "TerminalHost.h"
 #include "TransparentControls.h"
@@ -77,11 +78,10 @@ void CQuillonDlg::CreateTerminal() {
 
 QToolButton* CQuillonDlg::MakeButton(const char* objectName, const QString& tooltip,
                                      const char* image, QRect geometry) {
-  auto* b = new QToolButton(this);
+  // Only the picture is drawn: a hovered round button shows no square panel.
+  auto* b = new CImageButton(this);
   b->setObjectName(objectName);
   b->setToolTip(tooltip);
-  b->setAutoRaise(true);  // flat until hovered
-  b->setToolButtonStyle(Qt::ToolButtonIconOnly);
   b->setText(QString());
   b->setGeometry(geometry);
   b->setFocusPolicy(Qt::TabFocus);
@@ -159,13 +159,19 @@ void CQuillonDlg::OnInitDialog() {
   showNormal();
 
   // A failed load has shown its message; the window goes on with the defaults.
-  if (m_services.settings && m_services.secrets && m_services.prompt)
-    LoadSettings(*m_services.settings, *m_services.secrets, *m_services.prompt, Settings());
+  const bool loaded =
+      m_services.settings && m_services.secrets && m_services.prompt &&
+      LoadSettings(*m_services.settings, *m_services.secrets, *m_services.prompt, Settings());
   m_bTimeStampIn = m_bTimeInMainTab;
   m_bTimeStampOut = m_bTimeInMainTabOUT;
   m_rxFlags.dtrLowHighAfterReboot.store(m_bDTRLowHighAfterReboot != 0);
   CreateTerminal();
   m_pCustomDlg->ApplyHostSettings();
+  if (loaded) {
+    // The saved port and speed, before the first Connect.
+    m_pCustomDlg->SetStatusPaneText(CCustomDlg::kPanePort, QString::fromStdString(m_strComPort));
+    m_pCustomDlg->SetStatusPaneText(CCustomDlg::kPaneSpeed, QString::fromStdString(m_strComSpeed));
+  }
   InitFeatureWindows();
 
   m_bTarvexModule = 0;

@@ -92,6 +92,13 @@ class CQuillonDlg : public QDialog, public QuillonSettings {
   // first press.
   std::shared_ptr<struct CConnection> m_connection;
   CConnection& Connection();
+  // Automatic PIN entry as it is in force: the setting, unless the SIM
+  // rejected the stored PIN in this run. Ticking the setting again re-arms it.
+  bool PinAutoEntryInForce() const;
+  void RearmPinAutoEntry();
+  // The Settings window applied a new PIN. Without a keyring it is kept for
+  // this run only, and the user is told so now rather than at close.
+  void PinApplied();
   void ShowConnectMessage(const std::string& text);
   // Disconnect's 1000 ms wait for the receive loop; null: real time.
   IClock* m_pDisconnectClock = nullptr;

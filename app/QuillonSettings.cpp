@@ -166,18 +166,23 @@ bool SaveSettings(ISettingsStore& store, ISecretStore& secrets, IUserPrompt& pro
     return false;
   }
   QuillonSettings rec = settings;
+  bool pinSaved = true;
   for (const SettingEntry& e : kTable) {
-    bool ok;
-    if (e.kind == SettingKind::Pin)
-      ok = secrets.Store(kPinSecretName, rec.m_strPin);
-    else
-      ok = WriteFrom(store, e, rec);
-    if (!ok) {
+    if (e.kind == SettingKind::Pin) {
+      // A locked keyring whose prompt was dismissed refuses the PIN; that
+      // must not cost the values after it, which live in the file.
+      if (!secrets.Store(kPinSecretName, rec.m_strPin)) {
+        pinSaved = false;
+        prompt.Warn(e.saveMessage);
+      }
+      continue;
+    }
+    if (!WriteFrom(store, e, rec)) {
       store.Close();
       prompt.Warn(e.saveMessage);
       return false;
     }
   }
   store.Close();
-  return true;
+  return pinSaved;
 }

@@ -70,7 +70,9 @@ inline constexpr const char* kPinSecretName = "CPIN_pin";
 bool LoadSettings(ISettingsStore& store, ISecretStore& secrets, IUserPrompt& prompt,
                   QuillonSettings& settings);
 
-// Writes every value in table order; stops at the first failure with its
-// message. The PIN goes to the secret store only.
+// Writes every value in table order; stops at the first failure of the file
+// with its message. The PIN goes to the secret store only: when that store
+// refuses it, its message is shown once and the file is still written whole.
+// True when everything was saved.
 bool SaveSettings(ISettingsStore& store, ISecretStore& secrets, IUserPrompt& prompt,
                   const QuillonSettings& settings);

@@ -9,7 +9,7 @@ packages=(
   libftdi1-dev libudev-dev libsecret-1-dev
   clang
   libclang-rt-14-dev
-  xvfb xauth
+  xvfb xauth openbox
   xxd
 )
 

@@ -390,6 +390,8 @@ void CCustomDlg::BuildUi() {
     m_statusBar->SetPaneText(i, QString::fromLatin1(texts[i]));
     if (i > 0) m_statusBar->SetPaneWidth(i, i <= 2 ? 80 : 48);
   }
+  // A long device path shows its end; the whole path is in the tooltip.
+  m_statusBar->SetPaneElide(kPanePort, Qt::ElideLeft);
   for (int i = kPaneDsr; i <= kPaneCts; ++i) SetLampIcon(i, Lamp::InOff);
   SetLampIcon(kPaneRts, Lamp::OutOff);
   SetLampIcon(kPaneDtr, Lamp::OutOff);
@@ -409,10 +411,18 @@ void CCustomDlg::BuildUi() {
   connect(m_actLogging, &QAction::triggered, this, [this](bool on) { SetLogging(on); });
   connect(m_actShrink, &QAction::triggered, this, [this] { ShrinkFont(); });
   connect(m_actGrow, &QAction::triggered, this, [this] { GrowFont(); });
-  connect(m_actConnect, &QAction::triggered, this,
-          [this] { QTimer::singleShot(kRelayDelayMs, this, [this] { PressMainConnect(); }); });
-  connect(m_actDisconnect, &QAction::triggered, this,
-          [this] { QTimer::singleShot(kRelayDelayMs, this, [this] { PressMainDisconnect(); }); });
+  auto relay = [this](const char* name, void (CCustomDlg::*press)()) {
+    auto* t = new QTimer(this);
+    t->setObjectName(QLatin1String(name));
+    t->setSingleShot(true);
+    t->setInterval(kRelayDelayMs);
+    connect(t, &QTimer::timeout, this, press);
+    return t;
+  };
+  m_connectRelay = relay("m_connectRelay", &CCustomDlg::PressMainConnect);
+  m_disconnectRelay = relay("m_disconnectRelay", &CCustomDlg::PressMainDisconnect);
+  connect(m_actConnect, &QAction::triggered, m_connectRelay, qOverload<>(&QTimer::start));
+  connect(m_actDisconnect, &QAction::triggered, m_disconnectRelay, qOverload<>(&QTimer::start));
   connect(m_statusBar, &MMStatusBar::PaneCommand, this, &CCustomDlg::OnPaneCommand);
   connect(m_chkHexView, &QCheckBox::toggled, this, [this](bool on) {
     m_host.SetEnableHexTabLog(on);

@@ -164,6 +164,10 @@ class CCustomDlg : public QWidget {
   QCheckBox* m_chkLocalEcho = nullptr;
   MMStatusBar* m_statusBar = nullptr;
   QTimer* m_lampTimer = nullptr;
+  // The toolbar's Connect and Disconnect relays: one timer each, re-armed by
+  // every click, so clicks within its interval press the main button once.
+  QTimer* m_connectRelay = nullptr;
+  QTimer* m_disconnectRelay = nullptr;
   QSvgRenderer* m_background = nullptr;
 
   // Destroyed before the widgets: it lets go of the window first.

@@ -28,11 +28,12 @@ bool MMStatusBar::SetIndicatorsEx(const std::vector<int>& ids, const std::vector
     p.icon->setFixedSize(8, 8);
     p.icon->hide();
     p.text = new QLabel(p.box);
+    p.text->installEventFilter(this);  // a shortened text follows the pane's width
     lay->addWidget(p.icon);
     lay->addWidget(p.text, 1);
     m_layout->addWidget(p.box, i == 0 ? 1 : 0);
     m_panes.push_back(p);
-    if (i < tips.size() && !tips[i].isEmpty()) p.box->setToolTip(tips[i]);
+    if (i < tips.size() && !tips[i].isEmpty()) SetPaneTip(static_cast<int>(i), tips[i]);
     if (i < icons.size() && !icons[i].isNull()) SetPaneIcon(static_cast<int>(i), icons[i]);
   }
   return true;
@@ -43,11 +44,43 @@ int MMStatusBar::PaneId(int pane) const {
 }
 
 void MMStatusBar::SetPaneText(int pane, const QString& text) {
-  if (pane >= 0 && pane < PaneCount()) m_panes[pane].text->setText(text);
+  if (pane < 0 || pane >= PaneCount()) return;
+  m_panes[pane].fullText = text;
+  ShowText(m_panes[pane]);
 }
 
 QString MMStatusBar::PaneText(int pane) const {
+  return pane >= 0 && pane < PaneCount() ? m_panes[pane].fullText : QString();
+}
+
+void MMStatusBar::SetPaneElide(int pane, Qt::TextElideMode mode) {
+  if (pane < 0 || pane >= PaneCount()) return;
+  m_panes[pane].elide = mode;
+  ShowText(m_panes[pane]);
+}
+
+QString MMStatusBar::ShownPaneText(int pane) const {
   return pane >= 0 && pane < PaneCount() ? m_panes[pane].text->text() : QString();
+}
+
+QString MMStatusBar::PaneTip(int pane) const {
+  return pane >= 0 && pane < PaneCount() ? m_panes[pane].box->toolTip() : QString();
+}
+
+void MMStatusBar::ShowText(Pane& p) {
+  QString shown = p.fullText;
+  if (p.elide != Qt::ElideNone)
+    shown = p.text->fontMetrics().elidedText(p.fullText, p.elide, p.text->contentsRect().width());
+  if (p.text->text() != shown) p.text->setText(shown);
+  p.box->setToolTip(shown != p.fullText ? p.fullText : p.tip);
+}
+
+bool MMStatusBar::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Resize) {
+    for (Pane& p : m_panes)
+      if (p.text == watched && p.elide != Qt::ElideNone) ShowText(p);
+  }
+  return QFrame::eventFilter(watched, e);
 }
 
 void MMStatusBar::SetPaneIcon(int pane, const QIcon& icon, const QString& iconName) {
@@ -68,7 +101,9 @@ QString MMStatusBar::PaneIconName(int pane) const {
 }
 
 void MMStatusBar::SetPaneTip(int pane, const QString& tip) {
-  if (pane >= 0 && pane < PaneCount()) m_panes[pane].box->setToolTip(tip);
+  if (pane < 0 || pane >= PaneCount()) return;
+  m_panes[pane].tip = tip;
+  ShowText(m_panes[pane]);
 }
 
 void MMStatusBar::SetPaneWidth(int pane, int width) {

@@ -23,7 +23,14 @@ class MMStatusBar : public QFrame {
   int PaneCount() const { return static_cast<int>(m_panes.size()); }
   int PaneId(int pane) const;
   void SetPaneText(int pane, const QString& text);
+  // The whole text, also when the pane shows it shortened.
   QString PaneText(int pane) const;
+  // What the pane shows when its text does not fit (a path: the end). A
+  // shortened text has the whole text as its tooltip.
+  void SetPaneElide(int pane, Qt::TextElideMode mode);
+  // The text as the pane shows it now.
+  QString ShownPaneText(int pane) const;
+  QString PaneTip(int pane) const;
   void SetPaneIcon(int pane, const QIcon& icon, const QString& iconName = {});
   // Name of the icon set last (for tests and tooltips).
   QString PaneIconName(int pane) const;
@@ -36,6 +43,7 @@ class MMStatusBar : public QFrame {
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   struct Pane {
@@ -44,7 +52,11 @@ class MMStatusBar : public QFrame {
     QLabel* text = nullptr;
     QWidget* box = nullptr;
     QString iconName;
+    QString fullText;
+    QString tip;
+    Qt::TextElideMode elide = Qt::ElideNone;
   };
+  void ShowText(Pane& p);
   std::vector<Pane> m_panes;
   QHBoxLayout* m_layout;
 };

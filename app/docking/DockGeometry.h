@@ -16,11 +16,10 @@ struct DockRect {
 
   int Width() const { return right - left; }
   int Height() const { return bottom - top; }
+  bool Empty() const { return Width() <= 0 || Height() <= 0; }
   bool operator==(const DockRect&) const = default;
 };
 
-// The docked window overlaps the main window's right edge by this much.
-inline constexpr int kDockOverlap = 14;
 // A window is near when its top-left corner lies closer than this to the
 // main window's top-right corner in both axes.
 inline constexpr int kDockNearDistance = 50;
@@ -33,10 +32,36 @@ enum DockMode : int {
   kDockToggle = 1,      // the Dock/Undock action (title-bar double-click)
 };
 
-// w moved to the docked position beside m, its size kept.
+// Where a window may be put: the visible area of its screen (without the
+// desktop's panels) and the smallest frame it can be given.
+struct ScreenFit {
+  DockRect area;       // empty: no limit
+  int minWidth = 0;
+  int minHeight = 0;
+};
+
+// r kept on the area: a window larger than the area is made smaller, down to
+// its minimum, then moved onto it. When it still does not fit, its top-left
+// corner, where the title bar is, stays on the area.
+DockRect FitOnScreen(const DockRect& r, const ScreenFit& fit);
+
+// The docked position beside m, w's size kept: the two frames touch and their
+// tops align. (Frame rectangles here have no invisible border to overlap.)
 DockRect DockedRect(const DockRect& w, const DockRect& m);
+
+// Where the main window and w go when w docks beside it, kept on the screen:
+// a window too wide for the room right of the main window becomes narrower
+// first, down to its minimum; then, when mayMoveMain, the main window moves
+// left to make room (not past the screen's left edge); only what still does
+// not fit is moved over the main window. Too tall: shorter, then moved up.
+struct DockPlacement {
+  DockRect main;    // m, or where the main window must move
+  DockRect window;  // where w goes
+};
+DockPlacement PlaceDocked(const DockRect& w, const DockRect& m, const ScreenFit& fit,
+                          bool mayMoveMain);
+
 bool IsNearMain(const DockRect& w, const DockRect& m);
-bool IsAtDockedPosition(const DockRect& w, const DockRect& m);
 
 // What DockFeatureDialog does to one window.
 struct DockOutcome {
@@ -45,7 +70,8 @@ struct DockOutcome {
   std::optional<DockRect> saveUndocked; // store as the slot's undocked rectangle
 };
 
-// w and m: the feature and main window rectangles; undocked: the rectangle
-// saved at the window's last docking, if any.
-DockOutcome DecideDock(const DockRect& w, const DockRect& m, int slot, int mode,
-                       const std::optional<DockRect>& undocked);
+// w and m: the feature and main window rectangles; docked: where docking
+// puts w (PlaceDocked), and where a window counts as docked; undocked: the rectangle saved at the window's last docking, if
+// any, kept on the screen.
+DockOutcome DecideDock(const DockRect& w, const DockRect& m, const DockRect& docked, int slot,
+                       int mode, const std::optional<DockRect>& undocked);

@@ -26,6 +26,30 @@ class ButtonBusy {
 
 FeatureSlots::FeatureSlots(IFeatureHost& host) : m_host(host) {}
 
+ScreenFit FeatureSlots::FitFor(const IFeatureWindow& w, const DockRect& at) const {
+  const DockRect minimum = w.MinimumFrame();
+  return ScreenFit{m_host.ScreenArea(at), minimum.Width(), minimum.Height()};
+}
+
+DockPlacement FeatureSlots::Docked(const IFeatureWindow& w, const DockRect& m,
+                                   bool mayMoveMain) const {
+  const DockRect r = w.WindowRect();
+  return PlaceDocked(r, m, FitFor(w, DockedRect(r, m)), mayMoveMain);
+}
+
+bool FeatureSlots::MoveMainFor(const DockPlacement& p, int dockingSlot) {
+  if (!m_host.MoveMainWindow(p.main)) return false;
+  for (int i = 0; i < kFeatureSlotCount; ++i) {
+    if (i == dockingSlot || !m_pShownDlg[i] || !m_pDockedDlg[i]) continue;
+    m_windows[i]->MoveTo(Docked(*m_windows[i], p.main, false).window);
+  }
+  return true;
+}
+
+DockRect FeatureSlots::OnScreen(const IFeatureWindow& w, const DockRect& r) const {
+  return FitOnScreen(r, FitFor(w, r));
+}
+
 std::string FeatureSlots::CreationFailureText(int slot) {
   switch (slot) {
     case kSlotSms: return "Error creating Dialog [SMS]";
@@ -73,7 +97,10 @@ bool FeatureSlots::Open(int slot) {
     }
   } else if (m_pDockedDlg[slot]) {
     IFeatureWindow& w = *m_windows[slot];
-    w.MoveTo(DockedRect(w.WindowRect(), m_host.MainRect()));
+    const DockRect m = m_host.MainRect();
+    DockPlacement p = Docked(w, m, true);
+    if (p.main != m && !MoveMainFor(p, slot)) p = Docked(w, m, false);
+    w.MoveTo(p.window);
   }
 
   IFeatureWindow& w = *m_windows[slot];
@@ -91,8 +118,19 @@ void FeatureSlots::OnWindowClosed(int slot) {
 void FeatureSlots::DockFeatureDialog(int slot, int mode) {
   if (!Valid(slot) || !m_windows[slot]) return;
   IFeatureWindow& w = *m_windows[slot];
-  const DockOutcome out =
-      DecideDock(w.WindowRect(), m_host.MainRect(), slot, mode, m_undocked[slot]);
+  const DockRect m = m_host.MainRect();
+  // A restored rectangle goes back on the screen with its title bar.
+  std::optional<DockRect> undocked = m_undocked[slot];
+  if (undocked) undocked = OnScreen(w, *undocked);
+  // Docked by the user's own hand, the main window may make room for it; a
+  // window docked where the main window left it counts as docked there.
+  const DockRect r = w.WindowRect();
+  const DockPlacement stay = Docked(w, m, false);
+  const bool atStay = r.left == stay.window.left && r.top == stay.window.top;
+  const DockPlacement p = atStay ? stay : Docked(w, m, true);
+  DockOutcome out = DecideDock(r, m, p.window, slot, mode, undocked);
+  if (out.docked && p.main != m && !MoveMainFor(p, slot))
+    out.moveTo = stay.window;
   if (out.saveUndocked) m_undocked[slot] = out.saveUndocked;
   if (out.moveTo) w.MoveTo(*out.moveTo);
   m_pDockedDlg[slot] = out.docked ? m_windows[slot].get() : nullptr;
@@ -103,7 +141,7 @@ void FeatureSlots::OnMainMoved() {
   for (int i = 0; i < kFeatureSlotCount; ++i) {
     if (!m_pShownDlg[i] || !m_pDockedDlg[i]) continue;
     IFeatureWindow& w = *m_windows[i];
-    w.MoveTo(DockedRect(w.WindowRect(), m));
+    w.MoveTo(Docked(w, m, false).window);  // the user is moving the main window
   }
 }
 
@@ -115,7 +153,7 @@ void FeatureSlots::OnMainMoveEnded() {
     const DockRect r = w.WindowRect();
     if (!IsNearMain(r, m)) continue;
     // Its undocked rectangle stays the one saved at its last own docking.
-    w.MoveTo(DockedRect(r, m));
+    w.MoveTo(Docked(w, m, false).window);
     m_pDockedDlg[i] = m_windows[i].get();
   }
 }

@@ -40,6 +40,12 @@ class IFeatureWindow {
   virtual void ShowAndActivate() = 0;
   // After it is shown (hands the channel to the SMS and consumption windows).
   virtual void AfterShow() {}
+  // The smallest frame the window can be given; a window that cannot be
+  // resized answers its present size.
+  virtual DockRect MinimumFrame() const {
+    const DockRect r = WindowRect();
+    return DockRect{0, 0, r.Width(), r.Height()};
+  }
 
   // The AT terminal answers whether no exchange is under way.
   virtual bool IsSerialIdle() { return true; }
@@ -55,6 +61,18 @@ class IFeatureHost {
   virtual ~IFeatureHost() = default;
 
   virtual DockRect MainRect() const = 0;
+  // Moves the main window (a program's move: no docking follows from it).
+  // False when the host cannot.
+  virtual bool MoveMainWindow(const DockRect& r) {
+    (void)r;
+    return false;
+  }
+  // The visible area (without the desktop's panels) of the screen that holds
+  // r's top-left corner, else of the main window's screen; empty: no limit.
+  virtual DockRect ScreenArea(const DockRect& r) const {
+    (void)r;
+    return {};
+  }
   virtual bool IsConnected() const = 0;
   virtual void BeginWaitCursor() = 0;
   virtual void EndWaitCursor() = 0;
@@ -98,6 +116,14 @@ class FeatureSlots {
 
  private:
   static bool Valid(int slot) { return slot >= 0 && slot < kFeatureSlotCount; }
+  // Where w goes when docked beside the main window m (mayMoveMain: the
+  // main window may make room), and r kept on the screen, for that window.
+  DockPlacement Docked(const IFeatureWindow& w, const DockRect& m, bool mayMoveMain) const;
+  // Moves the main window for a placement, with the docked windows shown
+  // beside it; false when it could not be moved.
+  bool MoveMainFor(const DockPlacement& p, int dockingSlot);
+  DockRect OnScreen(const IFeatureWindow& w, const DockRect& r) const;
+  ScreenFit FitFor(const IFeatureWindow& w, const DockRect& at) const;
 
   IFeatureHost& m_host;
   std::array<std::unique_ptr<IFeatureWindow>, kFeatureSlotCount> m_windows;

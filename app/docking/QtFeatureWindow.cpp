@@ -16,6 +16,14 @@ DockRect QtFeatureWindow::WindowRect() const {
   return m_window ? ToDockRect(m_window->frameGeometry()) : DockRect{};
 }
 
+DockRect QtFeatureWindow::MinimumFrame() const {
+  if (!m_window) return {};
+  const QWidget& w = *m_window;
+  const QSize decorations = w.frameGeometry().size() - w.size();
+  const QSize client = w.minimumSize().expandedTo(w.minimumSizeHint()).boundedTo(w.size());
+  return DockRect{0, 0, client.width() + decorations.width(), client.height() + decorations.height()};
+}
+
 void QtFeatureWindow::MoveTo(const DockRect& r) {
   if (m_watcher) m_watcher->MoveWindow(r);
 }

@@ -28,6 +28,7 @@ class QtFeatureWindow : public IFeatureWindow {
   QtFeatureWindow& operator=(const QtFeatureWindow&) = delete;
 
   DockRect WindowRect() const override;
+  DockRect MinimumFrame() const override;
   void MoveTo(const DockRect& r) override;
   void HideWindow() override;
   void Prepare(bool connected, bool justCreated) override;

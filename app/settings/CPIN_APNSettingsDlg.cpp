@@ -1,7 +1,9 @@
 #include "CPIN_APNSettingsDlg.h"
 
 #include <QCheckBox>
+#include <QBoxLayout>
 #include <QFont>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -13,67 +15,86 @@
 
 namespace {
 
-QLabel* BoldLabel(const QString& text, QWidget* parent, const QRect& r) {
+QLabel* BoldLabel(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   QFont f = l->font();
   f.setBold(true);
   l->setFont(f);
-  l->setGeometry(r);
   return l;
 }
 
-QCheckBox* BoldCheck(const QString& text, QWidget* parent, const QRect& r) {
+QCheckBox* BoldCheck(const QString& text, QWidget* parent) {
   auto* c = new QCheckBox(text, parent);
   QFont f = c->font();
   f.setBold(true);
   c->setFont(f);
-  c->setGeometry(r);
   return c;
 }
 
 }  // namespace
 
 CPIN_APNSettingsDlg::CPIN_APNSettingsDlg(QWidget* parent) : QWidget(parent) {
-  constexpr int W = kSettingsPageWidth;
-  constexpr int labelW = (W - 24) / 3 - 5;
-  constexpr int editX = (W - 24) / 3 + 10;
-  constexpr int editW = (2 * W - 48) / 3 - 5;
+  // Qt layouts rather than the original's pixel places: nothing is cut or
+  // overlaps whatever the desktop's font. Labels left, boxes in one column,
+  // each switch under the box it belongs to.
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(10, 12, 10, 10);
+  grid->setHorizontalSpacing(8);
+  grid->setVerticalSpacing(6);
+  grid->setColumnStretch(1, 1);
+  constexpr int kCheckIndent = 10;
+  constexpr int kSectionGap = 14;
+  int row = 0;
+  auto section = [&] { grid->setRowMinimumHeight(row++, kSectionGap); };
+  auto check = [&](QCheckBox* box) {
+    auto* indent = new QHBoxLayout;
+    indent->setContentsMargins(kCheckIndent, 0, 0, 0);
+    indent->addWidget(box);
+    grid->addLayout(indent, row++, 0, 1, 2);
+  };
 
-  BoldLabel(QStringLiteral("SIM PIN"), this, QRect(10, 18, labelW, 18));
   m_editPin = new QLineEdit(this);
-  m_editPin->setGeometry(editX, 15, editW, 21);
   // The PIN is a secret: masked, never copied out, digits only.
   m_editPin->setEchoMode(QLineEdit::Password);
   m_editPin->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData |
                                  Qt::ImhNoPredictiveText);
   m_editPin->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_editPin));
+  grid->addWidget(BoldLabel(QStringLiteral("SIM PIN"), this), row, 0);
+  grid->addWidget(m_editPin, row++, 1);
   m_checkPin = BoldCheck(QStringLiteral("After connection enter once\nAT+CPIN=<pin>\n(only if needed)"),
-                         this, QRect(20, 44, (2 * W - 20) / 3, 40));
+                         this);
+  check(m_checkPin);
 
-  BoldLabel(QStringLiteral("AT Commands Sequence\nTimer Value in seconds:"), this,
-            QRect(10, 109, (W - 24) / 3 + 65, 48));
+  section();
   m_spinTimer = new QSpinBox(this);
-  m_spinTimer->setGeometry((W - 24) / 3 + 88, 109, 95, 21);
   // Three digits may be typed; values outside 1..180 are corrected at once.
   m_spinTimer->setRange(0, 999);
   m_spinTimer->setValue(kTimerSeqMin);
   connect(m_spinTimer, &QSpinBox::valueChanged, this, [this](int v) { OnTimerChanged(v); });
+  grid->addWidget(BoldLabel(QStringLiteral("AT Commands Sequence\nTimer Value in seconds:"), this),
+                  row, 0);
+  grid->addWidget(m_spinTimer, row++, 1, Qt::AlignLeft | Qt::AlignVCenter);
 
-  BoldLabel(QStringLiteral("APN"), this, QRect(10, 164, labelW, 18));
+  section();
   m_editApn = new QLineEdit(this);
-  m_editApn->setGeometry(editX, 161, editW, 21);
+  grid->addWidget(BoldLabel(QStringLiteral("APN"), this), row, 0);
+  grid->addWidget(m_editApn, row++, 1);
   m_checkApn = BoldCheck(QStringLiteral("Substitute the string \"<APN>\"\nin the set command "
                                         "+CGDCONT\nes. AT+CGDCONT=1,\"IP\",\"<APN>\""),
-                         this, QRect(20, 190, W - 20, 40));
+                         this);
+  check(m_checkApn);
 
-  BoldLabel(QStringLiteral("My Phone\nNumber"), this, QRect(10, 260, labelW, 36));
+  section();
   m_editMyNum = new QLineEdit(this);
-  m_editMyNum->setGeometry(editX, 267, editW, 21);
+  grid->addWidget(BoldLabel(QStringLiteral("My Phone Number"), this), row, 0);
+  grid->addWidget(m_editMyNum, row++, 1);
   m_checkMyNum = BoldCheck(
       QStringLiteral("Substitute the string \"<MyNum>\"\nin the command +CMGS\n"
                      "es. AT+CMGS=\"<MyNum>\""),
-      this, QRect(20, 298, W - 30, 48));
+      this);
+  check(m_checkMyNum);
+  grid->setRowStretch(row, 1);
 }
 
 void CPIN_APNSettingsDlg::SetValues(const PageValues& p) {
@@ -103,6 +124,14 @@ void CPIN_APNSettingsDlg::SetTimerValue(int seconds) {
 void CPIN_APNSettingsDlg::SetConnected(bool connected) {
   m_checkPin->setEnabled(!connected);
   m_editPin->setEnabled(!connected);
+}
+
+void CPIN_APNSettingsDlg::ShowPinAutoEntryOff(bool off) {
+  if (off) m_checkPin->setChecked(false);
+  m_checkPin->setToolTip(off ? QStringLiteral("The SIM rejected the stored PIN: automatic entry "
+                                              "is off until the program is restarted or this "
+                                              "box is ticked again.")
+                             : QString());
 }
 
 void CPIN_APNSettingsDlg::OnTimerChanged(int value) {

@@ -29,6 +29,9 @@ class CPIN_APNSettingsDlg : public QWidget {
 
   // While connected the PIN and its switch are locked; APN and own number stay editable.
   void SetConnected(bool connected);
+  // off: the SIM rejected the stored PIN, so automatic entry is off for this
+  // run; the switch shows it unticked and says why.
+  void ShowPinAutoEntryOff(bool off);
 
   QCheckBox* m_checkPin = nullptr;   // 1087
   QLineEdit* m_editPin = nullptr;    // 1048

@@ -1,7 +1,9 @@
 #include "CPortSettingsDlg.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -26,74 +28,95 @@ class WaitCursor {
 
 CPortSettingsDlg::CPortSettingsDlg(ISettingsHost& host, QWidget* parent)
     : QWidget(parent), m_host(host) {
-  constexpr int W = kSettingsPageWidth;
-  constexpr int leftW = (W - 24) / 3 - 5;
+  // Laid out by Qt layouts rather than the original's pixel places, so that
+  // nothing is cut or overlaps whatever the desktop's font.
   const QFont bold = Bold(font());
+  auto boldLabel = [this, &bold](const QString& text) {
+    auto* l = new QLabel(text, this);
+    l->setFont(bold);
+    return l;
+  };
 
-  auto* portLabel = new QLabel(QStringLiteral("COM \nPort"), this);
-  portLabel->setFont(bold);
-  portLabel->setGeometry(10, 18, 53, 36);
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(8);
+  grid->setVerticalSpacing(6);
+  grid->setColumnStretch(2, 1);
+
   m_cbPort = new DropDownComboBox(this);
   m_cbPort->setEditable(true);
   m_cbPort->setInsertPolicy(QComboBox::NoInsert);
-  m_cbPort->setGeometry((W - 24) / 3 - 35, 15, (2 * W - 48) / 3 + 40, 21);
+  // Entries carry long descriptions: the box keeps the page's width and the
+  // list that drops down is as wide as its entries.
+  m_cbPort->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  m_cbPort->setMinimumContentsLength(12);
   m_cbPort->onDropDown = [this] {
     WaitCursor wait;
     RefreshPortList();
   };
   connect(m_cbPort, &QComboBox::activated, this, [this](int) { FillSpiDevices(); });
+  grid->addWidget(boldLabel(QStringLiteral("COM Port")), 0, 0);
+  grid->addWidget(m_cbPort, 0, 1, 1, 2);
 
-  auto* speedLabel = new QLabel(QStringLiteral("Baud Rate"), this);
-  speedLabel->setFont(bold);
-  speedLabel->setGeometry(10, 52, leftW, 18);
+  // The chosen port's description, right under the port it describes.
+  m_staticPortDescription = boldLabel(QStringLiteral("Static"));
+  m_staticPortDescription->setMinimumHeight(m_staticPortDescription->fontMetrics().height());
+  grid->addWidget(m_staticPortDescription, 1, 1, 1, 2);
+
   m_cbSpeed = new QComboBox(this);
   m_cbSpeed->addItems(SpeedListEntries());
   m_cbSpeed->setCurrentIndex(-1);
-  m_cbSpeed->setGeometry(leftW, 49, (2 * W - 48) / 3 + 10, 21);
+  grid->addWidget(boldLabel(QStringLiteral("Baud Rate")), 2, 0);
+  grid->addWidget(m_cbSpeed, 2, 1, 1, 2);
 
-  m_staticPortDescription = new QLabel(QStringLiteral("Static"), this);
-  m_staticPortDescription->setFont(bold);
-  m_staticPortDescription->setGeometry(leftW, 73, (2 * W - 48) / 3 + 20, 15);
-
-  m_staticSpiDevices = new QLabel(QStringLiteral("SPI devices:"), this);
-  m_staticSpiDevices->setFont(bold);
-  m_staticSpiDevices->setGeometry(10, 89, leftW, 18);
+  m_staticSpiDevices = boldLabel(QStringLiteral("SPI devices:"));
   m_cbSpiDevice = new QComboBox(this);
-  m_cbSpiDevice->setGeometry(leftW, 89, (2 * W - 48) / 3 - 110, 21);
+  m_cbSpiDevice->setMinimumContentsLength(4);
+  grid->addWidget(m_staticSpiDevices, 3, 0);
+  grid->addWidget(m_cbSpiDevice, 3, 1);
 
-  auto makeGroup = [this, &bold](const QString& title, const QRect& frame,
-                                 const QStringList& captions, const std::vector<QRect>& rects) {
+  auto makeGroup = [this, &bold](const QString& title, const QStringList& captions,
+                                 Qt::Orientation orientation, QButtonGroup*& group) {
     auto* box = new QGroupBox(title, this);
     box->setFont(bold);
-    box->setGeometry(frame);
-    auto* group = new QButtonGroup(this);
+    QBoxLayout* lay = orientation == Qt::Horizontal
+                          ? static_cast<QBoxLayout*>(new QHBoxLayout(box))
+                          : static_cast<QBoxLayout*>(new QVBoxLayout(box));
+    lay->setContentsMargins(10, 4, 10, 6);
+    lay->setSpacing(orientation == Qt::Horizontal ? 10 : 6);
+    group = new QButtonGroup(this);
     for (int i = 0; i < captions.size(); ++i) {
-      auto* b = new QRadioButton(captions[i], this);
+      auto* b = new QRadioButton(captions[i], box);
       b->setFont(bold);
-      b->setGeometry(rects[static_cast<size_t>(i)]);
+      lay->addWidget(b);
       group->addButton(b, i);
     }
-    return group;
+    if (orientation == Qt::Horizontal) lay->addStretch(1);
+    return box;
   };
-  const int step = (W - 44) / 5;
-  m_groupParity = makeGroup(QStringLiteral("  Parity  "), QRect(10, 114, W - 24, 60),
-                            {"None", "Even", "Odd", "Mark", "Space"},
-                            {QRect(22, 135, step - 2, 21), QRect(22 + step, 135, step - 2, 21),
-                             QRect(22 + 2 * step, 135, step - 2, 21),
-                             QRect(22 + 3 * step, 135, step - 2, 21),
-                             QRect(22 + 4 * step, 135, step + 6, 21)});
-  const int half = (W - 38) / 2;
-  m_groupDataBits = makeGroup(QStringLiteral("  Data Bits  "), QRect(10, 180, half, 60), {"8", "7"},
-                              {QRect(22, 201, 50, 21), QRect(75, 201, 50, 21)});
-  const int stopX = 10 + half + 14;
-  m_groupStopBits =
-      makeGroup(QStringLiteral("  Stop Bits  "), QRect(stopX, 180, half, 60), {"1", "2"},
-                {QRect(stopX + 12, 201, 50, 21), QRect(stopX + 65, 201, 50, 21)});
-  m_groupFlow = makeGroup(QStringLiteral("Flow control"), QRect(10, 243, W - 24, 110),
-                          {"Flow off", "Manual - RTS/DTR can be set or reset",
-                           "Hardware Handshaking"},
-                          {QRect(20, 266, W - 40, 20), QRect(20, 293, W - 40, 20),
-                           QRect(20, 320, W - 40, 24)});
+  QGroupBox* parity = makeGroup(QStringLiteral("  Parity  "), {"None", "Even", "Odd", "Mark", "Space"},
+                                Qt::Horizontal, m_groupParity);
+  QGroupBox* dataBits =
+      makeGroup(QStringLiteral("  Data Bits  "), {"8", "7"}, Qt::Horizontal, m_groupDataBits);
+  QGroupBox* stopBits =
+      makeGroup(QStringLiteral("  Stop Bits  "), {"1", "2"}, Qt::Horizontal, m_groupStopBits);
+  QGroupBox* flow = makeGroup(QStringLiteral("Flow control"),
+                              {"Flow off", "Manual - RTS/DTR can be set or reset",
+                               "Hardware Handshaking"},
+                              Qt::Vertical, m_groupFlow);
+
+  auto* bits = new QHBoxLayout;
+  bits->setSpacing(10);
+  bits->addWidget(dataBits, 1);
+  bits->addWidget(stopBits, 1);
+
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(10, 10, 10, 10);
+  page->setSpacing(8);
+  page->addLayout(grid);
+  page->addWidget(parity);
+  page->addLayout(bits);
+  page->addWidget(flow);
+  page->addStretch(1);
 
   SetSpiControlsEnabled(false);
   m_nSpiDeviceCount = 0;

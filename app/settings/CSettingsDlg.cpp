@@ -1,9 +1,12 @@
 #include "CSettingsDlg.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QBoxLayout>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include "CPIN_APNSettingsDlg.h"
@@ -25,35 +28,52 @@ CSettingsDlg::CSettingsDlg(ISettingsHost& host, QWidget* parent)
     : QDialog(parent), m_host(host) {
   setWindowTitle(QStringLiteral("Settings"));
   setModal(false);
-  constexpr int bw = kSettingsWindowWidth, bh = kSettingsWindowHeight;
-  setFixedSize(bw, bh);
 
   QFont buttonFont(QStringLiteral("Arial"));
   buttonFont.setPixelSize(14);
   buttonFont.setBold(true);
-  auto makeButton = [&](const QString& text, int y) {
+  auto makeButton = [&](const QString& text) {
     auto* b = new QPushButton(text, this);
     b->setFont(buttonFont);
-    b->setGeometry(bw - 102, y, 94, 23);
     b->setAutoDefault(false);
+    // Some air around the caption; at least the original's 80 pixels.
+    b->setMinimumWidth(std::max(80, b->sizeHint().width() + 12));
     return b;
   };
-  m_btnConnect = makeButton(QStringLiteral("Connect"), 51);
-  m_btnDisconnect = makeButton(QStringLiteral("Disconnect"), 84);
-  m_btnOk = makeButton(QStringLiteral("OK"), bh - 66);
-  m_btnCancel = makeButton(QStringLiteral("Cancel"), bh - 33);
+  m_btnConnect = makeButton(QStringLiteral("Connect"));
+  m_btnDisconnect = makeButton(QStringLiteral("Disconnect"));
+  m_btnOk = makeButton(QStringLiteral("OK"));
+  m_btnCancel = makeButton(QStringLiteral("Cancel"));
 
   const bool connected = m_host.IsConnected();
   m_btnConnect->setEnabled(!connected);
   m_btnDisconnect->setEnabled(connected);
 
   m_wndTabs = new QTabWidget(this);
-  m_wndTabs->setGeometry(10, 10, kSettingsPageWidth, bh - 20);
   m_portPage = new CPortSettingsDlg(m_host);
   m_pinApnPage = new CPIN_APNSettingsDlg();
   m_wndTabs->addTab(m_portPage, QStringLiteral("Port Settings"));
   m_wndTabs->addTab(m_pinApnPage, QStringLiteral("Settings"));
   m_pinApnPage->SetOwner(this);
+
+  // The tabs on the left; Connect and Disconnect at the top of the button
+  // column (level with the pages), OK and Cancel at its foot.
+  auto* buttons = new QVBoxLayout;
+  buttons->setSpacing(10);
+  buttons->addSpacing(m_wndTabs->tabBar()->sizeHint().height());
+  buttons->addWidget(m_btnConnect);
+  buttons->addWidget(m_btnDisconnect);
+  buttons->addStretch(1);
+  buttons->addWidget(m_btnOk);
+  buttons->addWidget(m_btnCancel);
+  auto* root = new QHBoxLayout(this);
+  root->setContentsMargins(10, 10, 10, 10);
+  root->setSpacing(10);
+  root->addWidget(m_wndTabs, 1);
+  root->addLayout(buttons);
+  // A fixed size that holds both pages at the desktop's font, and no less
+  // than the original's 400 x 400.
+  setFixedSize(root->sizeHint().expandedTo(QSize(kSettingsMinWidth, kSettingsMinHeight)));
 
   // A stored delay outside 1..180 is corrected as soon as the window exists.
   SettingsValues& v = m_host.Settings();
@@ -114,9 +134,11 @@ void CSettingsDlg::PrepareForShow(bool justCreated) {
 void CSettingsDlg::SetConnectionState(bool connected) {
   m_btnConnect->setEnabled(!connected);
   m_btnDisconnect->setEnabled(connected);
-  m_btnOk->setEnabled(!connected);
+  // OK stays usable: while connected it applies the APN and own number.
   m_portPage->SetPortControlsEnabled(!connected);
   m_pinApnPage->SetConnected(connected);
+  // A Connect may just have switched the automatic PIN entry off.
+  m_pinApnPage->ShowPinAutoEntryOff(m_host.PinAutoEntryOffForRun());
 }
 
 void CSettingsDlg::ApplySettings(bool close) {
@@ -128,7 +150,9 @@ void CSettingsDlg::ApplySettings(bool close) {
     Closed();
   }
   SettingsValues& v = m_host.Settings();
-  const ApplyResult r = ApplyPageValues(p, v);
+  // While connected the port page and the PIN belong to the open connection.
+  const ApplyResult r =
+      m_host.IsConnected() ? ApplyConnectedPageValues(p, v) : ApplyPageValues(p, v);
   m_host.SettingsChanged();
   if (r.portChanged) m_host.SetStatusPane(1, v.m_strComPort);
   if (r.speedChanged) m_host.SetStatusPane(2, v.m_strComSpeed);

@@ -13,12 +13,10 @@ class CPIN_APNSettingsDlg;
 class CPortSettingsDlg;
 class ISettingsHost;
 
-// The window keeps the original's 400 px height; it is wider than the
-// original's 400 px so that the captions fit in the fonts of a Linux desktop.
-inline constexpr int kSettingsWindowWidth = 480;
-inline constexpr int kSettingsWindowHeight = 400;
-// Width of the tab control, which the pages lay themselves out for.
-inline constexpr int kSettingsPageWidth = kSettingsWindowWidth - 116;
+// The window is at least the original's 400 x 400; its layouts make it
+// larger when the desktop's font needs the room.
+inline constexpr int kSettingsMinWidth = 400;
+inline constexpr int kSettingsMinHeight = 400;
 
 class CSettingsDlg : public QDialog {
  public:
@@ -38,6 +36,7 @@ class CSettingsDlg : public QDialog {
   void SetConnectionState(bool connected);
 
   // The pages' values into the main dialog; close also hides the window.
+  // While connected only the APN and the own number with their switches.
   void ApplySettings(bool close);
 
   void OnOK();

@@ -19,6 +19,9 @@ class ISettingsHost {
   // in another form copies them back now.
   virtual void SettingsChanged() {}
   virtual bool IsConnected() const = 0;
+  // The SIM rejected the stored PIN in this run: automatic entry is off
+  // until the program restarts, although the setting is on.
+  virtual bool PinAutoEntryOffForRun() const { return false; }
 
   // The main dialog's Connect and Disconnect buttons and handlers.
   virtual bool IsConnectEnabled() const = 0;

@@ -118,11 +118,16 @@ ApplyResult ApplyPageValues(const PageValues& p, SettingsValues& v) {
   v.m_nComFlowControl = p.nFlowControl;
   v.m_bAutoEnterPIN = p.bPinCheck;
   v.m_strPin = p.strPinText;
+  ApplyConnectedPageValues(p, v);
+  return r;
+}
+
+ApplyResult ApplyConnectedPageValues(const PageValues& p, SettingsValues& v) {
   v.m_bAutoEnterAPN = p.bApnCheck;
   v.m_strApn = p.strApnText;
   v.m_bAutoCheckMyPhoneNbr = p.bMyNumCheck;
   v.m_strMyPhoneNbr = p.strMyNumText;
-  return r;
+  return {};
 }
 
 int ClampSequenceDelay(int seconds) {

@@ -67,6 +67,10 @@ struct ApplyResult {
 // ApplySettings: the pages into the main dialog's values. The sequencer delay
 // is not touched (the page writes it at once).
 ApplyResult ApplyPageValues(const PageValues& p, SettingsValues& v);
+// The same while a connection is open: only the APN and the own number with
+// their switches. The port and line values are those of the open connection
+// and the PIN with its switch is locked.
+ApplyResult ApplyConnectedPageValues(const PageValues& p, SettingsValues& v);
 
 inline constexpr int kTimerSeqMin = 1;
 inline constexpr int kTimerSeqMax = 180;

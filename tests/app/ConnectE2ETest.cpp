@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
@@ -17,10 +19,13 @@
 #include <functional>
 
 #include "AtChannel.h"
+#include "CPIN_APNSettingsDlg.h"
+#include "CSettingsDlg.h"
 #include "ConnectHost.h"
 #include "CustomDlg.h"
 #include "FakeClock.h"
 #include "FakeFtdi.h"
+#include "FeatureHost.h"
 #include "GlobalLock.h"
 #include "MMStatusBar.h"
 #include "ModemSim.h"
@@ -264,6 +269,39 @@ TEST_F(ConnectE2E, RejectedPinIsReportedAndNotEnteredAgain) {
   EXPECT_EQ(CommandCount("AT+CPIN=\"8642\""), 1);
   EXPECT_EQ(sim->State().pinAttempts, 2);
   EXPECT_EQ(prompt.shown.size(), 1u);
+}
+
+TEST_F(ConnectE2E, SettingsWindowShowsThePinEntryOffAfterTheSimRejectedIt) {
+  Start("sim-pin-rejected", true);
+  dlg->m_featureHost->portRoot = tmp.path();  // no ports to walk
+  dlg->m_btnSettings->click();
+  CSettingsDlg* s = dlg->m_featureHost->SettingsDlg();
+  ASSERT_NE(s, nullptr);
+  QCheckBox* box = s->m_pinApnPage->m_checkPin;
+  ASSERT_TRUE(box->isChecked());
+
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  EXPECT_FALSE(box->isChecked());  // off for the rest of the run, as the message said
+  EXPECT_TRUE(box->toolTip().contains("rejected"));
+  dlg->m_btnDisconnect->click();
+  EXPECT_TRUE(box->isEnabled());
+  EXPECT_FALSE(box->isChecked());
+
+  // OK without ticking it: the saved setting stays on for the next start.
+  s->m_btnOk->click();
+  EXPECT_EQ(dlg->m_bAutoEnterPIN, 1);
+  EXPECT_FALSE(dlg->PinAutoEntryInForce());
+
+  // Ticked again (a corrected PIN): the next Connect enters it.
+  dlg->m_btnSettings->click();
+  EXPECT_FALSE(box->isChecked());
+  box->setChecked(true);
+  s->m_btnOk->click();
+  EXPECT_TRUE(dlg->PinAutoEntryInForce());
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  EXPECT_EQ(CommandCount("AT+CPIN=\"8642\""), 2);
 }
 
 TEST_F(ConnectE2E, DisconnectGivesTheSavedStoragesBack) {

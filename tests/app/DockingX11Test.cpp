@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "CSettingsDlg.h"
+#include "CustomDlg.h"
 #include "FeatureHost.h"
 #include "AppTestSupport.h"
 #include "QuillonDlg.h"
@@ -45,12 +46,16 @@ class DockingX11 : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return TopLeft(dlg.get()) == to && !watcher->MoveEndPending(); }, kWaitMs));
   }
-  // Where a window docked beside the main window sits.
+  // Where a window docked beside the main window sits: the frames touch and
+  // the tops align.
   QPoint DockedPos() const {
     const QRect m = dlg->frameGeometry();
-    return {m.x() + m.width() - 14, m.y()};
+    return {m.x() + m.width(), m.y()};
   }
-  bool Docked() const { return dlg->m_featureHost->Slots().IsDocked(kSlotSettings); }
+  bool Docked(int slot = kSlotSettings) const {
+    return dlg->m_featureHost->Slots().IsDocked(slot);
+  }
+  QRect Screen() const { return dlg->screen()->availableGeometry(); }
   // A move by the user's hand: the window system reports it, then quiet.
   void UserMoves(QWidget* w, QPoint to) {
     w->move(to);
@@ -96,7 +101,9 @@ TEST_F(DockingX11, ReleasedNearTheRightEdgeDocksFollowsTheMainWindowAndUndocks) 
   const QPoint released(right + 30, m.y() + 20);
   UserMoves(s, released);
   ASSERT_TRUE(QTest::qWaitFor([&] { return Docked() && TopLeft(s) == DockedPos(); }, kWaitMs));
-  EXPECT_EQ(TopLeft(s), QPoint(right - 14, m.y()));
+  EXPECT_EQ(TopLeft(s), QPoint(right, m.y()));
+  EXPECT_FALSE(s->frameGeometry().intersects(dlg->frameGeometry()))
+      << "the main window's title bar and close box stay uncovered";
 
   if (const char* shot = std::getenv("QUILLON_DOCK_SHOT")) {
     QTest::qWait(100);  // let both windows paint
@@ -133,7 +140,7 @@ TEST_F(DockingX11, MainWindowsEndOfMoveDocksANearWindowWithoutANewSavedRectangle
   ASSERT_FALSE(Docked());
 
   // Elsewhere, then the main window is brought next to it.
-  const QPoint far(900, 400);
+  const QPoint far(720, 330);  // room for it at the main window's right
   UserMoves(s, far);
   QTest::qWait(kSettleMs * 4);
   ASSERT_FALSE(Docked());
@@ -144,6 +151,70 @@ TEST_F(DockingX11, MainWindowsEndOfMoveDocksANearWindowWithoutANewSavedRectangle
   DockAction(s)->trigger();
   ASSERT_TRUE(QTest::qWaitFor([&] { return TopLeft(s) == own; }, kWaitMs));
   EXPECT_FALSE(Docked());
+}
+
+TEST_F(DockingX11, TheTerminalDocksBesideTheMainWindowWholeOnTheScreen) {
+  // The main window in the middle, where a window manager puts it first: the
+  // terminal does not fit at its right, so the main window makes room.
+  MoveMain({440, 140});
+  QTest::mouseClick(dlg->m_btnAtTerminal, Qt::LeftButton);
+  CCustomDlg* t = dlg->m_pCustomDlg;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(t));
+  const QRect m = dlg->frameGeometry();
+  const QPoint released(m.x() + m.width() + 20, m.y() + 10);
+  UserMoves(t, released);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return Docked(kSlotAtTerminal) && TopLeft(t) == DockedPos(); }, kWaitMs));
+  QTest::qWait(kSettleMs * 4);  // the program's own moves start nothing
+  EXPECT_TRUE(Docked(kSlotAtTerminal));
+  EXPECT_EQ(t->frameGeometry().top(), dlg->frameGeometry().top());
+  EXPECT_TRUE(Screen().contains(t->frameGeometry())) << "Execute is reachable";
+  EXPECT_TRUE(Screen().contains(dlg->frameGeometry()));
+  EXPECT_FALSE(t->frameGeometry().intersects(dlg->frameGeometry()));
+
+  if (const char* shot = std::getenv("QUILLON_DOCK_SHOT")) {
+    QTest::qWait(100);
+    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+    EXPECT_TRUE(screen.save(QString::fromLocal8Bit(shot) + ".terminal.png"));
+  }
+
+  // Hidden by another window while the main window moves, then shown again:
+  // beside the main window, tops aligned.
+  QTest::mouseClick(dlg->m_btnSettings, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !t->isVisible(); }, kWaitMs));
+  MoveMain({60, 90});
+  QTest::mouseClick(dlg->m_btnAtTerminal, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(t));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TopLeft(t) == DockedPos(); }, kWaitMs));
+  EXPECT_TRUE(Screen().contains(t->frameGeometry()));
+
+  // Undocked: back where it was released, whole on the screen.
+  QAction* toggle = DockAction(t);
+  ASSERT_NE(toggle, nullptr);
+  toggle->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Docked(kSlotAtTerminal); }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Screen().contains(t->frameGeometry()); }, kWaitMs));
+  EXPECT_EQ(TopLeft(t).y(), released.y());
+}
+
+TEST_F(DockingX11, AWindowRestoredByUndockingHasItsTitleBarOnTheScreen) {
+  // The main window low on the screen; the Settings window released next to
+  // it hangs below the screen's bottom edge.
+  const QRect screen = Screen();
+  MoveMain({100, screen.bottom() - 300});
+  CSettingsDlg* s = OpenSettings();
+  ASSERT_NE(s, nullptr);
+  const QRect m = dlg->frameGeometry();
+  UserMoves(s, {m.x() + m.width() + 20, m.y() + 30});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Docked(); }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.contains(s->frameGeometry()); }, kWaitMs))
+      << "docked, it is moved up onto the screen";
+  EXPECT_EQ(s->frameGeometry().left(), m.x() + m.width());
+
+  DockAction(s)->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Docked(); }, kWaitMs));
+  QTest::qWait(kSettleMs * 4);
+  EXPECT_TRUE(screen.contains(s->frameGeometry())) << "restored whole, title bar reachable";
 }
 
 }  // namespace

@@ -99,11 +99,21 @@ TEST_F(FeatureWindows, SettingsOpenedWhileConnectedFollowsTheConnectionBothWays)
   EXPECT_TRUE(s->isVisible());
   EXPECT_FALSE(s->m_portPage->m_cbPort->isEnabled());
   EXPECT_FALSE(s->m_portPage->m_cbSpeed->isEnabled());
-  EXPECT_FALSE(s->m_btnOk->isEnabled());
   EXPECT_FALSE(s->m_btnConnect->isEnabled());
   EXPECT_TRUE(s->m_btnDisconnect->isEnabled());
   EXPECT_FALSE(s->m_pinApnPage->m_editPin->isEnabled());
-  EXPECT_TRUE(s->m_pinApnPage->m_editApn->isEnabled());
+  // The APN and own number typed while connected take effect on OK.
+  ASSERT_TRUE(s->m_pinApnPage->m_editApn->isEnabled());
+  ASSERT_TRUE(s->m_btnOk->isEnabled());
+  s->m_pinApnPage->m_editApn->setText("web.apn");
+  s->m_pinApnPage->m_editMyNum->setText("+4917");
+  QTest::mouseClick(s->m_btnOk, Qt::LeftButton);
+  EXPECT_FALSE(s->isVisible());
+  EXPECT_EQ(dlg->m_strApn, "web.apn");
+  EXPECT_EQ(dlg->m_strMyPhoneNbr, "+4917");
+  EXPECT_EQ(dlg->m_strComPort, "COM1");
+  QTest::mouseClick(dlg->m_btnSettings, Qt::LeftButton);
+  EXPECT_EQ(s->m_pinApnPage->m_editApn->text(), "web.apn");
 
   dlg->m_bConnected = false;
   emit dlg->ConnectionStateChanged(false);
@@ -116,7 +126,29 @@ TEST_F(FeatureWindows, SettingsOpenedWhileConnectedFollowsTheConnectionBothWays)
   dlg->m_bConnected = true;
   emit dlg->ConnectionStateChanged(true);
   EXPECT_FALSE(s->m_portPage->m_cbPort->isEnabled());
-  EXPECT_FALSE(s->m_btnOk->isEnabled());
+  EXPECT_FALSE(s->m_pinApnPage->m_editPin->isEnabled());
+}
+
+TEST_F(FeatureWindows, WithoutAKeyringThePinIsSaidToBeKeptForThisRunWhenItIsApplied) {
+  int told = 0;
+  RunOnlySecretStore runOnly([&] { ++told; });
+  services.secrets = &runOnly;
+  auto dlg = Make();
+  QTest::mouseClick(dlg->m_btnSettings, Qt::LeftButton);
+  CSettingsDlg* s = Settings(*dlg);
+  s->m_pinApnPage->m_editPin->setText("2580");
+  QTest::mouseClick(s->m_btnOk, Qt::LeftButton);
+  EXPECT_EQ(dlg->m_strPin, "2580");
+  EXPECT_EQ(told, 1);
+  // Once: neither a second PIN nor the close says it again.
+  QTest::mouseClick(dlg->m_btnSettings, Qt::LeftButton);
+  s->m_pinApnPage->m_editPin->setText("1470");
+  QTest::mouseClick(s->m_btnOk, Qt::LeftButton);
+  EXPECT_TRUE(dlg->close());
+  EXPECT_EQ(told, 1);
+  std::string kept;
+  ASSERT_EQ(runOnly.Lookup(kPinSecretName, kept), SecretStatus::Ok);
+  EXPECT_EQ(kept, "1470");
 }
 
 TEST_F(FeatureWindows, SettingsIsMadeOnceReshownAndReopensOnTheLastTab) {

@@ -9,13 +9,11 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "AtChannel.h"
-#include "FakeClock.h"
 #include "CustomDlg.h"
+#include "MMStatusBar.h"
 #include "FeatureHost.h"
 #include "AppTestSupport.h"
 #include "QuillonDlg.h"
-#include "TestDevice.h"
 #include "TransparentControls.h"
 
 namespace {
@@ -79,6 +77,33 @@ TEST_F(MainDlg, EightButtonsInsideTheClientAreaWithoutOverlap) {
     EXPECT_TRUE(hidden->isHidden());
 }
 
+// The picture of a button in the window as drawn now.
+QImage ButtonPicture(CQuillonDlg& dlg, QToolButton* b) {
+  return dlg.grab(b->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(MainDlg, HoveredRoundButtonShowsItsLitPictureAndKeepsItsCornersTransparent) {
+  auto dlg = Make();
+  for (QToolButton* b : {dlg->m_btnSms, dlg->m_btnConnect}) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    const QImage rest = ButtonPicture(*dlg, b);
+    b->setAttribute(Qt::WA_UnderMouse, true);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(b, &enter);
+    const QImage hot = ButtonPicture(*dlg, b);
+    b->setAttribute(Qt::WA_UnderMouse, false);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(b, &leave);
+    ASSERT_EQ(rest.size(), hot.size());
+    EXPECT_NE(rest, hot);  // the lit picture shows
+    // Outside the disc the window's background shows, hovered or not.
+    const int w = rest.width(), h = rest.height();
+    for (QPoint corner : {QPoint(1, 1), QPoint(w - 2, 1), QPoint(1, h - 2), QPoint(w - 2, h - 2),
+                          QPoint(6, 6), QPoint(w - 7, h - 7)})
+      EXPECT_EQ(hot.pixel(corner), rest.pixel(corner)) << corner.x() << "," << corner.y();
+  }
+}
+
 TEST_F(MainDlg, InfoLabelsRestDisabledWithTheirTexts) {
   auto dlg = Make();
   const std::vector<std::pair<CTransparentCStatic*, const char*>> labels = {
@@ -107,6 +132,33 @@ TEST_F(MainDlg, StartUpLoadsTheSettingsAndCopiesTheTimeStampFlags) {
   EXPECT_EQ(dlg->m_bTimeStampOut, 0);
   EXPECT_EQ(dlg->m_nFtdiDevice, 2);
   EXPECT_EQ(dlg->Settings().m_nTimerSeq, 12);
+}
+
+TEST_F(MainDlg, StatusBarShowsTheSavedPortAndSpeedAtStartAndTheEndOfALongPath) {
+  const QString path = "/dev/serial/by-id/usb-Zarel_LTE_Module_0123456789-if03-port0";
+  store.exists = true;
+  store.values = {{"ComPort", path.toStdString()}, {"ComSpeed", std::string("921600")}};
+  auto dlg = Make();
+  MMStatusBar* bar = dlg->m_pCustomDlg->StatusBar();
+  EXPECT_EQ(bar->PaneText(CCustomDlg::kPanePort), path);
+  EXPECT_EQ(bar->PaneText(CCustomDlg::kPaneSpeed), "921600");
+  QTest::mouseClick(dlg->m_btnAtTerminal, Qt::LeftButton);
+  auto* pane = bar->findChild<QWidget*>("statusPane1");
+  ASSERT_NE(pane, nullptr);
+  const QList<QLabel*> labels = pane->findChildren<QLabel*>();  // its icon, then its text
+  ASSERT_EQ(labels.size(), 2);
+  QLabel* label = labels.back();
+  const QString shown = bar->ShownPaneText(CCustomDlg::kPanePort);
+  EXPECT_EQ(label->text(), shown);
+  // The end of the path, which tells the ports apart, fits in the pane.
+  EXPECT_TRUE(shown.endsWith("port0")) << shown.toStdString();
+  EXPECT_LT(shown.size(), path.size());
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+  EXPECT_EQ(bar->PaneTip(CCustomDlg::kPanePort), path);
+  // A short name is shown whole, with the pane's own tip.
+  dlg->m_pCustomDlg->SetStatusPaneText(CCustomDlg::kPanePort, "COM1");
+  EXPECT_EQ(bar->ShownPaneText(CCustomDlg::kPanePort), "COM1");
+  EXPECT_EQ(bar->PaneTip(CCustomDlg::kPanePort), "Port");
 }
 
 TEST_F(MainDlg, FailedLoadShowsItsMessageAndStartsWithDefaults) {
@@ -150,11 +202,10 @@ TEST_F(MainDlg, EscLeavesTheWindowOpenAndWritesNothing) {
   EXPECT_TRUE(store.writes.empty());
 }
 
-TEST_F(MainDlg, CloseWritesTheSettingsAndSendsNothingToTheModule) {
-  FakeClock clock;
-  TestChannel tc(&clock);
+// That nothing reaches the module on close is checked end to end against the
+// simulated module (ConnectE2E.ClosingWhileConnectedSendsNothing).
+TEST_F(MainDlg, CloseWritesTheSettingsAndStopsTheReceiveLoop) {
   auto dlg = Make();
-  dlg->m_pChannel.reset(tc.channel.release());
   dlg->m_bConnected = true;
   dlg->m_nTimerSeq = 17;
   dlg->m_strPin = "1357";
@@ -166,8 +217,11 @@ TEST_F(MainDlg, CloseWritesTheSettingsAndSendsNothingToTheModule) {
   SettingsTable(&tableSize);
   EXPECT_EQ(store.writes.size(), tableSize - 1);  // all but the PIN
   EXPECT_EQ(store.values.count("CPIN_pin"), 0u);
-  EXPECT_EQ(tc.dev().TakeSent(), "");
+  std::string pin;
+  ASSERT_EQ(secrets.Lookup(kPinSecretName, pin), SecretStatus::Ok);
+  EXPECT_EQ(pin, "1357");
   EXPECT_TRUE(dlg->m_bRxStop.load());
+  EXPECT_FALSE(dlg->m_pRxThread);
 }
 
 TEST_F(MainDlg, FailedSaveShowsItsMessageAndStillCloses) {

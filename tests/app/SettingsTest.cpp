@@ -258,11 +258,26 @@ TEST_F(SettingsSave, MissingKeyShowsItsMessage) {
   EXPECT_TRUE(store.writes.empty());
 }
 
-TEST_F(SettingsSave, FailingPinStoreShowsItsMessage) {
+TEST_F(SettingsSave, RefusedPinIsReportedOnceAndTheFileIsStillWrittenWhole) {
   secrets.failStore = true;
+  s.m_strApn = "apn.after.pin";
   EXPECT_FALSE(SaveSettings(store, secrets, prompt, s));
   EXPECT_EQ(prompt.shown, (std::vector<std::string>{"failed to set CPIN PIN registry value"}));
-  EXPECT_EQ(store.writes.back(), "AutoEnterPIN");
+  size_t count = 0;
+  SettingsTable(&count);
+  EXPECT_EQ(store.writes.size(), count - 1);  // every value but the PIN
+  EXPECT_EQ(std::get<std::string>(store.values["CGDCONT_ip_apn"]), "apn.after.pin");
+  EXPECT_EQ(std::get<int32_t>(store.values["TimerSeq"]), 33);
+  EXPECT_EQ(store.values.count("CPIN_pin"), 0u);
+}
+
+TEST_F(SettingsSave, RefusedPinAndAFailingFileValueAreBothReported) {
+  secrets.failStore = true;
+  store.failWrite = {"TimerSeq"};
+  EXPECT_FALSE(SaveSettings(store, secrets, prompt, s));
+  EXPECT_EQ(prompt.shown, (std::vector<std::string>{"failed to set CPIN PIN registry value",
+                                                    "failed to set TimerSeq registry value"}));
+  EXPECT_EQ(store.writes.back(), "showAlways");
 }
 
 class SaveFailure : public ::testing::TestWithParam<FailCase> {};

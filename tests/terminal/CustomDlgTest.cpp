@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -279,6 +280,27 @@ TEST_F(Terminal, CheckBoxesMirrorHostSettings) {
   EXPECT_TRUE(dlg->Display().HexView());
   Show("x\r\n");
   EXPECT_FALSE(dlg->HexPane()->toPlainText().isEmpty());
+}
+
+TEST_F(Terminal, ToolbarClicksWithinTheRelayDelayPressTheMainButtonOnce) {
+  Make();
+  host.connectEnabled = true;
+  host.disconnectEnabled = true;
+  for (const char* name : {"m_connectRelay", "m_disconnectRelay"}) {
+    auto* relay = dlg->findChild<QTimer*>(name);
+    ASSERT_NE(relay, nullptr) << name;
+    EXPECT_EQ(relay->interval(), 150) << name;
+    relay->setInterval(0);  // due at the next pass of the event loop
+  }
+  dlg->SetConnectBarState(true, true);
+  for (const char* action : {"actionConnect", "actionDisconnect"}) {
+    Find<QAction>(action)->trigger();
+    Find<QAction>(action)->trigger();  // a double click
+  }
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(host.connectPresses, 1);
+  EXPECT_EQ(host.disconnectPresses, 1);
+  EXPECT_TRUE(prompt.messages.empty());
 }
 
 TEST_F(Terminal, RelaysClearFontsAndClose) {

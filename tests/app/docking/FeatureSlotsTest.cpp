@@ -14,6 +14,9 @@ class FakeWindow : public IFeatureWindow {
   FakeWindow(int slot, Journal& j, DockRect r) : rect(r), m_slot(slot), m_j(j) {}
 
   DockRect WindowRect() const override { return rect; }
+  DockRect MinimumFrame() const override {
+    return minimum.Empty() ? IFeatureWindow::MinimumFrame() : minimum;
+  }
   void MoveTo(const DockRect& r) override {
     rect = r;
     visible = true;
@@ -44,6 +47,7 @@ class FakeWindow : public IFeatureWindow {
   }
 
   DockRect rect;
+  DockRect minimum;  // empty: it cannot be resized
   bool visible = false;
   bool idle = true;
   bool callRunning = false;
@@ -59,6 +63,13 @@ class FakeWindow : public IFeatureWindow {
 class FakeHost : public IFeatureHost {
  public:
   DockRect MainRect() const override { return main; }
+  DockRect ScreenArea(const DockRect&) const override { return screen; }
+  bool MoveMainWindow(const DockRect& r) override {
+    if (!canMoveMain) return false;
+    main = r;
+    mainMoves.push_back(r);
+    return true;
+  }
   bool IsConnected() const override { return connected; }
   void BeginWaitCursor() override { ++cursorDepth; }
   void EndWaitCursor() override { --cursorDepth; }
@@ -73,6 +84,9 @@ class FakeHost : public IFeatureHost {
   }
 
   DockRect main{100, 200, 500, 500};
+  DockRect screen;  // empty: no limit
+  bool canMoveMain = false;
+  std::vector<DockRect> mainMoves;
   bool connected = false;
   int cursorDepth = 0;
   std::array<bool, kFeatureSlotCount> buttonEnabled{true, true, true, true, true, true};
@@ -190,20 +204,20 @@ TEST_F(FeatureSlotsTest, DockedWindowHiddenStaysDockedAndReturnsBesideMovedMain)
   sms->rect = DockRect{520, 230, 720, 530};  // released 20 px off the corner
   slots.DockFeatureDialog(kSlotSms, kDockOnMoveEnd);
   EXPECT_TRUE(slots.IsDocked(kSlotSms));
-  EXPECT_EQ(sms->rect, (DockRect{486, 200, 686, 500}));
+  EXPECT_EQ(sms->rect, (DockRect{500, 200, 700, 500}));  // frames touch, tops align
 
   // Shown and docked: follows the main window.
   host.main = DockRect{0, 0, 400, 300};
   slots.OnMainMoved();
-  EXPECT_EQ(sms->rect, (DockRect{386, 0, 586, 300}));
+  EXPECT_EQ(sms->rect, (DockRect{400, 0, 600, 300}));
 
   // Hidden: stays behind, comes back beside the main window's new place.
   ASSERT_TRUE(slots.Open(kSlotAtTerminal));
   host.main = DockRect{1000, 50, 1400, 350};
   slots.OnMainMoved();
-  EXPECT_EQ(sms->rect, (DockRect{386, 0, 586, 300}));
+  EXPECT_EQ(sms->rect, (DockRect{400, 0, 600, 300}));
   ASSERT_TRUE(slots.Open(kSlotSms));
-  EXPECT_EQ(sms->rect, (DockRect{1386, 50, 1586, 350}));
+  EXPECT_EQ(sms->rect, (DockRect{1400, 50, 1600, 350}));
   EXPECT_TRUE(sms->visible);
 }
 
@@ -224,7 +238,7 @@ TEST_F(FeatureSlotsTest, DockedByMainMoveThenUndockedRestoresLastOwnDocking) {
   host.main = DockRect{310, 590, 710, 890};
   slots.OnMainMoveEnded();
   EXPECT_TRUE(slots.IsDocked(kSlotPhonebook));
-  EXPECT_EQ(pb->rect, (DockRect{696, 590, 896, 890}));
+  EXPECT_EQ(pb->rect, (DockRect{710, 590, 910, 890}));
   EXPECT_EQ(slots.UndockedRect(kSlotPhonebook), original);
 
   slots.DockFeatureDialog(kSlotPhonebook, kDockToggle);
@@ -262,6 +276,53 @@ TEST_F(FeatureSlotsTest, CloseBoxClearsShownSoOpeningAnotherHidesNothing) {
   host.journal.clear();
   ASSERT_TRUE(slots.Open(kSlotSms));
   EXPECT_EQ(host.journal, (Journal{"0:prepare", "0:show", "0:after"}));
+}
+
+// A 1280 x 800 screen; the main window where the window manager puts it.
+TEST_F(FeatureSlotsTest, AWindowTooWideForTheRoomDocksOnTheScreenBesideTheMainWindow) {
+  host.screen = DockRect{0, 0, 1280, 800};
+  host.main = DockRect{429, 140, 831, 561};
+  host.canMoveMain = true;
+  ASSERT_TRUE(slots.Open(kSlotSms));
+  FakeWindow* w = host.made[kSlotSms];
+  w->rect = DockRect{860, 150, 1627, 780};  // 767 x 630, reaching off the screen
+  w->minimum = DockRect{0, 0, 652, 472};
+
+  slots.DockFeatureDialog(kSlotSms, kDockOnMoveEnd);
+  ASSERT_TRUE(slots.IsDocked(kSlotSms));
+  // As narrow as it can be, and the main window moved left to make room.
+  EXPECT_EQ(host.mainMoves, (std::vector<DockRect>{{226, 140, 628, 561}}));
+  EXPECT_EQ(w->rect, (DockRect{628, 140, 1280, 770}));
+
+  // The Dock/Undock action at that place undocks it: back where it was
+  // released, but whole on the screen.
+  slots.DockFeatureDialog(kSlotSms, kDockToggle);
+  EXPECT_FALSE(slots.IsDocked(kSlotSms));
+  EXPECT_EQ(w->rect, (DockRect{513, 150, 1280, 780}));
+
+  // Docked again, then the user drags the main window to the right edge:
+  // the docked window stays on the screen, over the main window.
+  slots.DockFeatureDialog(kSlotSms, kDockToggle);
+  ASSERT_TRUE(slots.IsDocked(kSlotSms));
+  host.main = DockRect{878, 140, 1280, 561};
+  slots.OnMainMoved();
+  EXPECT_EQ(w->rect.right, 1280);
+  EXPECT_EQ(w->rect.top, 140);
+  EXPECT_EQ(host.mainMoves.size(), 1u);  // the user's own move is not undone
+  // There, the Dock/Undock action undocks it.
+  slots.DockFeatureDialog(kSlotSms, kDockToggle);
+  EXPECT_FALSE(slots.IsDocked(kSlotSms));
+}
+
+TEST_F(FeatureSlotsTest, WithoutRoomAndAMainWindowThatCannotMoveTheWindowDocksOverIt) {
+  host.screen = DockRect{0, 0, 1280, 800};
+  host.main = DockRect{429, 140, 831, 561};
+  ASSERT_TRUE(slots.Open(kSlotSettings));
+  FakeWindow* w = host.made[kSlotSettings];
+  w->rect = DockRect{850, 160, 1363, 605};  // 513 x 445, fixed size
+  slots.DockFeatureDialog(kSlotSettings, kDockOnMoveEnd);
+  ASSERT_TRUE(slots.IsDocked(kSlotSettings));
+  EXPECT_EQ(w->rect, (DockRect{767, 140, 1280, 585}));
 }
 
 }  // namespace

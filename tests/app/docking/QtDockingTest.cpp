@@ -80,14 +80,14 @@ TEST(QtFeatureWindow, ReleasedNearTheMainWindowDocksAndTheActionUndocks) {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   EXPECT_TRUE(table.IsDocked(kSlotCalls));
   const DockRect m = ToDockRect(main.frameGeometry());
-  EXPECT_EQ(host.feature.frameGeometry().topLeft(), QPoint(m.right - 14, m.top));
+  EXPECT_EQ(host.feature.frameGeometry().topLeft(), QPoint(m.right, m.top));
 
   // The main window drags it along; the move the program makes docks nothing again.
   main.move(0, 0);
   table.OnMainMoved();
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   const DockRect moved = ToDockRect(main.frameGeometry());
-  EXPECT_EQ(host.feature.frameGeometry().topLeft(), QPoint(moved.right - 14, moved.top));
+  EXPECT_EQ(host.feature.frameGeometry().topLeft(), QPoint(moved.right, moved.top));
   EXPECT_TRUE(table.IsDocked(kSlotCalls));
 
   // The Dock/Undock action at the docked position undocks to where the window came from.

@@ -24,6 +24,7 @@ class FakeSettingsHost : public ISettingsHost {
  public:
   SettingsValues& Settings() override { return values; }
   bool IsConnected() const override { return connected; }
+  bool PinAutoEntryOffForRun() const override { return pinOffForRun; }
   bool IsConnectEnabled() const override { return !connected; }
   bool IsDisconnectEnabled() const override { return connected; }
   void Connect() override {
@@ -46,6 +47,7 @@ class FakeSettingsHost : public ISettingsHost {
   SettingsValues values;
   SettingsValues connectValues;
   bool connected = false;
+  bool pinOffForRun = false;
   int connects = 0, disconnects = 0, closes = 0, discoveries = 0;
   std::map<int, QString> panes;
   std::vector<PortInfo> ports{{"/dev/ttyS0", "serial8250"},
@@ -108,6 +110,63 @@ TEST_F(SettingsDlgTest, OpeningSelectsSavedValuesAndListsPortsWithBridgeLast) {
   EXPECT_EQ(p.m_groupFlow->checkedId(), 2);
   EXPECT_EQ(d.m_pinApnPage->m_editApn->text(), "internet");
   EXPECT_TRUE(host.messages.isEmpty());
+}
+
+// Every shown control of w's subtree lies inside its parent, gets at least
+// the size its text needs, and overlaps none of its shown siblings.
+void ExpectNothingCutOrOverlapping(QWidget* w) {
+  std::vector<QWidget*> shown;
+  for (QObject* o : w->children()) {
+    auto* c = qobject_cast<QWidget*>(o);
+    if (!c || c->isWindow() || !c->isVisibleTo(w)) continue;
+    shown.push_back(c);
+  }
+  for (size_t i = 0; i < shown.size(); ++i) {
+    QWidget* c = shown[i];
+    const std::string name = std::string(c->metaObject()->className()) + " '" +
+                             (qobject_cast<QLabel*>(c)            ? qobject_cast<QLabel*>(c)->text()
+                              : qobject_cast<QAbstractButton*>(c) ? qobject_cast<QAbstractButton*>(c)->text()
+                                                                  : c->objectName())
+                                 .toStdString() +
+                             "'";
+    EXPECT_TRUE(w->rect().contains(c->geometry())) << name << " leaves its parent";
+    if (qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c)) {
+      EXPECT_GE(c->width(), c->sizeHint().width()) << name << " is cut";
+      EXPECT_GE(c->height(), c->sizeHint().height()) << name << " is cut";
+    }
+    for (size_t j = i + 1; j < shown.size(); ++j)
+      EXPECT_FALSE(c->geometry().intersects(shown[j]->geometry()))
+          << name << " overlaps " << shown[j]->metaObject()->className();
+    ExpectNothingCutOrOverlapping(c);
+  }
+}
+
+TEST_F(SettingsDlgTest, BothPagesFitWithNothingCutOrOverlapping) {
+  host.values.m_strComPort = "/dev/ttyUSB0";
+  CSettingsDlg& d = Open();
+  EXPECT_GE(d.width(), 400);
+  EXPECT_GE(d.height(), 400);
+  for (int tab : {0, 1}) {
+    SCOPED_TRACE(tab);
+    d.m_wndTabs->setCurrentIndex(tab);
+    QApplication::processEvents();
+    ExpectNothingCutOrOverlapping(&d);
+  }
+  // The short labels are one line, and the port and speed boxes line up.
+  for (const char* text : {"COM Port", "Baud Rate", "SIM PIN", "APN", "My Phone Number"}) {
+    bool found = false;
+    for (QLabel* l : d.findChildren<QLabel*>())
+      if (l->text() == text) found = true;
+    EXPECT_TRUE(found) << text;
+  }
+  const CPortSettingsDlg& p = *d.m_portPage;
+  EXPECT_EQ(p.m_cbPort->geometry().left(), p.m_cbSpeed->geometry().left());
+  EXPECT_EQ(p.m_cbPort->geometry().right(), p.m_cbSpeed->geometry().right());
+  EXPECT_EQ(p.m_staticPortDescription->text(), "FTDI FT232R USB UART");
+  EXPECT_EQ(p.m_staticPortDescription->geometry().left(), p.m_cbPort->geometry().left());
+  const CPIN_APNSettingsDlg& pin = *d.m_pinApnPage;
+  for (QWidget* box : std::initializer_list<QWidget*>{pin.m_editApn, pin.m_editMyNum, pin.m_spinTimer})
+    EXPECT_EQ(box->geometry().left(), pin.m_editPin->geometry().left());
 }
 
 TEST_F(SettingsDlgTest, OpeningFollowsTheConnectionState) {
@@ -317,14 +376,66 @@ TEST_F(SettingsDlgTest, ConnectRelayAppliesThenConnectsOrRefuses) {
 TEST_F(SettingsDlgTest, ConnectionStateLocksAndUnlocksBothWays) {
   CSettingsDlg& d = Open();
   d.SetConnectionState(true);
-  EXPECT_FALSE(d.m_btnOk->isEnabled());
+  EXPECT_TRUE(d.m_btnOk->isEnabled());  // it applies the APN and own number
   EXPECT_FALSE(d.m_pinApnPage->m_checkPin->isEnabled());
+  EXPECT_FALSE(d.m_pinApnPage->m_editPin->isEnabled());
   EXPECT_TRUE(d.m_pinApnPage->m_checkApn->isEnabled());
   for (QWidget* w : PortControls()) EXPECT_FALSE(w->isEnabled());
   d.SetConnectionState(false);
   EXPECT_TRUE(d.m_btnOk->isEnabled());
   EXPECT_TRUE(d.m_pinApnPage->m_checkPin->isEnabled());
   for (QWidget* w : PortControls()) EXPECT_TRUE(w->isEnabled());
+}
+
+TEST_F(SettingsDlgTest, OkWhileConnectedTakesTheApnAndOwnNumberOnly) {
+  CSettingsDlg& d = Open();
+  CPortSettingsDlg& p = *d.m_portPage;
+  CPIN_APNSettingsDlg& pin = *d.m_pinApnPage;
+  // Port page edits left unapplied when a Connect started elsewhere.
+  p.m_cbPort->setCurrentIndex(0);
+  p.m_cbSpeed->setCurrentIndex(3);
+  p.m_groupParity->button(4)->setChecked(true);
+  pin.m_editPin->setText("1111");
+  host.connected = true;
+  d.SetConnectionState(true);
+
+  pin.m_editApn->setText("web.apn");
+  pin.m_checkApn->setChecked(false);
+  pin.m_editMyNum->setText("+4917");
+  pin.m_checkMyNum->setChecked(true);
+  QTest::mouseClick(d.m_btnOk, Qt::LeftButton);
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(host.values.m_strApn, "web.apn");
+  EXPECT_FALSE(host.values.m_bAutoEnterAPN);
+  EXPECT_EQ(host.values.m_strMyPhoneNbr, "+4917");
+  EXPECT_TRUE(host.values.m_bAutoCheckMyPhoneNbr);
+  // The open connection's port and line, and the locked PIN, stay.
+  EXPECT_EQ(host.values.m_strComPort, "/dev/ttyUSB1");
+  EXPECT_EQ(host.values.m_strComSpeed, "115200");
+  EXPECT_EQ(host.values.m_nComParity, 1);
+  EXPECT_EQ(host.values.m_strPin, "4321");
+  EXPECT_TRUE(host.panes.empty());
+}
+
+TEST_F(SettingsDlgTest, PinSwitchShowsTheAutomaticEntryInForce) {
+  CSettingsDlg& d = Open();
+  QCheckBox* box = d.m_pinApnPage->m_checkPin;
+  ASSERT_TRUE(box->isChecked());
+  EXPECT_TRUE(box->toolTip().isEmpty());
+  // Connect found the stored PIN rejected.
+  host.pinOffForRun = true;
+  host.connected = true;
+  d.SetConnectionState(true);
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_TRUE(box->toolTip().contains("rejected")) << box->toolTip().toStdString();
+  host.connected = false;
+  d.OnCancel();
+  Open();
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_TRUE(box->isEnabled());
+  host.pinOffForRun = false;  // ticked again and applied
+  d.SetConnectionState(false);
+  EXPECT_TRUE(box->toolTip().isEmpty());
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST(SettingsSlot, OpensOnceReopensDockedAndClosingFreesTheSlot) {
   m.table.OnMainMoved();
   ASSERT_TRUE(m.table.Open(kSlotSettings));
   const DockRect main = m.MainRect();
-  EXPECT_EQ(m.settings->frameGeometry().topLeft(), QPoint(main.right - 14, main.top));
+  EXPECT_EQ(m.settings->frameGeometry().topLeft(), QPoint(main.right, main.top));
   EXPECT_EQ(m.ftdi.countCalls, 1) << "later openings leave the SPI list alone";
   EXPECT_TRUE(m.messages.isEmpty());
 }
