@@ -162,7 +162,7 @@ int CSmsPdu::Decode(std::string hex) {
     m_strSmscNumber = AddressDigits(swapped, swapped.size());
   } else {
     m_nSmscType = 0;
-    m_strSmscNumber.assign(1, '0');  // not = "0": GCC 12 warns falsely (-Wrestrict)
+    m_strSmscNumber = "0";
   }
   int first = HexToInt(hex.substr(pos, 2));
   pos += 2;
