@@ -100,6 +100,13 @@ CTreeCtrlX::CTreeCtrlX(ICommandTreeHost& host, QWidget* parent) : QTreeWidget(pa
   setExpandsOnDoubleClick(true);
   UpdateFonts();
   connect(this, &QTreeWidget::itemSelectionChanged, this, &CTreeCtrlX::OnSelectionChanged);
+  connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+    // What has just come into view gets its children, while it is still
+    // closed: opening it later is then a plain opening, not an insertion
+    // that lays out the whole tree again.
+    Populate(item);
+    for (int i = 0; i < item->childCount(); ++i) Populate(item->child(i));
+  });
   connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) {
     // The click copies the selected command, never sends it.
     if (QTreeWidgetItem* item = Selected()) CopyToCommandLine(item);
@@ -121,7 +128,7 @@ QTreeWidgetItem* CTreeCtrlX::Selected() const {
   return sel.isEmpty() ? nullptr : sel.front();
 }
 
-QTreeWidgetItem* CTreeCtrlX::ItemOf(const CommandNode* node) const {
+QTreeWidgetItem* CTreeCtrlX::ItemOf(const CommandNode* node) {
   if (!node) return nullptr;
   // Up to the top-level item, then back down by index.
   std::vector<int> path;
@@ -130,7 +137,10 @@ QTreeWidgetItem* CTreeCtrlX::ItemOf(const CommandNode* node) const {
   QTreeWidgetItem* item = nullptr;
   for (int i = 0; i < topLevelItemCount() && !item; ++i)
     if (NodeOf(topLevelItem(i)) == n) item = topLevelItem(i);
-  for (auto it = path.rbegin(); item && it != path.rend(); ++it) item = item->child(*it);
+  for (auto it = path.rbegin(); item && it != path.rend(); ++it) {
+    Populate(item);
+    item = item->child(*it);
+  }
   return NodeOf(item) == node ? item : nullptr;
 }
 
@@ -164,13 +174,21 @@ void CTreeCtrlX::changeEvent(QEvent* e) {
 
 QTreeWidgetItem* CTreeCtrlX::MakeItem(CommandNode* node) {
   auto* item = new CommandTreeItem(node);
-  if (!node->children.empty()) {
-    QList<QTreeWidgetItem*> kids;
-    kids.reserve(static_cast<qsizetype>(node->children.size()));
-    for (const auto& c : node->children) kids.push_back(MakeItem(c.get()));
-    item->addChildren(kids);
-  }
+  if (!node->children.empty()) item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
   return item;
+}
+
+void CTreeCtrlX::Populate(QTreeWidgetItem* item) {
+  if (!item || item->type() != CommandTreeItem::kType) return;
+  auto* ci = static_cast<CommandTreeItem*>(item);
+  if (ci->m_populated) return;
+  ci->m_populated = true;
+  const CommandNode* n = ci->Node();
+  QList<QTreeWidgetItem*> kids;
+  kids.reserve(static_cast<qsizetype>(n->children.size()));
+  for (const auto& c : n->children) kids.push_back(MakeItem(c.get()));
+  item->addChildren(kids);
+  item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 bool CTreeCtrlX::LoadCommandTree() {
@@ -184,10 +202,17 @@ bool CTreeCtrlX::LoadCommandTree() {
   std::vector<std::string> messages;
   const bool complete = LoadCommandFiles(s, m_model, messages);
 
+  // The top level with its children (closed); deeper items are made when
+  // their parents come into view.
   QList<QTreeWidgetItem*> top;
+  auto add = [&](CommandNode* root) {
+    QTreeWidgetItem* item = MakeItem(root);
+    Populate(item);
+    top.push_back(item);
+  };
   for (int f = 0; f < kCustomFiles; ++f)
-    for (const auto& root : m_model.File(f).roots) top.push_back(MakeItem(root.get()));
-  for (const auto& root : m_model.BaseRoots()) top.push_back(MakeItem(root.get()));
+    for (const auto& root : m_model.File(f).roots) add(root.get());
+  for (const auto& root : m_model.BaseRoots()) add(root.get());
   addTopLevelItems(top);
 
   if (!messages.empty()) {
@@ -210,7 +235,7 @@ bool CTreeCtrlX::SaveCommandFile(int f, bool addRoot) {
 
 void CTreeCtrlX::CopyToCommandLine(QTreeWidgetItem* item) {
   const CommandNode* n = NodeOf(item);
-  if (!n || !item->parent() || item->childCount() > 0 || IsCommentText(n->text)) return;
+  if (!n || !item->parent() || !n->children.empty() || IsCommentText(n->text)) return;
   m_host.SetCommandLine(n->look.hasFont ? TreeToCommandLine(n->text) : n->text);
 }
 
@@ -222,7 +247,8 @@ void CTreeCtrlX::OnSelectionChanged() {
 }
 
 void CTreeCtrlX::ToggleExpansion(QTreeWidgetItem* item) {
-  if (!item || item->childCount() == 0 || IsDisabled(item)) return;
+  const CommandNode* n = NodeOf(item);
+  if (!n || n->children.empty() || n->data.bDisabled) return;
   item->setExpanded(!item->isExpanded());
 }
 
@@ -237,7 +263,7 @@ void CTreeCtrlX::CommandItemToEdit(bool toggleGroups) {
   if (IsCommentText(n->text)) return;
   const std::string text = n->look.hasFont ? TreeToCommandLine(n->text) : n->text;
   m_host.SetCommandLine(text);
-  if (item->childCount() == 0 && m_host.IsConnected() && !text.empty())
+  if (n->children.empty() && m_host.IsConnected() && !text.empty())
     m_host.Execute();
   else if (toggleGroups)
     ToggleExpansion(item);
@@ -335,7 +361,8 @@ bool CTreeCtrlX::PrepareMenu(const QPoint& pos) {
 
 int CTreeCtrlX::GroupsFromSelection() const {
   QTreeWidgetItem* item = Selected();
-  if (!item || item->childCount() == 0) return 0;
+  const CommandNode* first = NodeOf(item);
+  if (!first || first->children.empty()) return 0;
   int groups = 1;
   QTreeWidgetItem* parent = item->parent();
   int at = parent ? parent->indexOfChild(item) : indexOfTopLevelItem(item);
@@ -344,7 +371,7 @@ int CTreeCtrlX::GroupsFromSelection() const {
     QTreeWidgetItem* next = parent ? (at < parent->childCount() ? parent->child(at) : nullptr)
                                    : topLevelItem(at);
     const CommandNode* n = NodeOf(next);
-    if (!n || next->childCount() == 0 || n->data.bBase || n->data.bDisabled) break;
+    if (!n || n->children.empty() || n->data.bBase || n->data.bDisabled) break;
     ++groups;
   }
   return groups;
@@ -523,8 +550,9 @@ void CTreeCtrlX::AddNew(const std::string& commandLine) {
   if (!root || !IsCustomRoot(*root)) return;
   std::unique_ptr<CommandNode> cmd = MakeNewCommand(commandLine, root->data.File());
   if (!cmd) return;
+  Populate(item);
   CommandNode* added = AppendCommand(*root, std::move(cmd));
-  item->addChild(new CommandTreeItem(added));
+  item->addChild(MakeItem(added));
   SaveCommandFile(root->data.File());
 }
 
@@ -532,7 +560,7 @@ void CTreeCtrlX::DeleteCommandItem(bool fromMenu) { DeleteItem(fromMenu ? m_hMen
 
 void CTreeCtrlX::DeleteItem(QTreeWidgetItem* item, bool askActive) {
   CommandNode* n = NodeOf(item);
-  if (!n || !item->parent() || item->childCount() > 0) return;
+  if (!n || !item->parent() || !n->children.empty()) return;
   const CommandNode* root = NodeOf(item->parent());
   if (!root || !IsCustomRoot(*root)) return;
   const std::string question = askActive ? "Are you sure to delete the active item?\n\n>>>   "

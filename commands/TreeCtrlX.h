@@ -25,6 +25,9 @@ class CommandTreeItem final : public QTreeWidgetItem {
   CommandNode* Node() const { return m_node; }
   // After the node's record or text changed.
   void Refresh();
+  // The items of the node's children are made when the item comes into view
+  // (or a child is looked for), so a large base file loads fast.
+  bool m_populated = false;
 
  private:
   CommandNode* m_node;
@@ -73,8 +76,8 @@ class CTreeCtrlX : public QTreeWidget {
 
   QTreeWidgetItem* Selected() const;
   static CommandNode* NodeOf(const QTreeWidgetItem* item);
-  // The item showing a node, null when none does.
-  QTreeWidgetItem* ItemOf(const CommandNode* node) const;
+  // The item showing a node (made when it was not yet), null when none does.
+  QTreeWidgetItem* ItemOf(const CommandNode* node);
   // True when the item has a font entry: its tokens are turned into bytes.
   bool GetItemFont(const QTreeWidgetItem* item) const;
   CommandModel& Model() { return m_model; }
@@ -111,6 +114,7 @@ class CTreeCtrlX : public QTreeWidget {
   void ReloadAndExpand(int file, int slot);
   void UpdateFonts();
   QTreeWidgetItem* MakeItem(CommandNode* node);
+  void Populate(QTreeWidgetItem* item);
 
   ICommandTreeHost& m_host;
   CommandModel m_model;

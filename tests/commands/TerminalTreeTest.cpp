@@ -82,6 +82,7 @@ TEST_F(TerminalTree, LoadedAtStartWithTheHostsHiddenFilesAndCustomOnly) {
 
 TEST_F(TerminalTree, AddNewStoresTheCommandLineAndRefusesDuringARun) {
   Make();
+  Top("File 0 Test 0")->setExpanded(true);
   Tree()->setCurrentItem(Top("File 0 Test 0"));
   dlg->CommandEdit()->SetBytes("AT+CSQ");
   dlg->SetSequenceBusy(true);

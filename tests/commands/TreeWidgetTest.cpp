@@ -111,8 +111,10 @@ struct Tree : ::testing::Test {
       if (tree->topLevelItem(i)->text(0) == QLatin1String(text)) return tree->topLevelItem(i);
     return nullptr;
   }
+  // A command's item, its root opened (items are made when first shown).
   QTreeWidgetItem* Child(const char* root, const char* text) const {
     QTreeWidgetItem* r = Top(root);
+    if (r) r->setExpanded(true);
     for (int i = 0; r && i < r->childCount(); ++i)
       if (r->child(i)->text(0) == QLatin1String(text)) return r->child(i);
     return nullptr;
@@ -155,6 +157,7 @@ TEST_F(Tree, FilesAreShownInTheirColoursAndFonts) {
   EXPECT_TRUE(Top("Modem")->font(0).bold());
   EXPECT_FALSE(Top("Network")->font(0).bold());
   EXPECT_TRUE(Top("Base")->font(0).bold());  // base roots always
+  Top("Base")->setExpanded(true);
   EXPECT_EQ(Top("Base")->child(1)->text(0), "Off");
   EXPECT_EQ(Colour(Top("Base")->child(1)), QColor(192, 192, 192));
   // Top-level order: the custom files in their order, then the base file.
@@ -268,6 +271,7 @@ TEST_F(Tree, AddNewStoresTheCommandLineUnderTheSelectedRootAndReloadShowsItsFile
   EXPECT_EQ(host.commandLine, "AT+CMGS=\"1\"\r\nhello\x1a");
 
   tree->LoadCommandTree();
+  Top("File 1 Test 0")->setExpanded(true);
   QTreeWidgetItem* again = Top("File 1 Test 0")->child(4);
   EXPECT_EQ(again->text(0), "AT+CMGS=\"1\"<CR><LF>hello<CTRL-Z>");
   EXPECT_EQ(Colour(again), QColor(128, 0, 192));
@@ -286,6 +290,7 @@ TEST_F(Tree, AddNewWithoutACustomRootOrTextStoresNothing) {
   tree->AddNew("AT+CSQ");
   EXPECT_EQ(File(0), before);
   EXPECT_EQ(Top("Modem")->childCount(), 6);
+  Top("Base")->setExpanded(true);
   EXPECT_EQ(Top("Base")->childCount(), 2);
 }
 
