@@ -1,8 +1,71 @@
 #include "CommandModel.h"
 
 #include <algorithm>
+#include <new>
 
 #include "CommandTokens.h"
+
+namespace {
+
+// Under AddressSanitizer every node is its own allocation, so that a use
+// after free is still found.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
+// Slabs of node-sized blocks and the blocks free in them. Neither is ever
+// given back, so a node may be freed on another thread than the one that
+// made it; the tree makes and frees them on the user-interface thread.
+struct NodePool {
+  static constexpr size_t kPerSlab = 1024;
+  union Block {
+    Block* next;
+    alignas(CommandNode) unsigned char bytes[sizeof(CommandNode)];
+  };
+  Block* free = nullptr;
+
+  void* Take() {
+    if (!free) {
+      Block* slab = new Block[kPerSlab];
+      for (size_t i = 0; i < kPerSlab; ++i) slab[i].next = i + 1 < kPerSlab ? &slab[i + 1] : nullptr;
+      free = slab;
+    }
+    Block* b = free;
+    free = b->next;
+    return b;
+  }
+  void Give(void* p) {
+    auto* b = static_cast<Block*>(p);
+    b->next = free;
+    free = b;
+  }
+};
+
+NodePool& Pool() {
+  static thread_local NodePool* pool = new NodePool;
+  return *pool;
+}
+
+}  // namespace
+
+void* CommandNode::operator new(size_t size) {
+  if (!kPooled || size != sizeof(CommandNode)) return ::operator new(size);
+  return Pool().Take();
+}
+
+void CommandNode::operator delete(void* p, size_t size) noexcept {
+  if (!p) return;
+  if (!kPooled || size != sizeof(CommandNode)) return ::operator delete(p);
+  Pool().Give(p);
+}
 
 CommandNode* CommandNode::AddChild(std::unique_ptr<CommandNode> child) {
   child->parent = this;

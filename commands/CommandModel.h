@@ -66,6 +66,11 @@ struct CommandNode {
 
   CommandNode* AddChild(std::unique_ptr<CommandNode> child);
   int IndexInParent() const;
+
+  // Nodes come from a free list of their own: a large base file makes tens
+  // of thousands of them at each load and drops as many.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size) noexcept;
 };
 
 // Edit marker of a root slot, applied by the next write of its file.
