@@ -1,5 +1,7 @@
 #include "TreeCtrlX.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -90,6 +92,10 @@ void CommandTreeItem::Refresh() {
 CTreeCtrlX::CTreeCtrlX(ICommandTreeHost& host, QWidget* parent) : QTreeWidget(parent), m_host(host) {
   setColumnCount(1);
   header()->hide();
+  // A long command is scrolled to, never cut short: the column is at least as
+  // wide as the widest label shown so far.
+  setTextElideMode(Qt::ElideNone);
+  header()->setMinimumSectionSize(0);
   setRootIsDecorated(true);
   setUniformRowHeights(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
@@ -106,6 +112,7 @@ CTreeCtrlX::CTreeCtrlX(ICommandTreeHost& host, QWidget* parent) : QTreeWidget(pa
     // that lays out the whole tree again.
     Populate(item);
     for (int i = 0; i < item->childCount(); ++i) Populate(item->child(i));
+    WidenFor(item);
   });
   connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) {
     // The click copies the selected command, never sends it.
@@ -167,9 +174,35 @@ void CTreeCtrlX::changeEvent(QEvent* e) {
   QTreeWidget::changeEvent(e);
   if (e->type() == QEvent::FontChange) {
     UpdateFonts();
+    m_widest = 0;
+    WidenForOpen(invisibleRootItem());
     scheduleDelayedItemsLayout();
     viewport()->update();
   }
+}
+
+void CTreeCtrlX::WidenFor(QTreeWidgetItem* parent) {
+  // The children of parent (the top level for null) are shown now.
+  int depth = 0;
+  for (QTreeWidgetItem* p = parent; p; p = p->parent()) ++depth;
+  const int count = parent ? parent->childCount() : topLevelItemCount();
+  int widest = m_widest;
+  for (int i = 0; i < count; ++i) {
+    QTreeWidgetItem* item = parent ? parent->child(i) : topLevelItem(i);
+    const CommandNode* n = NodeOf(item);
+    if (!n) continue;
+    const QFont& f = ItemFont(n->look.hasFont && n->look.italic, n->look.bold);
+    widest = std::max(widest, indentation() * (depth + 1) + QFontMetrics(f).horizontalAdvance(item->text(0)) + 12);
+  }
+  if (widest == m_widest && header()->minimumSectionSize() == widest) return;
+  m_widest = widest;
+  header()->setMinimumSectionSize(widest);
+}
+
+void CTreeCtrlX::WidenForOpen(QTreeWidgetItem* parent) {
+  WidenFor(parent == invisibleRootItem() ? nullptr : parent);
+  for (int i = 0; i < parent->childCount(); ++i)
+    if (parent->child(i)->isExpanded()) WidenForOpen(parent->child(i));
 }
 
 QTreeWidgetItem* CTreeCtrlX::MakeItem(CommandNode* node) {
@@ -214,6 +247,8 @@ bool CTreeCtrlX::LoadCommandTree() {
     for (const auto& root : m_model.File(f).roots) add(root.get());
   for (const auto& root : m_model.BaseRoots()) add(root.get());
   addTopLevelItems(top);
+  m_widest = 0;
+  WidenFor(nullptr);
 
   if (!messages.empty()) {
     std::string text;

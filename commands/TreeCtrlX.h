@@ -115,8 +115,11 @@ class CTreeCtrlX : public QTreeWidget {
   void UpdateFonts();
   QTreeWidgetItem* MakeItem(CommandNode* node);
   void Populate(QTreeWidgetItem* item);
+  void WidenFor(QTreeWidgetItem* parent);
+  void WidenForOpen(QTreeWidgetItem* parent);
 
   ICommandTreeHost& m_host;
   CommandModel m_model;
   std::array<QFont, 4> m_fonts;
+  int m_widest = 0;  // the widest label shown so far, indentation included
 };
