@@ -37,6 +37,22 @@ void SetLook(CommandNode& n, int32_t colour, bool italic, bool bold) {
   n.look.bold = bold;
 }
 
+// Calls f for each piece of text between LF bytes; a piece after the last LF
+// is a line unless it is empty.
+template <class F>
+void ForEachLine(std::string_view text, F&& f) {
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) {
+      f(text.substr(start));
+      return;
+    }
+    f(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 size_t ReadTagPrefix(std::string_view s, unsigned& bits) {
@@ -50,21 +66,6 @@ size_t ReadTagPrefix(std::string_view s, unsigned& bits) {
   return at;
 }
 
-std::vector<std::string_view> SplitText(std::string_view text, char delimiter) {
-  std::vector<std::string_view> out;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find(delimiter, start);
-    if (end == std::string_view::npos) {
-      out.push_back(text.substr(start));
-      break;
-    }
-    out.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
-
 void ReadCustomFile(std::string_view bytes, CustomFile& file) {
   file.Clear();
   file.state = FileState::Loaded;
@@ -73,19 +74,19 @@ void ReadCustomFile(std::string_view bytes, CustomFile& file) {
   int roots = 0;
   CommandNode* root = nullptr;
   bool inRemainder = false;
-  for (std::string_view raw : SplitText(bytes, '\n')) {
+  ForEachLine(bytes, [&](std::string_view raw) {
     const std::string line = WithoutCr(raw);
     if (inRemainder) {
       file.remainder.push_back(line);
-      continue;
+      return;
     }
     const std::string_view t = TrimLeft(line);
-    if (t.empty()) continue;
+    if (t.empty()) return;
     if (t.front() == ';') {
       if (!root) {
         // Before the file's first root: kept as written, belongs to no root.
         file.prelude.push_back(line);
-        continue;
+        return;
       }
       auto cmd = std::make_unique<CommandNode>();
       unsigned bits = 0;
@@ -98,13 +99,13 @@ void ReadCustomFile(std::string_view bytes, CustomFile& file) {
       cmd->data.SetFile(f);
       SetLook(*cmd, colour, cmd->data.bItalic, cmd->data.bBold);
       AppendCommand(*root, std::move(cmd));
-      continue;
+      return;
     }
     if (roots == kRootSlots) {
       // The 17th root line and everything after it: kept, not shown.
       inRemainder = true;
       file.remainder.push_back(line);
-      continue;
+      return;
     }
     auto node = std::make_unique<CommandNode>();
     unsigned bits = 0;
@@ -126,7 +127,7 @@ void ReadCustomFile(std::string_view bytes, CustomFile& file) {
     root = node.get();
     file.roots.push_back(std::move(node));
     ++roots;
-  }
+  });
   if (!file.roots.empty()) file.roots.back()->data.bLastRoot = 1;
 }
 
@@ -160,10 +161,10 @@ std::vector<std::unique_ptr<CommandNode>> ReadBaseFile(std::string_view bytes) {
   std::vector<std::unique_ptr<CommandNode>> top;
   CommandNode* root = nullptr;
   CommandNode* group = nullptr;
-  for (std::string_view line : SplitText(bytes, '\n')) {
+  ForEachLine(bytes, [&](std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::string_view t = TrimLeft(line);
-    if (t.empty()) continue;
+    if (t.empty()) return;
     auto n = std::make_unique<CommandNode>();
     n->data.bBase = 1;
     bool bold = false, italic = false;
@@ -194,6 +195,6 @@ std::vector<std::unique_ptr<CommandNode>> ReadBaseFile(std::string_view bytes) {
       group = nullptr;
       top.push_back(std::move(n));
     }
-  }
+  });
   return top;
 }

@@ -19,10 +19,6 @@ inline constexpr unsigned kTagBold = 1, kTagItalic = 2, kTagDisabled = 4;
 // one already read ends the prefix ("<B><B>x" is bold "<B>x").
 size_t ReadTagPrefix(std::string_view s, unsigned& bits);
 
-// The pieces between LF bytes; a piece after the last LF is kept unless it is
-// empty.
-std::vector<std::string_view> SplitText(std::string_view text, char delimiter);
-
 // Fills file (its index set, its old contents dropped) from the bytes of its
 // file and marks it Loaded. Records point at the file's slots.
 void ReadCustomFile(std::string_view bytes, CustomFile& file);

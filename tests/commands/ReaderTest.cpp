@@ -7,10 +7,6 @@
 
 namespace {
 
-struct Flags {
-  bool bold, italic, disabled;
-};
-
 std::string Tags(const Item_Data& d) {
   return std::string(d.bBold ? "B" : "") + (d.bItalic ? "I" : "") + (d.bDisabled ? "D" : "");
 }
@@ -275,13 +271,6 @@ TEST(BaseReader, GroupsAndCommandsBeforeAnyRootStandAtTheTop) {
   EXPECT_EQ(roots[0]->text, "AT");
   EXPECT_EQ(roots[1]->text, "Group");
   EXPECT_EQ(roots[1]->children.at(0)->text, "ATI");
-}
-
-TEST(SplitText, PiecesBetweenDelimiters) {
-  EXPECT_EQ(SplitText("a\nb\n", '\n'), (std::vector<std::string_view>{"a", "b"}));
-  EXPECT_EQ(SplitText("a\n\nb", '\n'), (std::vector<std::string_view>{"a", "", "b"}));
-  EXPECT_EQ(SplitText("\n", '\n'), (std::vector<std::string_view>{""}));
-  EXPECT_TRUE(SplitText("", '\n').empty());
 }
 
 TEST(Tokens, TreeTextAndCommandLineBytes) {
