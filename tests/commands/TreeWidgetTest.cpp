@@ -215,6 +215,22 @@ TEST_F(Tree, DoubleClickSendsOnceWhenConnectedAndOnlyCopiesOtherwise) {
   EXPECT_EQ(host.commandLine, "ATI");
 }
 
+TEST_F(Tree, DoubleClickOnTheSelectedCommandSendsItAndOpensNoEditor) {
+  // A click on the selected label starts an edit after the double-click
+  // interval unless a double-click follows; the interval is made short here.
+  const int interval = QApplication::doubleClickInterval();
+  QApplication::setDoubleClickInterval(5);
+  Make();
+  QTreeWidgetItem* cgmm = Child("Modem", "AT+CGMM");
+  Click(cgmm);
+  ASSERT_EQ(tree->Selected(), cgmm);
+  DoubleClick(cgmm);
+  QTest::qWait(30);
+  QApplication::setDoubleClickInterval(interval);
+  EXPECT_EQ(host.sent, std::vector<std::string>{"AT+CGMM"});
+  EXPECT_EQ(tree->viewport()->findChild<QLineEdit*>(), nullptr);
+}
+
 TEST_F(Tree, AClickCopiesTokensAsBytesAndCommentsNotAtAll) {
   Make();
   Top("Modem")->setExpanded(true);
