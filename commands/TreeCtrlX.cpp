@@ -28,8 +28,11 @@ QString Latin1(const std::string& s) {
 // Item texts are Latin-1 bytes; messages are UTF-8.
 std::string Utf8(const std::string& s) { return Latin1(s).toStdString(); }
 
-// A menu text shows "&" as written.
-QString MenuText(const std::string& s) { return Latin1(s).replace(QLatin1Char('&'), QLatin1String("&&")); }
+// A menu text shows "&" as written, and a TAB (which would start a shortcut
+// column) as a blank.
+QString MenuText(const std::string& s) {
+  return Latin1(s).replace(QLatin1Char('&'), QLatin1String("&&")).replace(QLatin1Char('\t'), QLatin1Char(' '));
+}
 
 void AddEntries(QMenu* menu, const std::vector<TreeMenuEntry>& entries) {
   for (const TreeMenuEntry& e : entries) {
@@ -573,6 +576,7 @@ void CTreeCtrlX::OnEndLabelEdit(CommandTreeItem* item, const QString& text) {
       break;
   }
   item->Refresh();
+  WidenFor(item->parent());
   // Base items change in the tree only; the next load restores them.
   if (n->data.bBase) return;
   SaveCommandFile(n->data.File());
@@ -588,6 +592,7 @@ void CTreeCtrlX::AddNew(const std::string& commandLine) {
   Populate(item);
   CommandNode* added = AppendCommand(*root, std::move(cmd));
   item->addChild(MakeItem(added));
+  WidenFor(item);
   SaveCommandFile(root->data.File());
 }
 
