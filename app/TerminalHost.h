@@ -31,6 +31,10 @@ class CTerminalHost final : public ICustomDlgHost {
   bool DtrLowHighAfterReboot() override;
   void SetDtrLowHighAfterReboot(bool on) override;
   std::string DataFolder() override;
+  bool HideUnhide(int file) override;
+  void SetHideUnhide(int file, bool hidden) override;
+  bool CustomOnly() override;
+  void SetCustomOnly(bool on) override;
   bool IsConnectEnabled() override;
   void PressConnect() override;
   bool IsDisconnectEnabled() override;

@@ -23,7 +23,6 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "AtChannel.h"
@@ -33,6 +32,7 @@
 #include "LogFile.h"
 #include "MMStatusBar.h"
 #include "ScrollEdit.h"
+#include "TreeCtrlX.h"
 
 static void InitTerminalResources() { Q_INIT_RESOURCE(terminal); }
 
@@ -46,15 +46,15 @@ constexpr int kTreeWidth = 200;      // the tree's first width
 constexpr QSize kMinClient(650, 450);
 constexpr QSize kInitialClient(765, 605);
 const char* kBusyText = "not possible to push this button while sequencing/looping";
+const char* kBusyAddNew = "not possible to insert new item while sequencing/looping";
+const char* kBusyDelete = "not possible to delete item while sequencing/looping";
+const char* kBusyCustomOnly = "not possible to toggle [Custom Only] while sequencing/looping";
 
 class QtPrompt final : public ITerminalPrompt {
  public:
   explicit QtPrompt(QWidget* parent) : m_parent(parent) {}
-  void Message(const std::string& text) override {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("AT Terminal"), QString::fromStdString(text),
-                    QMessageBox::Ok, m_parent);
-    box.exec();
-  }
+  void Message(const std::string& text) override { Show(QMessageBox::NoIcon, text); }
+  void Warning(const std::string& text) override { Show(QMessageBox::Warning, text); }
   bool AskYesNo(const std::string& text) override {
     return QMessageBox::question(m_parent, QStringLiteral("AT Terminal"), QString::fromStdString(text),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
@@ -65,6 +65,11 @@ class QtPrompt final : public ITerminalPrompt {
   }
 
  private:
+  void Show(QMessageBox::Icon icon, const std::string& text) {
+    QMessageBox box(icon, QStringLiteral("AT Terminal"), QString::fromStdString(text), QMessageBox::Ok,
+                    m_parent);
+    box.exec();
+  }
   QWidget* m_parent;
 };
 
@@ -193,6 +198,27 @@ class CCustomDlg::ExecuteTarget final : public IExecuteTarget {
   CCustomDlg& m_d;
 };
 
+// The command tree's view of this window.
+class CCustomDlg::TreeHost final : public ICommandTreeHost {
+ public:
+  explicit TreeHost(CCustomDlg& d) : m_d(d) {}
+  std::string DataFolder() override { return m_d.m_host.DataFolder(); }
+  bool IsConnected() override { return m_d.m_host.IsConnected(); }
+  void SetCommandLine(const std::string& bytes) override {
+    m_d.m_commandEdit->SetBytes(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  }
+  void Execute() override { m_d.OnExecute(); }
+  bool IsFileHidden(int file) override { return m_d.m_host.HideUnhide(file); }
+  void SetFileHidden(int file, bool hidden) override { m_d.m_host.SetHideUnhide(file, hidden); }
+  bool CustomOnly() override { return m_d.m_chkCustomOnly->isChecked(); }
+  void Message(const std::string& text) override { m_d.m_prompt->Message(text); }
+  void Warning(const std::string& text) override { m_d.m_prompt->Warning(text); }
+  bool AskYesNo(const std::string& text) override { return m_d.m_prompt->AskYesNo(text); }
+
+ private:
+  CCustomDlg& m_d;
+};
+
 CCustomDlg::CCustomDlg(ICustomDlgHost& host, ITerminalPrompt* prompt, IClock* clock,
                        ILocalClock* localClock, QWidget* parent)
     : QWidget(parent, Qt::Window),
@@ -216,6 +242,7 @@ CCustomDlg::CCustomDlg(ICustomDlgHost& host, ITerminalPrompt* prompt, IClock* cl
   setMaximumSize(3840, 2048);
   resize(kInitialClient);
   m_background = new QSvgRenderer(QStringLiteral(":/terminal/background.svg"), this);
+  m_treeHost = std::make_unique<TreeHost>(*this);
   // The resizer takes the client area now; the controls are placed by the box
   // layouts, then handed over with their places to the resizer, which alone
   // moves them from then on.
@@ -240,9 +267,13 @@ CCustomDlg::CCustomDlg(ICustomDlgHost& host, ITerminalPrompt* prompt, IClock* cl
   });
   m_lampTimer->start();
   UpdateLineLamps();
+  LoadCommandTree();
 }
 
-CCustomDlg::~CCustomDlg() { m_display.FlushLogTail(); }
+CCustomDlg::~CCustomDlg() {
+  m_display.FlushLogTail();
+  m_tree->blockSignals(true);  // its host goes before the widgets do
+}
 
 void CCustomDlg::BuildUi() {
   auto* root = new QVBoxLayout(this);
@@ -307,9 +338,8 @@ void CCustomDlg::BuildUi() {
   m_splitter = new QSplitter(Qt::Horizontal, this);
   m_splitter->setObjectName(QStringLiteral("logSplitter"));
   m_splitter->setHandleWidth(kSplitterBar);
-  m_tree = new QTreeWidget(m_splitter);
+  m_tree = new CTreeCtrlX(*m_treeHost, m_splitter);
   m_tree->setObjectName(QStringLiteral("m_wndCommandTree"));
-  m_tree->header()->hide();
   m_tree->setMinimumSize(100, 100);
   m_tabs = new QTabWidget(m_splitter);
   m_tabs->setObjectName(QStringLiteral("m_wndTabs"));
@@ -368,11 +398,12 @@ void CCustomDlg::BuildUi() {
   QPushButton* insCtrlZ = button("Ins <CTRL-Z>", "m_btnInsCtrlZ");
   QPushButton* insCtrlC = button("Ins <CTRL-C>", "m_btnInsCtrlC");
   btnRow->addSpacing(8);
-  // The command tree's buttons; wired with the command tree.
-  QPushButton* customOnly = button("Custom Only", "m_chkCustomOnly");
-  customOnly->setCheckable(true);
-  button("Add New", "m_btnAddNew");
-  button("Delete", "m_btnDelete");
+  // The command tree's buttons.
+  m_chkCustomOnly = button("Custom Only", "m_chkCustomOnly");
+  m_chkCustomOnly->setCheckable(true);
+  m_chkCustomOnly->setChecked(m_host.CustomOnly());
+  QPushButton* addNew = button("Add New", "m_btnAddNew");
+  QPushButton* del = button("Delete", "m_btnDelete");
   btnRow->addStretch(1);
   root->addLayout(btnRow);
 
@@ -406,6 +437,9 @@ void CCustomDlg::BuildUi() {
   connect(insEsc, &QPushButton::clicked, this, [this] { OnInsert("\x1b", true); });
   connect(insCtrlZ, &QPushButton::clicked, this, [this] { OnInsert("\x1a", true); });
   connect(insCtrlC, &QPushButton::clicked, this, [this] { OnInsert("\x03", true); });
+  connect(addNew, &QPushButton::clicked, this, [this] { OnAddNew(); });
+  connect(del, &QPushButton::clicked, this, [this] { OnDelete(); });
+  connect(m_chkCustomOnly, &QPushButton::toggled, this, [this](bool on) { OnCustomOnly(on); });
   connect(m_actClear, &QAction::triggered, this, [this] { ClearLog(); });
   connect(m_actLogName, &QAction::triggered, this, [this] { SetLogFileName(); });
   connect(m_actLogging, &QAction::triggered, this, [this](bool on) { SetLogging(on); });
@@ -596,6 +630,36 @@ void CCustomDlg::OnLineActivated(const QString& line) {
   OnExecute();
 }
 
+bool CCustomDlg::LoadCommandTree() { return m_tree->LoadCommandTree(); }
+
+void CCustomDlg::OnAddNew() {
+  if (m_sequenceBusy) {
+    m_prompt->Message(kBusyAddNew);
+    return;
+  }
+  m_tree->AddNew(m_commandEdit->Bytes().toStdString());
+}
+
+void CCustomDlg::OnDelete() {
+  if (m_sequenceBusy) {
+    m_prompt->Message(kBusyDelete);
+    return;
+  }
+  m_tree->DeleteCommandItem(false);
+}
+
+void CCustomDlg::OnCustomOnly(bool on) {
+  if (m_sequenceBusy) {
+    m_prompt->Message(kBusyCustomOnly);
+    const QSignalBlocker b(m_chkCustomOnly);
+    m_chkCustomOnly->setChecked(!on);  // the box keeps the state that is in force
+    return;
+  }
+  // Every edit is saved when it is made: nothing to write here.
+  m_host.SetCustomOnly(on);
+  m_tree->LoadCommandTree();
+}
+
 bool CCustomDlg::IsSerialIdle() {
   const std::shared_ptr<CAtChannel> ch = m_host.Channel();
   return ::IsSerialIdle(ch.get(), *m_clock);
@@ -719,6 +783,7 @@ void CCustomDlg::GrowFont() {
   m_hexHeight = m_textHeight;
   m_hexBold = true;  // the Hex pane turns heavy at its first change, as it always has
   ApplyFonts();
+  m_tree->ResizeTreeFont(true, false);
 }
 
 void CCustomDlg::ShrinkFont() {
@@ -726,6 +791,7 @@ void CCustomDlg::ShrinkFont() {
   m_hexHeight = m_textHeight;
   m_hexBold = true;
   ApplyFonts();
+  m_tree->ResizeTreeFont(false, true);
   // The command line shrinks with the panes but never grows.
   QFont f = m_commandEdit->font();
   const int px = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
