@@ -70,6 +70,9 @@ const SettingEntry kTable[] = {
     {"UsbModemRules", SettingKind::Text, TEXT(m_strUsbModemRules), false, nullptr, 0, nullptr,
      "failed to set UsbModemRules registry value",
      "failed to set USB modem rules registry value"},
+    {"PaneScrollbackLines", SettingKind::Number, NUMBER(m_nPaneScrollbackLines), false, nullptr, 0,
+     nullptr, "failed to set PaneScrollbackLines registry value",
+     "failed to set Pane Scrollback Lines registry value"},
 };
 
 #undef TEXT

@@ -34,6 +34,9 @@ struct QuillonSettings {
   // "UsbModemRules": the maker's USB modem ports, "vvvv:pppp:ii:Name" rules
   // separated by ';' or line breaks; shipped empty.
   std::string m_strUsbModemRules;
+  // "PaneScrollbackLines": lines each terminal log pane keeps, 0 = all; the
+  // log file keeps everything.
+  int m_nPaneScrollbackLines = 100000;
 
   QuillonSettings& Settings() { return *this; }
   const QuillonSettings& Settings() const { return *this; }

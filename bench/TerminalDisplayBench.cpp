@@ -1,5 +1,6 @@
 // The shown terminal under load: the simulated module streams 1 MB/s of
-// text for 10 s (--rate=BYTES_PER_SECOND, --seconds=N to change them)
+// text for 10 s (--rate=BYTES_PER_SECOND, --seconds=N to change them;
+// --scrollback=LINES sets the panes' bound, 100,000 by default)
 // through the serial device and the channel into ShowReceivedData (Text and
 // Hex panes and logging on). Reports the user-interface thread's longest stall (the
 // worst lateness of a 10 ms repeating timer) against the 100 ms goal as
@@ -38,6 +39,7 @@ namespace {
 
 int g_seconds = 10;
 size_t g_rate = 1000000;  // bytes per second
+int g_scrollback = 100000;
 constexpr double kStallGoalMs = 100;
 
 std::string MakeStream() {
@@ -97,6 +99,7 @@ void BM_DisplayUnderLoad(benchmark::State& state) {
     host.hexView = true;
     host.timeIn = true;
     host.dataFolder = dir.string();
+    host.scrollback = g_scrollback;
     FakePrompt prompt;
     auto dlg = std::make_unique<CCustomDlg>(host, &prompt);
     dlg->show();
@@ -191,6 +194,8 @@ int main(int argc, char** argv) {
       g_rate = std::stoul(a.substr(7));
     else if (a.rfind("--seconds=", 0) == 0)
       g_seconds = std::stoi(a.substr(10));
+    else if (a.rfind("--scrollback=", 0) == 0)
+      g_scrollback = std::stoi(a.substr(13));
     else
       argv[kept++] = argv[i];
   }

@@ -40,6 +40,9 @@ class ICustomDlgHost {
   virtual bool ShowAlways() = 0;
   virtual void SetShowAlways(bool on) = 0;
 
+  // Lines each log pane keeps (0: all; the oldest go first).
+  virtual int PaneScrollbackLines() = 0;
+
   // The command line's setting switches.
   virtual bool SendInitialATCommands() = 0;
   virtual void SetSendInitialATCommands(bool on) = 0;
@@ -65,6 +68,7 @@ class ITerminalPrompt {
   virtual ~ITerminalPrompt() = default;
   virtual void Message(const std::string& text) = 0;
   virtual bool AskYesNo(const std::string& text) = 0;
-  // Save-as dialog for the log file; empty when cancelled.
-  virtual std::string AskLogFilePath() = 0;
+  // Save-as dialog for the log file, opened in startFolder; empty when
+  // cancelled.
+  virtual std::string AskLogFilePath(const std::string& startFolder) = 0;
 };
