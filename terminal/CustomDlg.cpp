@@ -553,8 +553,7 @@ void CCustomDlg::OnExecute() {
     const QString ch = QString::fromUcs4(&bad, 1);
     const QString code = QStringLiteral("U+%1").arg(static_cast<uint>(bad), 4, 16, QLatin1Char('0')).toUpper();
     m_display.Post({{PaneId::Text, PieceStyle::Notice,
-                     QStringLiteral("*** command not sent: the character \"%1\" (%2) has no single-byte "
-                                    "(Latin-1) form\r\n")
+                     QStringLiteral("*** command not sent: \"%1\" (%2) is not a Latin-1 character\r\n")
                          .arg(ch, code)
                          .toStdString()}});
     m_commandEdit->setFocus();
@@ -743,6 +742,8 @@ void CCustomDlg::ClearLog() {
   if (!m_prompt->AskYesNo("Do you want to clear the Log View?")) return;
   m_textPane->clear();
   m_hexPane->clear();
+  m_textPane->ScrollToEnd();  // an empty view follows what comes
+  m_hexPane->ScrollToEnd();
   m_textPendingCr = m_hexPendingCr = false;
   m_display.DropHeldCr();  // its line break went with the cleared text
 }

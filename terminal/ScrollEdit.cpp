@@ -15,24 +15,32 @@ CScrollEdit::CScrollEdit(bool textPane, QWidget* parent) : QPlainTextEdit(parent
   setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Following the end is the user's choice, made by where they scroll; the
+  // view's own changes (a horizontal scroll bar coming, a new font, a
+  // resize) keep a following view at the end.
+  QScrollBar* bar = verticalScrollBar();
+  connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+    if (!m_appending) m_follow = value >= bar->maximum();
+  });
+  connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int max) {
+    if (!m_appending && m_follow) bar->setValue(max);
+  });
 }
 
 void CScrollEdit::SetScrollback(int lines) {
   m_scrollback = std::max(0, lines);
-  if (!m_appending) {
-    m_appending = true;
-    m_followEnd = AtEnd();
-    m_viewLine = verticalScrollBar()->value();
-  }
+  BeginAppends();
   FinishAppends();
 }
 
+void CScrollEdit::BeginAppends() {
+  if (m_appending) return;
+  m_appending = true;
+  m_viewLine = verticalScrollBar()->value();
+}
+
 void CScrollEdit::Append(const QString& text, const QTextCharFormat& format) {
-  if (!m_appending) {
-    m_appending = true;
-    m_followEnd = AtEnd();
-    m_viewLine = verticalScrollBar()->value();
-  }
+  BeginAppends();
   QTextCursor c(document());
   c.movePosition(QTextCursor::End);
   c.insertText(text, format);
@@ -40,15 +48,16 @@ void CScrollEdit::Append(const QString& text, const QTextCharFormat& format) {
 
 void CScrollEdit::FinishAppends() {
   if (!m_appending) return;
-  m_appending = false;
   const int dropped = Trim();
-  if (m_followEnd) {
-    ScrollToEnd();
+  QScrollBar* bar = verticalScrollBar();
+  if (m_follow) {
+    bar->setValue(bar->maximum());
   } else {
     // Lines are one per block (no wrapping): the text that was at the top of
     // the view moved up by the lines dropped.
-    verticalScrollBar()->setValue(std::max(0, m_viewLine - dropped));
+    bar->setValue(std::max(0, m_viewLine - dropped));
   }
+  m_appending = false;
 }
 
 int CScrollEdit::Trim() {
@@ -88,20 +97,19 @@ bool CScrollEdit::AtEnd() const {
   return bar->value() >= bar->maximum();
 }
 
-void CScrollEdit::ScrollToEnd() { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); }
+void CScrollEdit::ScrollToEnd() {
+  m_follow = true;
+  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
 
 void CScrollEdit::changeEvent(QEvent* e) {
-  // A new font changes how many lines the view holds: a view that showed
-  // the end goes on showing it.
-  const bool fontChange = e->type() == QEvent::FontChange;
-  const bool atEnd = fontChange && AtEnd();
   QPlainTextEdit::changeEvent(e);
-  if (!fontChange) return;
-  // The base measures the view's lines anew only when the text's size
-  // changes; a resize with the same size makes it do so now.
+  if (e->type() != QEvent::FontChange) return;
+  // The view's line count depends on the font, and the base measures it
+  // anew only when the text's size changes: a resize to the same size
+  // makes it do so now, and a following view stays at the end.
   QResizeEvent same(size(), size());
   QPlainTextEdit::resizeEvent(&same);
-  if (atEnd) ScrollToEnd();
 }
 
 bool CScrollEdit::TakeLine(bool keepSelection, QString* text) {

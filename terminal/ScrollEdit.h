@@ -35,6 +35,9 @@ class CScrollEdit : public QPlainTextEdit {
 
   // The view shows the last line.
   bool AtEnd() const;
+  // The view follows the end: the user left it there (or Execute put it
+  // there) and has not scrolled away since.
+  bool Following() const { return m_follow; }
   void ScrollToEnd();
 
   // The line of the caret (flags 0) or the present selection (0xEEEE), as
@@ -53,14 +56,16 @@ class CScrollEdit : public QPlainTextEdit {
   void changeEvent(QEvent* e) override;
 
  private:
+  void BeginAppends();
   // Drops the oldest lines past the bound; the count of lines dropped.
   int Trim();
 
   bool m_textPane;
   int m_scrollback = kDefaultScrollback;
-  // Within a batch of appends: where the view was when it began.
+  bool m_follow = true;
+  // Within a batch of appends (the view's changes are the batch's, not the
+  // user's): the top line of the view when it began.
   bool m_appending = false;
-  bool m_followEnd = true;
   int m_viewLine = 0;
 };
 

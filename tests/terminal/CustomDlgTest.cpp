@@ -162,7 +162,9 @@ TEST_F(Terminal, CharacterOutsideLatin1IsRefusedByName) {
     EXPECT_EQ(ch.dev().TakeSent(), "");
     EXPECT_EQ(dlg->CommandEdit()->toPlainText(), r.typed);
     const std::string text = Text().toStdString();
-    EXPECT_NE(text.find(std::string("*** command not sent: the character ") + r.named), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("*** command not sent: ") + r.named + " is not a Latin-1 character"),
+              std::string::npos)
+        << text;
     dlg->TextPane()->clear();
   }
   // Latin-1 letters go out as their single bytes.
@@ -453,7 +455,7 @@ TEST_F(TerminalPanes, OldestLinesGoAndTheViewStaysWhereTheUserPutIt) {
   EXPECT_EQ(pane->verticalScrollBar()->value(), 0);
 
   // Back at the end, it follows again.
-  pane->ScrollToEnd();
+  pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
   Lines(400, 410);
   EXPECT_TRUE(pane->AtEnd());
   EXPECT_EQ(pane->document()->lastBlock().previous().text(), "line 409");
@@ -481,6 +483,26 @@ TEST_F(TerminalPanes, LongLinesAreBoundedTooAndZeroKeepsEverything) {
   dlg->ApplyHostSettings();
   Lines(0, 500);
   EXPECT_EQ(dlg->TextPane()->document()->blockCount(), 501);
+}
+
+// The view's own changes keep a following pane at its end: a line wider
+// than the pane brings the horizontal scroll bar, which takes a line of
+// the view.
+TEST_F(TerminalPanes, AWideLineDoesNotStopTheFollowing) {
+  Make();
+  dlg->resize(800, 600);
+  dlg->show();
+  Drain();
+  CScrollEdit* pane = dlg->TextPane();
+  Lines(0, 100);
+  ASSERT_FALSE(pane->horizontalScrollBar()->isVisible());
+  Show(std::string(400, 'w') + "\r\n");
+  Drain();
+  ASSERT_TRUE(pane->horizontalScrollBar()->isVisible());
+  EXPECT_TRUE(pane->AtEnd());
+  Lines(100, 150);
+  EXPECT_TRUE(pane->AtEnd());
+  EXPECT_TRUE(pane->Following());
 }
 
 TEST_F(TerminalPanes, FontChangeKeepsTheEndInView) {
