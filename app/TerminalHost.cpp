@@ -33,6 +33,7 @@ void CTerminalHost::SetTimeInMainTabOut(bool on) {
 }
 bool CTerminalHost::ShowAlways() { return m_dlg.m_bShowAlways != 0; }
 void CTerminalHost::SetShowAlways(bool on) { m_dlg.m_bShowAlways = on; }
+int CTerminalHost::PaneScrollbackLines() { return m_dlg.m_nPaneScrollbackLines; }
 bool CTerminalHost::SendInitialATCommands() { return m_dlg.m_bSendInitialATCommands != 0; }
 void CTerminalHost::SetSendInitialATCommands(bool on) { m_dlg.m_bSendInitialATCommands = on; }
 bool CTerminalHost::DtrLowHighAfterReboot() { return m_dlg.m_bDTRLowHighAfterReboot != 0; }

@@ -26,6 +26,7 @@ class CTerminalHost final : public ICustomDlgHost {
   void SetTimeInMainTabOut(bool on) override;
   bool ShowAlways() override;
   void SetShowAlways(bool on) override;
+  int PaneScrollbackLines() override;
   bool SendInitialATCommands() override;
   void SetSendInitialATCommands(bool on) override;
   bool DtrLowHighAfterReboot() override;

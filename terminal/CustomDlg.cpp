@@ -59,8 +59,9 @@ class QtPrompt final : public ITerminalPrompt {
     return QMessageBox::question(m_parent, QStringLiteral("AT Terminal"), QString::fromStdString(text),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   }
-  std::string AskLogFilePath() override {
-    return QFileDialog::getSaveFileName(nullptr, QString(), QString(), QStringLiteral("My Log File (*.log)"))
+  std::string AskLogFilePath(const std::string& startFolder) override {
+    return QFileDialog::getSaveFileName(nullptr, QString(), QString::fromStdString(startFolder),
+                                        QStringLiteral("My Log File (*.log)"))
         .toStdString();
   }
 
@@ -255,7 +256,7 @@ CCustomDlg::CCustomDlg(ICustomDlgHost& host, ITerminalPrompt* prompt, IClock* cl
   const std::string folder = m_host.DataFolder();
   if (!folder.empty()) QDir().mkpath(QString::fromStdString(folder));
   m_logFileName = QString::fromStdString(ChooseLogFileName(folder));
-  m_display.SetLogFilePath(JoinPath(folder, m_logFileName.toStdString()));
+  SetLogFilePath(JoinPath(folder, m_logFileName.toStdString()));
 
   ApplyHostSettings();
   m_lampTimer = new QTimer(this);
@@ -433,6 +434,7 @@ void CCustomDlg::BuildUi() {
   connect(m_btnExecute, &QPushButton::clicked, this, [this] { OnExecute(); });
   connect(m_commandEdit, &CEnterEdit::EditComplete, this, [this] { OnEditComplete(); });
   connect(m_textPane, &CScrollEdit::LineActivated, this, &CCustomDlg::OnLineActivated);
+  connect(m_textPane, &CScrollEdit::EnterPressed, this, &CCustomDlg::OnScrollEditComplete);
   connect(insCrLf, &QPushButton::clicked, this, [this] { OnInsert("\r\n", false); });
   connect(insEsc, &QPushButton::clicked, this, [this] { OnInsert("\x1b", true); });
   connect(insCtrlZ, &QPushButton::clicked, this, [this] { OnInsert("\x1a", true); });
@@ -521,6 +523,10 @@ void CCustomDlg::ApplyHostSettings() {
   m_chkLocEchoTs->setChecked(m_host.TimeInMainTabOut());
   m_chkLocalEcho->setChecked(m_host.ShowAlways());
   SyncDisplaySettings();
+  // A negative setting means nothing sensible: the default bound holds.
+  const int lines = m_host.PaneScrollbackLines();
+  for (CScrollEdit* pane : {m_textPane, m_hexPane})
+    pane->SetScrollback(lines < 0 ? CScrollEdit::kDefaultScrollback : lines);
 }
 
 void CCustomDlg::SyncDisplaySettings() {
@@ -551,14 +557,18 @@ void CCustomDlg::DrainPanes() {
       ++taken;
     }
     CScrollEdit* target = pane == PaneId::Text ? m_textPane : m_hexPane;
-    QTextCursor c(target->document());
-    c.movePosition(QTextCursor::End);
-    c.insertText(QString::fromLatin1(run.data(), static_cast<qsizetype>(run.size())), FormatFor(style));
+    // Module bytes are one byte one character; the terminal's own notices
+    // are UTF-8 (they may name a character the module cannot take).
+    const auto size = static_cast<qsizetype>(run.size());
+    target->Append(style == PieceStyle::Notice ? QString::fromUtf8(run.data(), size)
+                                               : QString::fromLatin1(run.data(), size),
+                   FormatFor(style));
     (pane == PaneId::Text ? touchedText : touchedHex) = true;
     if (budget.elapsed() >= kDrainBudgetMs) break;
   }
+  // The oldest lines past the scrollback go; a view at the end follows.
   for (CScrollEdit* p : {touchedText ? m_textPane : nullptr, touchedHex ? m_hexPane : nullptr})
-    if (p) p->verticalScrollBar()->setValue(p->verticalScrollBar()->maximum());
+    if (p) p->FinishAppends();
   // Whatever is left goes on in a later event, so input and timers run.
   if (!m_uiPending.empty()) QMetaObject::invokeMethod(this, [this] { DrainPanes(); }, Qt::QueuedConnection);
 }
@@ -574,7 +584,25 @@ void CCustomDlg::OnLogError(const QString& message) {
   m_prompt->Message("The log file cannot be written; logging is off.\n" + message.toStdString());
 }
 
+void CCustomDlg::SetLogFilePath(const std::string& path) {
+  m_display.SetLogFilePath(path);
+  // The pane shows the name; where the file lies is in its tooltip.
+  m_statusBar->SetPaneTip(kPaneLog, QString::fromStdString(path));
+}
+
 void CCustomDlg::OnExecute() {
+  // The module takes one byte per character: a character without a
+  // single-byte form would go out as '?'. The line stays for mending.
+  if (const char32_t bad = m_commandEdit->FirstNonLatin1()) {
+    const QString ch = QString::fromUcs4(&bad, 1);
+    const QString code = QStringLiteral("U+%1").arg(static_cast<uint>(bad), 4, 16, QLatin1Char('0')).toUpper();
+    m_display.Post({{PaneId::Text, PieceStyle::Notice,
+                     QStringLiteral("*** command not sent: \"%1\" (%2) is not a Latin-1 character\r\n")
+                         .arg(ch, code)
+                         .toStdString()}});
+    m_commandEdit->setFocus();
+    return;
+  }
   ExecuteInput in;
   in.time = m_localClock.Now();
   in.commandLine = m_commandEdit->Bytes().toStdString();
@@ -593,6 +621,12 @@ void CCustomDlg::OnExecute() {
   const ExecutePlan plan = PlanExecute(in);
   ExecuteTarget target(*this);
   RunExecute(plan, in.hexView, in.showAlways && !in.suppressEcho, target);
+  if (plan.send) {
+    // The user wants to see the answer: panes scrolled up go back to
+    // their end and follow it.
+    m_textPane->ScrollToEnd();
+    m_hexPane->ScrollToEnd();
+  }
   m_commandEdit->setFocus();
 }
 
@@ -621,6 +655,13 @@ void CCustomDlg::OnInsert(const QByteArray& bytes, bool execute) {
   m_suppressEcho = true;
   OnExecute();
   m_suppressEcho = false;
+}
+
+void CCustomDlg::OnScrollEditComplete() {
+  // Without a connection nothing happens: the command line keeps its text.
+  if (!m_host.IsConnected()) return;
+  QString line;
+  if (m_textPane->TakeLine(true, &line)) OnLineActivated(line);
 }
 
 void CCustomDlg::OnLineActivated(const QString& line) {
@@ -734,9 +775,21 @@ void CCustomDlg::SetLogging(bool on) {
     m_actLogging->setChecked(on);
   }
   if (on) {
+    // The file is opened (created) now, so that a folder that cannot be
+    // written is said at once and not with the first traffic.
+    std::string error;
+    if (!m_display.StartLogging(&error)) {
+      {
+        const QSignalBlocker b(m_actLogging);
+        m_actLogging->setChecked(false);
+      }
+      m_statusBar->SetPaneText(kPaneLog, QStringLiteral("No Log"));
+      m_actLogName->setEnabled(true);
+      m_prompt->Message("The log file cannot be opened; logging is off.\n" + error);
+      return;
+    }
     m_actLogName->setEnabled(false);
     m_statusBar->SetPaneText(kPaneLog, QStringLiteral("Log file: %1").arg(m_logFileName));
-    m_display.StartLogging();
   } else {
     m_display.StopLogging();
     m_statusBar->SetPaneText(kPaneLog, QStringLiteral("No Log"));
@@ -750,10 +803,10 @@ void CCustomDlg::SetLogFileName() {
     m_actLogName->setEnabled(false);
     return;
   }
-  const std::string chosen = m_prompt->AskLogFilePath();
+  const std::string chosen = m_prompt->AskLogFilePath(m_host.DataFolder());
   if (!chosen.empty()) {
     const std::string path = WithLogExtension(chosen);
-    m_display.SetLogFilePath(path);
+    SetLogFilePath(path);
     m_logFileName = QFileInfo(QString::fromStdString(path)).fileName();
   }
   m_actLogName->setEnabled(true);
@@ -763,7 +816,10 @@ void CCustomDlg::ClearLog() {
   if (!m_prompt->AskYesNo("Do you want to clear the Log View?")) return;
   m_textPane->clear();
   m_hexPane->clear();
+  m_textPane->ScrollToEnd();  // an empty view follows what comes
+  m_hexPane->ScrollToEnd();
   m_textPendingCr = m_hexPendingCr = false;
+  m_display.DropHeldCr();  // its line break went with the cleared text
 }
 
 void CCustomDlg::ApplyFonts() {

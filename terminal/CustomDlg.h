@@ -124,6 +124,8 @@ class CCustomDlg : public QWidget {
   void DrainPanes();
   void OnLogError(const QString& message);
   void OnLineActivated(const QString& line);
+  void OnScrollEditComplete();
+  void SetLogFilePath(const std::string& path);
   void OnPaneCommand(int id);
   void ToggleLine(bool dtr);
   void ApplyFonts();

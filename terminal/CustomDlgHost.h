@@ -40,6 +40,9 @@ class ICustomDlgHost {
   virtual bool ShowAlways() = 0;
   virtual void SetShowAlways(bool on) = 0;
 
+  // Lines each log pane keeps (0: all; the oldest go first).
+  virtual int PaneScrollbackLines() = 0;
+
   // The command line's setting switches.
   virtual bool SendInitialATCommands() = 0;
   virtual void SetSendInitialATCommands(bool on) = 0;
@@ -74,6 +77,7 @@ class ITerminalPrompt {
   // A message with a warning sign.
   virtual void Warning(const std::string& text) { Message(text); }
   virtual bool AskYesNo(const std::string& text) = 0;
-  // Save-as dialog for the log file; empty when cancelled.
-  virtual std::string AskLogFilePath() = 0;
+  // Save-as dialog for the log file, opened in startFolder; empty when
+  // cancelled.
+  virtual std::string AskLogFilePath(const std::string& startFolder) = 0;
 };

@@ -25,7 +25,7 @@ struct RecordingTerminalPrompt : ITerminalPrompt {
     asked.push_back(t);
     return yes;
   }
-  std::string AskLogFilePath() override { return {}; }
+  std::string AskLogFilePath(const std::string&) override { return {}; }
 };
 
 class SessionHost : public ::testing::Test {

@@ -33,6 +33,7 @@ class FakeHost : public ICustomDlgHost {
   void SetTimeInMainTabOut(bool on) override { timeOut = on; }
   bool ShowAlways() override { return showAlways; }
   void SetShowAlways(bool on) override { showAlways = on; }
+  int PaneScrollbackLines() override { return scrollback; }
   bool SendInitialATCommands() override { return initialAt; }
   void SetSendInitialATCommands(bool on) override { initialAt = on; }
   bool DtrLowHighAfterReboot() override { return dtrLowHigh; }
@@ -56,6 +57,7 @@ class FakeHost : public ICustomDlgHost {
   std::string apn, myNum;
   bool hexView = false, timeIn = false, timeOut = false, showAlways = false;
   bool initialAt = true, dtrLowHigh = false;
+  int scrollback = 100000;
   std::string dataFolder;
   std::array<bool, 3> hidden{};
   bool customOnly = false;
@@ -71,10 +73,13 @@ class FakePrompt : public ITerminalPrompt {
     questions.push_back(text);
     return yes;
   }
-  std::string AskLogFilePath() override { return savePath; }
+  std::string AskLogFilePath(const std::string& startFolder) override {
+    askedIn = startFolder;
+    return savePath;
+  }
   std::vector<std::string> messages, warnings, questions;
   bool yes = true;
-  std::string savePath;
+  std::string savePath, askedIn;
 };
 
 class FixedLocalClock : public ILocalClock {
