@@ -228,10 +228,15 @@ void CQuillonDlg::OnConnect() {
 }
 
 void CQuillonDlg::OnDisconnect() {
+  RunDisconnectGivingBack(SavedStorages{m_strSavedPbStorage, m_strSavedMsgStorage});
+}
+
+void CQuillonDlg::DisconnectForHandOver() { RunDisconnectGivingBack(SavedStorages{}); }
+
+void CQuillonDlg::RunDisconnectGivingBack(const SavedStorages& saved) {
   if (!m_pRxThread) return;  // the window is closing
   CConnection& c = Connection();
   c.state.connected = m_bConnected.load();
-  SavedStorages saved{m_strSavedPbStorage, m_strSavedMsgStorage};
   DisconnectContext ctx{c.disconnectHost, *m_pRxThread, m_pDisconnectClock};
   DisconnectResult r = RunDisconnect(ctx, c.state, c.link, saved);
   if (r.ran) emit ConnectionStateChanged(false);

@@ -14,6 +14,7 @@
 #include "FeatureHost.h"
 #include "Folders.h"
 #include "Resources.h"
+#include "SessionHost.h"
 #include "TerminalHost.h"
 #include "TransparentControls.h"
 
@@ -66,6 +67,11 @@ void CQuillonDlg::SetChannel(std::shared_ptr<CAtChannel> channel) {
 
 QString CQuillonDlg::DataFolderPath() const {
   return m_services.dataFolder.isEmpty() ? DataFolder() : m_services.dataFolder;
+}
+
+ISession& CQuillonDlg::Session() {
+  if (!m_sessionHost) m_sessionHost = std::make_unique<CSessionHost>(*this);
+  return *m_sessionHost;
 }
 
 void CQuillonDlg::CreateTerminal() {

@@ -21,6 +21,9 @@
 class CAtChannel;
 class CCustomDlg;
 class CTerminalHost;
+class CSessionHost;
+class ISession;
+struct SavedStorages;
 class ITerminalPrompt;
 class CDeviceWatcher;
 class CFeatureHost;
@@ -95,6 +98,13 @@ class CQuillonDlg : public QDialog, public QuillonSettings {
   void ShowConnectMessage(const std::string& text);
   // Disconnect's 1000 ms wait for the receive loop; null: real time.
   IClock* m_pDisconnectClock = nullptr;
+  // Disconnect for the firmware hand-over: the storages were given back
+  // before the module was shut down, so none are sent.
+  void DisconnectForHandOver();
+
+  // The session service through which the feature windows reach the
+  // module; made with the terminal.
+  ISession& Session();
 
   // The channel for readers off the UI thread; the UI thread swaps it with
   // SetChannel so a reader always gets a whole pointer.
@@ -197,11 +207,13 @@ class CQuillonDlg : public QDialog, public QuillonSettings {
                                   QRect geometry);
   void LayOut();
   void StopThreads();
+  void RunDisconnectGivingBack(const SavedStorages& saved);
 
   void CreateTerminal();
 
   QuillonServices m_services;
   std::unique_ptr<CTerminalHost> m_terminalHost;
+  std::unique_ptr<CSessionHost> m_sessionHost;
   QPixmap m_bmpBackground;
   CDeviceWatcher* m_deviceWatcher = nullptr;
   bool m_closing = false;

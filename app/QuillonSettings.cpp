@@ -70,6 +70,9 @@ const SettingEntry kTable[] = {
     {"UsbModemRules", SettingKind::Text, TEXT(m_strUsbModemRules), false, nullptr, 0, nullptr,
      "failed to set UsbModemRules registry value",
      "failed to set USB modem rules registry value"},
+    {"FlashToolPath", SettingKind::Text, TEXT(m_strFlashToolPath), false, nullptr, 0, nullptr,
+     "failed to set FlashToolPath registry value",
+     "failed to set flashing tool path registry value"},
 };
 
 #undef TEXT

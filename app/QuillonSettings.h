@@ -34,6 +34,9 @@ struct QuillonSettings {
   // "UsbModemRules": the maker's USB modem ports, "vvvv:pppp:ii:Name" rules
   // separated by ';' or line breaks; shipped empty.
   std::string m_strUsbModemRules;
+  // "FlashToolPath": absolute path of the flashing tool a firmware update is
+  // handed to; empty: the program "Vorrak" beside ours.
+  std::string m_strFlashToolPath;
 
   QuillonSettings& Settings() { return *this; }
   const QuillonSettings& Settings() const { return *this; }

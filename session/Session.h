@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AtLink.h"
+#include "Disconnect.h"
 #include "ReceiveThread.h"
 
 class CAtChannel;
@@ -33,6 +34,11 @@ struct SessionSettings {
   std::string apn;
   std::string myPhoneNbr;
   std::string dataFolder;  // with a trailing '/'
+  // The flashing tool started for a firmware update: an absolute path, or
+  // empty for the program beside ours (FlashToolPath).
+  std::string flashToolPath;
+  // The maker's USB modem ports, as the port list names them.
+  std::string usbModemRules;
 };
 
 class ISession {
@@ -56,9 +62,20 @@ class ISession {
   // A sequence or loop of the terminal is running.
   virtual bool RunActive() = 0;
 
-  // Message boxes, UI thread.
+  // Message boxes, UI thread. The plain ones carry the application's
+  // title; the titled ones the caption given.
   virtual void Notify(const std::string& text) = 0;
   virtual bool AskYesNo(const std::string& text) = 0;
+  virtual void NotifyTitled(const std::string& title, const std::string& text) = 0;
+  virtual bool AskYesNoTitled(const std::string& title, const std::string& text) = 0;
+
+  // The phonebook and message storages Disconnect gives back to the module
+  // (empty texts: nothing to give back). UI thread.
+  virtual SavedStorages StoragesToRestore() = 0;
+  // The firmware hand-over: runs the main window's Disconnect without
+  // sending the storages, which the caller gave back before it shut the
+  // module down. UI thread; no ExchangeGuard may be held.
+  virtual void DisconnectForHandOver() = 0;
 };
 
 // One exchange or group of exchanges: holds g_serialLock and keeps the

@@ -31,7 +31,8 @@ const std::vector<std::string> kSeedOrder = {
 const std::vector<std::string> kFillOrder = {
     "AutoEnterAPN", "CGDCONT_ip_apn", "AutoCheckMyPhoneNbr", "MyPhoneNbr",
     "SendInitialATCommands", "showAlways", "EnableHexTabLog", "TimeInMainTab",
-    "TimeInMainTabOUT", "Hide_Unhide_0", "Hide_Unhide_1", "Hide_Unhide_2", "UsbModemRules"};
+    "TimeInMainTabOUT", "Hide_Unhide_0", "Hide_Unhide_1", "Hide_Unhide_2", "UsbModemRules",
+    "FlashToolPath"};
 
 // Every value present, each different from its constructor value.
 void FillComplete(FakeSettingsStore& s) {
@@ -44,7 +45,8 @@ void FillComplete(FakeSettingsStore& s) {
               {"TimerSeq", 9}, {"EnableHexTabLog", 1}, {"TimeInMainTab", 1},
               {"TimeInMainTabOUT", 1}, {"Hide_Unhide_0", 1}, {"Hide_Unhide_1", 0},
               {"Hide_Unhide_2", 1},
-              {"UsbModemRules", std::string("1bc7:1201:03:Zarel LTE Modem;1bc7:1202:*:Zarel NB")}};
+              {"UsbModemRules", std::string("1bc7:1201:03:Zarel LTE Modem;1bc7:1202:*:Zarel NB")},
+              {"FlashToolPath", std::string("/opt/vorrak/Vorrak")}};
 }
 
 class SettingsLoad : public ::testing::Test {
@@ -88,6 +90,7 @@ TEST_F(SettingsLoad, CompleteKeyLoadsWithoutWriting) {
   EXPECT_EQ(s.m_bHideUnhide[1], 0);
   EXPECT_EQ(s.m_bHideUnhide[2], 1);
   EXPECT_EQ(s.m_strUsbModemRules, "1bc7:1201:03:Zarel LTE Modem;1bc7:1202:*:Zarel NB");
+  EXPECT_EQ(s.m_strFlashToolPath, "/opt/vorrak/Vorrak");
 }
 
 TEST_F(SettingsLoad, MissingValueIsWrittenFromItsDefaultAndReadBack) {
@@ -174,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"EnableHexTabLog", "failed to create Enable Hex Tab Log value"},
                       FailCase{"TimeInMainTabOUT", "failed to create Time In Main Tab OUT value"},
                       FailCase{"Hide_Unhide_2", "failed to set Hide_Unhide_2 registry value"},
-                      FailCase{"UsbModemRules", "failed to set UsbModemRules registry value"}));
+                      FailCase{"UsbModemRules", "failed to set UsbModemRules registry value"},
+                      FailCase{"FlashToolPath", "failed to set FlashToolPath registry value"}));
 
 TEST_F(SettingsLoad, BadStoredValuesKeepTheConstructorValues) {
   FillComplete(store);
@@ -241,7 +245,7 @@ TEST_F(SettingsSave, WritesEveryValueInTableOrderAndThePinOnlyToTheSecretStore) 
       "AutoEnterPIN", "AutoEnterAPN", "CGDCONT_ip_apn", "AutoCheckMyPhoneNbr", "MyPhoneNbr",
       "SendInitialATCommands", "DTRLowHighAfterReboot", "showAlways", "TimerSeq",
       "EnableHexTabLog", "TimeInMainTab", "TimeInMainTabOUT", "Hide_Unhide_0", "Hide_Unhide_1",
-      "Hide_Unhide_2", "UsbModemRules"};
+      "Hide_Unhide_2", "UsbModemRules", "FlashToolPath"};
   EXPECT_EQ(store.writes, expected);
   EXPECT_EQ(std::get<int32_t>(store.values["TimerSeq"]), 33);
   EXPECT_EQ(std::get<int32_t>(store.values["Hide_Unhide_1"]), 1);
@@ -283,8 +287,7 @@ TEST_P(SaveFailure, StopsAtTheFirstFailureWithItsMessage) {
     if (table[i].kind != SettingKind::Pin) before.push_back(table[i].name);
   EXPECT_EQ(store.writes, before);
   // Values after the failed one keep what the key held (the last one always is).
-  EXPECT_EQ(std::get<std::string>(store.values["UsbModemRules"]),
-            "1bc7:1201:03:Zarel LTE Modem;1bc7:1202:*:Zarel NB");
+  EXPECT_EQ(std::get<std::string>(store.values["FlashToolPath"]), "/opt/vorrak/Vorrak");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -311,7 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"Hide_Unhide_0", "failed to set File Custom 0 visibility registry value"},
         FailCase{"Hide_Unhide_1", "failed to set File Custom 1 visibility registry value"},
         FailCase{"Hide_Unhide_2", "failed to set File Custom 2 visibility registry value"},
-        FailCase{"UsbModemRules", "failed to set USB modem rules registry value"}));
+        FailCase{"UsbModemRules", "failed to set USB modem rules registry value"},
+        FailCase{"FlashToolPath", "failed to set flashing tool path registry value"}));
 
 // The same load and save through the real settings file.
 class SettingsFile : public ::testing::Test {

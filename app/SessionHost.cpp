@@ -1,0 +1,99 @@
+#include "SessionHost.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "CustomDlg.h"
+#include "QuillonDlg.h"
+#include "TransparentControls.h"
+
+namespace {
+
+const char* kAppTitle = "Quillon";
+
+std::string Latin1(const QString& text) { return text.toLatin1().toStdString(); }
+
+// The window a box belongs to: the one the user works in.
+QWidget* BoxParent(CQuillonDlg& dlg) {
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  return &dlg;
+}
+
+}  // namespace
+
+CSessionHost::CSessionHost(CQuillonDlg& dlg) : m_dlg(dlg), m_echo(dlg) {}
+
+std::shared_ptr<CAtChannel> CSessionHost::Channel() { return m_dlg.ChannelForAnyThread(); }
+
+bool CSessionHost::IsConnected() { return m_dlg.m_bConnected.load(); }
+
+RxPause& CSessionHost::ReceivePause() { return m_dlg.m_bRxPause; }
+
+SessionIdentity CSessionHost::Identity() {
+  SessionIdentity id;
+  if (!m_dlg.m_bConnected.load()) return id;
+  id.imei = m_dlg.m_szImei;
+  id.manufacturer = m_dlg.m_strManufacturer;
+  // Model and firmware as the main window shows them.
+  if (m_dlg.m_staticModel) id.model = Latin1(m_dlg.m_staticModel->text());
+  if (m_dlg.m_staticFwRelease) id.firmware = Latin1(m_dlg.m_staticFwRelease->text());
+  id.imsi = m_dlg.m_szImsi;
+  id.mccMnc = m_dlg.m_szMccMnc;
+  id.iccid = m_dlg.m_szIccid;
+  id.bandList = m_dlg.m_szBandList;
+  id.band = m_dlg.m_szBand;
+  id.tarvexModule = m_dlg.m_bTarvexModule != 0;
+  id.bluetoothModule = m_dlg.m_bBluetoothModule != 0;
+  id.wifiModule = m_dlg.m_bWifiModule != 0;
+  id.swPkgVAccepted = m_dlg.m_connection && m_dlg.m_connection->state.swPkgVSupported == 1;
+  id.echoError = m_dlg.m_bEchoError != 0;
+  id.numericResults = m_dlg.m_bNumericResults != 0;
+  return id;
+}
+
+SessionSettings CSessionHost::Settings() {
+  SessionSettings s;
+  s.comPort = m_dlg.m_strComPort;
+  s.comSpeed = m_dlg.m_strComSpeed;
+  s.apn = m_dlg.m_strApn;
+  s.myPhoneNbr = m_dlg.m_strMyPhoneNbr;
+  s.dataFolder = m_dlg.DataFolderPath().toStdString();
+  s.flashToolPath = m_dlg.m_strFlashToolPath;
+  s.usbModemRules = m_dlg.m_strUsbModemRules;
+  return s;
+}
+
+IEchoSink* CSessionHost::Terminal() { return m_dlg.m_pCustomDlg ? &m_echo : nullptr; }
+
+bool CSessionHost::RunActive() { return m_dlg.m_pCustomDlg && m_dlg.m_pCustomDlg->SequenceBusy(); }
+
+void CSessionHost::Notify(const std::string& text) { NotifyTitled(kAppTitle, text); }
+
+bool CSessionHost::AskYesNo(const std::string& text) { return AskYesNoTitled(kAppTitle, text); }
+
+void CSessionHost::NotifyTitled(const std::string& title, const std::string& text) {
+  // Tests hand in a prompt that records instead of showing.
+  if (ITerminalPrompt* p = m_dlg.Services().terminalPrompt) {
+    p->Message(text);
+    return;
+  }
+  QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromLatin1(text.c_str()),
+                  QMessageBox::Ok, BoxParent(m_dlg));
+  box.exec();
+}
+
+bool CSessionHost::AskYesNoTitled(const std::string& title, const std::string& text) {
+  if (ITerminalPrompt* p = m_dlg.Services().terminalPrompt) return p->AskYesNo(text);
+  // The application's own questions carry the question icon; titled ones
+  // (the application launch) none.
+  const QMessageBox::Icon icon = title == kAppTitle ? QMessageBox::Question : QMessageBox::NoIcon;
+  QMessageBox box(icon, QString::fromStdString(title), QString::fromLatin1(text.c_str()),
+                  QMessageBox::Yes | QMessageBox::No, BoxParent(m_dlg));
+  return box.exec() == QMessageBox::Yes;
+}
+
+SavedStorages CSessionHost::StoragesToRestore() {
+  return {m_dlg.m_strSavedPbStorage, m_dlg.m_strSavedMsgStorage};
+}
+
+void CSessionHost::DisconnectForHandOver() { m_dlg.DisconnectForHandOver(); }

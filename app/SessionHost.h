@@ -1,0 +1,32 @@
+#pragma once
+// The main dialog's side of the session service: what the feature windows
+// read of the connection, the module and the settings, and the boxes they
+// show, all taken from the main dialog at each call.
+
+#include "ConnectHost.h"
+#include "Session.h"
+
+class CQuillonDlg;
+
+class CSessionHost final : public ISession {
+ public:
+  explicit CSessionHost(CQuillonDlg& dlg);
+
+  std::shared_ptr<CAtChannel> Channel() override;
+  bool IsConnected() override;
+  RxPause& ReceivePause() override;
+  SessionIdentity Identity() override;
+  SessionSettings Settings() override;
+  IEchoSink* Terminal() override;
+  bool RunActive() override;
+  void Notify(const std::string& text) override;
+  bool AskYesNo(const std::string& text) override;
+  void NotifyTitled(const std::string& title, const std::string& text) override;
+  bool AskYesNoTitled(const std::string& title, const std::string& text) override;
+  SavedStorages StoragesToRestore() override;
+  void DisconnectForHandOver() override;
+
+ private:
+  CQuillonDlg& m_dlg;
+  CTerminalEcho m_echo;
+};

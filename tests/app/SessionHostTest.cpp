@@ -1,0 +1,140 @@
+// The main dialog's session service over the simulated module: what a
+// feature window reads of the module and the settings, and the hand-over's
+// Disconnect, which gives no storages back.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "AppTestSupport.h"
+#include "CustomDlg.h"
+#include "FakeClock.h"
+#include "ModemSim.h"
+#include "QuillonDlg.h"
+#include "Scenarios.h"
+#include "Session.h"
+
+namespace {
+
+struct RecordingTerminalPrompt : ITerminalPrompt {
+  std::vector<std::string> shown, asked;
+  bool yes = true;
+  void Message(const std::string& t) override { shown.push_back(t); }
+  bool AskYesNo(const std::string& t) override {
+    asked.push_back(t);
+    return yes;
+  }
+  std::string AskLogFilePath() override { return {}; }
+};
+
+class SessionHost : public ::testing::Test {
+ protected:
+  void SetUp() override { TestApp(); }
+  void TearDown() override {
+    dlg.reset();
+    if (sim) sim->Stop();
+  }
+  void Start(const std::string& scenario) {
+    modemsim::Scenario s;
+    std::string error;
+    ASSERT_TRUE(modemsim::LoadNamedScenario(scenario, &s, &error)) << error;
+    sim = std::make_unique<modemsim::ModemSim>(std::move(s));
+    ASSERT_TRUE(sim->Start(&error)) << error;
+    store.exists = true;
+    store.values["ComPort"] = sim->SlavePath();
+    store.values["FlashToolPath"] = std::string("/opt/vorrak/Vorrak");
+    services = TestServices(store, secrets, prompt, tmp.path());
+    services.terminalPrompt = &termPrompt;
+    QDir().mkpath(services.dataFolder);
+    dlg = std::make_unique<CQuillonDlg>(services);
+    dlg->OnInitDialog();
+    dlg->m_pDisconnectClock = &clock;
+  }
+  QTemporaryDir tmp;
+  FakeSettingsStore store;
+  RunOnlySecretStore secrets;
+  RecordingPrompt prompt;
+  RecordingTerminalPrompt termPrompt;
+  QuillonServices services;
+  FakeClock clock;
+  std::unique_ptr<modemsim::ModemSim> sim;
+  std::unique_ptr<CQuillonDlg> dlg;
+};
+
+TEST_F(SessionHost, IdentityIsWhatConnectFoundAndEmptyWithoutAConnection) {
+  struct Case {
+    const char* scenario;
+    bool swPkgV;
+    bool numeric;
+  };
+  for (const Case c : {Case{"cellular", true, false}, Case{"numeric", false, true}}) {
+    SCOPED_TRACE(c.scenario);
+    Start(c.scenario);
+    ISession& session = dlg->Session();
+    EXPECT_TRUE(session.Identity().model.empty());
+    EXPECT_FALSE(session.IsConnected());
+    EXPECT_FALSE(session.Channel());
+    dlg->m_btnConnect->click();
+    ASSERT_TRUE(session.IsConnected());
+    EXPECT_TRUE(session.Channel());
+    const SessionIdentity id = session.Identity();
+    EXPECT_EQ(id.model, "HV910");
+    EXPECT_EQ(id.firmware, "M0F.223006");
+    EXPECT_EQ(id.manufacturer, "Zarel");
+    EXPECT_EQ(id.imei, "356938035643809");
+    EXPECT_EQ(id.band, "5,4");
+    EXPECT_FALSE(id.tarvexModule);
+    EXPECT_EQ(id.swPkgVAccepted, c.swPkgV);
+    EXPECT_EQ(id.numericResults, c.numeric);
+    dlg->m_btnDisconnect->click();
+    EXPECT_TRUE(session.Identity().model.empty());
+    TearDown();
+  }
+}
+
+TEST_F(SessionHost, SettingsRunStateTerminalAndBoxes) {
+  Start("cellular");
+  ISession& session = dlg->Session();
+  const SessionSettings s = session.Settings();
+  EXPECT_EQ(s.comPort, sim->SlavePath());
+  EXPECT_EQ(s.flashToolPath, "/opt/vorrak/Vorrak");
+  EXPECT_EQ(s.dataFolder, dlg->DataFolderPath().toStdString());
+  EXPECT_FALSE(session.RunActive());
+  dlg->m_pCustomDlg->SetSequenceBusy(true);
+  EXPECT_TRUE(session.RunActive());
+  dlg->m_pCustomDlg->SetSequenceBusy(false);
+  ASSERT_NE(session.Terminal(), nullptr);
+  session.Notify("one");
+  session.NotifyTitled("Launch M2M App", "two");
+  termPrompt.yes = false;
+  EXPECT_FALSE(session.AskYesNoTitled("Launch M2M App", "three?"));
+  EXPECT_EQ(termPrompt.shown, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(termPrompt.asked, (std::vector<std::string>{"three?"}));
+}
+
+TEST_F(SessionHost, HandOverDisconnectSendsNoStorages) {
+  Start("cellular");
+  ISession& session = dlg->Session();
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(session.IsConnected());
+  dlg->m_strSavedPbStorage = "\"SM\"";
+  dlg->m_strSavedMsgStorage = "\"ME\"";
+  const SavedStorages saved = session.StoragesToRestore();
+  EXPECT_EQ(saved.phonebook, "\"SM\"");
+  EXPECT_EQ(saved.messages, "\"ME\"");
+  sim->ClearReceived();
+  session.DisconnectForHandOver();
+  EXPECT_FALSE(session.IsConnected());
+  EXPECT_TRUE(dlg->m_btnConnect->isEnabled());
+  EXPECT_TRUE(sim->Commands().empty());
+  // The ordinary Disconnect still gives them back.
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(session.IsConnected());
+  sim->SetAnswer("AT+CPMS=\"ME\"", "OK");
+  sim->ClearReceived();
+  dlg->m_btnDisconnect->click();
+  EXPECT_EQ(sim->Commands(), (std::vector<std::string>{"AT+CPBS=\"SM\"", "AT+CPMS=\"ME\""}));
+}
+
+}  // namespace
