@@ -4,6 +4,10 @@
 // every message must come after both were given back.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "BandQuery.h"
@@ -360,6 +364,59 @@ TEST(FirmwareModule, ModelThenRevisionAndTheirFailures) {
   EXPECT_EQ(v.message, firmware_text::kCgmr);
   EXPECT_GE(silent.link.now, 3000u);
   EXPECT_FALSE(silent.guard.Held());
+}
+
+// A firmware file: L, the version text, the stream version and the link
+// mode where the header puts them, filled up to size.
+std::string FirmwareBytes(size_t size, uint16_t length, const std::string& version, uint16_t stream,
+                          uint16_t linkMode) {
+  std::string b(std::max<size_t>(size, 80), '\xAA');
+  auto put16 = [&](size_t at, uint16_t v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>(v >> 8);
+  };
+  put16(0, length);
+  std::fill(b.begin() + 2, b.begin() + 34, '\0');
+  std::copy(version.begin(), version.end(), b.begin() + 2);
+  put16(68, stream);
+  put16(78, linkMode);
+  b.resize(size);
+  return b;
+}
+
+TEST(FirmwareHeaderFile, LengthChecksAndTheFieldsRead) {
+  namespace fs = std::filesystem;
+  const fs::path path = fs::temp_directory_path() / ("fwheader_" + std::to_string(::getpid()) + ".bin");
+  auto read = [&](const std::string& bytes, FirmwareHeader& h) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    return ReadFirmwareHeader(path.string(), h);
+  };
+  FirmwareHeader h;
+  EXPECT_EQ(read(FirmwareBytes(79, 196, "30.00.006", 1, 0), h), HeaderRead::Bad);
+  EXPECT_EQ(read(FirmwareBytes(100, 0, "30.00.006", 1, 0), h), HeaderRead::Bad);
+  EXPECT_EQ(read(FirmwareBytes(300, 197, "30.00.006", 1, 0), h), HeaderRead::Bad);
+  EXPECT_EQ(read(FirmwareBytes(1, 196, "", 0, 0), h), HeaderRead::Bad);
+
+  ASSERT_EQ(read(FirmwareBytes(300, 196, "30.00.006", 5, 8), h), HeaderRead::Ok);
+  EXPECT_EQ(HeaderVersion(h), "30.00.006");
+  EXPECT_EQ(HeaderStreamVersion(h), 5);
+  EXPECT_EQ(HeaderLinkMode(h), kSelfLinkMode);
+  // L = 40: only 40 bytes are read; stream version and link mode read 0.
+  ASSERT_EQ(read(FirmwareBytes(100, 40, "30.00.006", 9, 8), h), HeaderRead::Ok);
+  EXPECT_EQ(HeaderStreamVersion(h), 0);
+  EXPECT_EQ(HeaderLinkMode(h), 0);
+  EXPECT_EQ(h[40], 0);
+  // A header longer than the file: the rest stays zero.
+  ASSERT_EQ(read(FirmwareBytes(90, 196, "30.00.006", 2, 8), h), HeaderRead::Ok);
+  EXPECT_EQ(HeaderLinkMode(h), 8);
+  EXPECT_EQ(h[95], 0);
+  // A version text without its zero byte is read within its 32 bytes.
+  std::string full = FirmwareBytes(200, 196, "", 1, 0);
+  std::fill(full.begin() + 2, full.begin() + 34, '7');
+  ASSERT_EQ(read(full, h), HeaderRead::Ok);
+  EXPECT_EQ(HeaderVersion(h), std::string(32, '7'));
+  fs::remove(path);
+  EXPECT_EQ(ReadFirmwareHeader(path.string(), h), HeaderRead::FileError);
 }
 
 // ---- hand-over ----------------------------------------------------------------
