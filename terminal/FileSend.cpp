@@ -34,15 +34,15 @@ enum class Room { Enough, Cancelled, Stopped, Closed };
 
 // Waits while the transmit ring is nearly full; a closed channel, Cancel or
 // Stop ends the wait.
-Room WaitForRoom(ITransferChannel& ch, TransferSignals& signals) {
+Room WaitForRoom(ITransferChannel& ch, TransferSignals& control) {
   int room = ch.TxFree();
   if (room > kTxLowMark) return Room::Enough;
   for (;;) {
     if (room < 0) return Room::Closed;
     if (room >= kTxHighMark) return Room::Enough;
-    signals.Pause(kRoomWaitMs);
-    if (signals.Stopped()) return Room::Stopped;
-    if (signals.Cancelled()) return Room::Cancelled;
+    control.Pause(kRoomWaitMs);
+    if (control.Stopped()) return Room::Stopped;
+    if (control.Cancelled()) return Room::Cancelled;
     room = ch.TxFree();
   }
 }
@@ -72,7 +72,7 @@ void TransferSignals::Pause(uint32_t ms) {
   m_clock->WaitOn(m_cv, lk, ms, [this] { return m_cancelled.load() || m_stopped.load(); });
 }
 
-int FileSendWorker(const FileSendParam& p, TransferSignals& signals, ITransferReport& report) {
+int FileSendWorker(const FileSendParam& p, TransferSignals& control, ITransferReport& report) {
   std::error_code ec;
   const uint64_t size = std::filesystem::file_size(p.path, ec);
   std::ifstream file;
@@ -89,7 +89,7 @@ int FileSendWorker(const FileSendParam& p, TransferSignals& signals, ITransferRe
   char chunk[kTransferChunk];
   std::string answer;
   for (;;) {
-    const Room room = WaitForRoom(ch, signals);
+    const Room room = WaitForRoom(ch, control);
     if (room == Room::Closed) {
       result = kTransferShortWrite;
       break;
@@ -113,14 +113,14 @@ int FileSendWorker(const FileSendParam& p, TransferSignals& signals, ITransferRe
       }
       if (ch.Read(answer, kAnswerMax) > 0) Echo(p.terminal, answer);
     }
-    if (signals.Cancelled()) {
+    if (control.Cancelled()) {
       result = kTransferCancelled;
       break;
     }
     if (index % step == 0) report.Progress(index, count);
     if (++index > count) index = count;
-    signals.Pause(kChunkPauseMs);
-    if (signals.Stopped()) {
+    control.Pause(kChunkPauseMs);
+    if (control.Stopped()) {
       result = kTransferStopped;
       break;
     }
@@ -133,8 +133,8 @@ int FileSendWorker(const FileSendParam& p, TransferSignals& signals, ITransferRe
 bool CFileTransfer::Start(FileSendParam p, ITransferReport& report, IClock* clock) {
   if (m_thread.joinable()) return false;
   m_signals = std::make_unique<TransferSignals>(clock);
-  TransferSignals* signals = m_signals.get();
-  m_thread = std::thread([p = std::move(p), signals, &report] { FileSendWorker(p, *signals, report); });
+  TransferSignals* control = m_signals.get();
+  m_thread = std::thread([p = std::move(p), control, &report] { FileSendWorker(p, *control, report); });
   return true;
 }
 

@@ -93,7 +93,7 @@ constexpr int kTxHighMark = 0x90000;
 // g_serialLock, with the answer read so far shown; then the cancel flag,
 // progress, a 30 ms pause and the stop flag. Every wait ends on Cancel,
 // Stop or a closed channel. Reports Done with the result and returns it.
-int FileSendWorker(const FileSendParam& p, TransferSignals& signals, ITransferReport& report);
+int FileSendWorker(const FileSendParam& p, TransferSignals& control, ITransferReport& report);
 
 // Owns the worker's thread: started once per transfer, joined always.
 class CFileTransfer {
