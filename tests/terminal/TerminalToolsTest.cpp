@@ -22,6 +22,8 @@
 
 #include "BandQuery.h"
 #include "CustomDlg.h"
+#include "ReflashDlg.h"
+#include <QComboBox>
 #include "FakeClock.h"
 #include "FakeSession.h"
 #include "FlashToolLauncher.h"
@@ -491,6 +493,73 @@ TEST_F(Tools, ShutdownRefusedKeepsTheConnection) {
   EXPECT_EQ(session.shown, std::vector<std::string>{"Error  - shutdown"});
   EXPECT_EQ(session.handOverDisconnects, 0);
   EXPECT_TRUE(launcher.starts.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReflashDlg, SelectionsAndWhatOkTakes) {
+  QWidget owner;
+  struct Case {
+    const char* speed;
+    QString shown;
+  };
+  for (const Case& c : {Case{"115200", "115200"}, Case{"57600", "57600"}, Case{"9600", ""}}) {
+    CReflashDlg dlg(&owner, {"/dev/ttyS0", "/dev/ttyUSB0", "USB"}, 1, c.speed);
+    EXPECT_EQ(dlg.windowTitle(), "Reflash Module");
+    EXPECT_EQ(dlg.PortBox()->currentText(), "/dev/ttyUSB0");
+    EXPECT_EQ(dlg.SpeedBox()->currentText(), c.shown) << c.speed;
+    EXPECT_EQ(dlg.SpeedBox()->count(), 7);
+    EXPECT_TRUE(dlg.PortBox()->isEditable());
+    EXPECT_TRUE(dlg.SpeedBox()->isEditable());
+  }
+  CReflashDlg dlg(&owner, {"/dev/ttyUSB0"}, 0, "9600");
+  std::vector<std::string> refused;
+  dlg.notify = [&](const std::string& m) { refused.push_back(m); };
+  dlg.show();
+  // No speed selected: OK refuses and the window stays.
+  dlg.OkButton()->click();
+  EXPECT_EQ(refused, std::vector<std::string>{reflash_text::kBadSpeed});
+  EXPECT_TRUE(dlg.isVisible());
+  dlg.PortBox()->setEditText("/dev/tty USB0");
+  dlg.SpeedBox()->setEditText("230400");
+  dlg.OkButton()->click();
+  EXPECT_EQ(refused.back(), reflash_text::kBadPort);
+  // A typed port and speed are taken as shown.
+  dlg.PortBox()->setEditText(" /dev/ttyACM7 ");
+  dlg.OkButton()->click();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(dlg.Port(), "/dev/ttyACM7");
+  EXPECT_EQ(dlg.Speed(), "230400");
+}
+
+TEST(ProgDlg, OnlyTheWorkersEndClosesItAndLongNamesAreShortened) {
+  QWidget owner;
+  CProgDlg dlg(&owner, 401);
+  int cancels = 0;
+  QObject::connect(&dlg, &CProgDlg::CancelTransfer, [&] { ++cancels; });
+  dlg.show();
+  QTest::keyClick(&dlg, Qt::Key_Escape);
+  dlg.close();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(dlg.isVisible());
+  dlg.CancelButton()->click();
+  dlg.CancelButton()->click();
+  EXPECT_EQ(cancels, 2);  // the transfer ignores the second
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(dlg.Progress()->maximum(), 401);
+  dlg.SetPosition(399);
+  EXPECT_EQ(dlg.Progress()->value(), 399);
+  const QString longName = "File name:" + QString(200, 'x') + ".bin";
+  dlg.SetTexts(longName, "File size:102400");
+  EXPECT_NE(dlg.NameText()->text(), longName);
+  EXPECT_LE(dlg.NameText()->fontMetrics().horizontalAdvance(dlg.NameText()->text()), dlg.NameText()->width());
+  EXPECT_EQ(dlg.NameText()->toolTip(), longName);
+  EXPECT_LT(dlg.NameText()->geometry().right(), dlg.CancelButton()->geometry().left());
+  EXPECT_LT(dlg.SizeText()->geometry().bottom(), dlg.Progress()->geometry().top());
+  dlg.done(1);
+  EXPECT_FALSE(dlg.isVisible());
 }
 
 }  // namespace
