@@ -1,6 +1,7 @@
 #include "TerminalTools.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -29,6 +30,16 @@ constexpr uint32_t kBeforeDisconnectMs = 100;
 std::string Utf8Folder(const std::string& path) {
   return QFileInfo(QString::fromLocal8Bit(path.c_str())).absolutePath().toLocal8Bit().toStdString();
 }
+
+// The exchanges run on the user-interface thread and may wait seconds for
+// a silent module: the cursor says so meanwhile.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 std::string Replace(std::string text, const std::string& what, const std::string& with) {
   const size_t at = text.find(what);
@@ -164,6 +175,7 @@ void CTerminalTools::OnBandSelection() {
   }
   bool listed = false;
   {
+    WaitCursor wait;
     AtChannelLink link(m_session.Channel());
     StepGuard guard(m_session.ReceivePause());
     guard.Take();
@@ -247,10 +259,14 @@ void CTerminalTools::OnDravelDwnl() {
   const uint64_t size = std::filesystem::file_size(path, ec);
   if (ec) return;
 
-  AtChannelLink link(m_session.Channel());
-  StepGuard guard(m_session.ReceivePause());
-  const AppStep prepared = PrepareAppDownload({link, guard, m_session.Terminal(), id.numericResults},
-                                              AppFolderOrder(id.swPkgVAccepted, m_bDvlFolder), name, size);
+  AppStep prepared;
+  {
+    WaitCursor wait;
+    AtChannelLink link(m_session.Channel());
+    StepGuard guard(m_session.ReceivePause());
+    prepared = PrepareAppDownload({link, guard, m_session.Terminal(), id.numericResults},
+                                  AppFolderOrder(id.swPkgVAccepted, m_bDvlFolder), name, size);
+  }
   if (!prepared.ok) {
     m_session.Notify(prepared.message);
     return;
@@ -312,11 +328,15 @@ void CTerminalTools::ReportTransfer(int result) {
   if (!download) return;
   const bool start = m_session.AskYesNoTitled(m2m_text::kCaption, m2m_text::kLaunchQuestion);
   const SessionIdentity id = m_session.Identity();
-  AtChannelLink link(m_session.Channel());
-  StepGuard guard(m_session.ReceivePause());
-  const AppLink at{link, guard, m_session.Terminal(), id.numericResults};
-  const AppFolders folders = AppFolderOrder(id.swPkgVAccepted, m_bDvlFolder);
-  const AppStep r = start ? StartM2MAppl(at, folders, m_strM2MFileName) : RunFileM2MAppl(at, folders, m_strM2MFileName);
+  AppStep r;
+  {
+    WaitCursor wait;
+    AtChannelLink link(m_session.Channel());
+    StepGuard guard(m_session.ReceivePause());
+    const AppLink at{link, guard, m_session.Terminal(), id.numericResults};
+    const AppFolders folders = AppFolderOrder(id.swPkgVAccepted, m_bDvlFolder);
+    r = start ? StartM2MAppl(at, folders, m_strM2MFileName) : RunFileM2MAppl(at, folders, m_strM2MFileName);
+  }
   if (!r.message.empty()) m_session.Notify(r.message);
 }
 
@@ -350,9 +370,11 @@ int CTerminalTools::CheckFirmwareFile(const std::string& path) {
   }
   if (!ChannelOpen()) return 0;
   const SessionIdentity id = m_session.Identity();
-  AtChannelLink link(m_session.Channel());
   ModuleVersions v;
   {
+    // Scoped: the hand-over below needs the channel to be let go of.
+    AtChannelLink link(m_session.Channel());
+    WaitCursor wait;
     StepGuard guard(m_session.ReceivePause());
     v = ReadModuleVersions(link, guard, m_session.Terminal(), id.numericResults);
   }
@@ -375,15 +397,21 @@ int CTerminalTools::CheckFirmwareFile(const std::string& path) {
 
 int CTerminalTools::LaunchReflashTool(const std::string& path) {
   const ReflashPorts ports = BuildReflashPorts(m_ports(), m_session.Settings().comPort);
-  const std::shared_ptr<CAtChannel> ch = m_session.Channel();
-  if (!ch || !ch->IsOpen()) return 0;
   std::string speed;
-  ch->GetSpeed(speed);
+  {
+    const std::shared_ptr<CAtChannel> ch = m_session.Channel();
+    if (!ch || !ch->IsOpen()) return 0;
+    ch->GetSpeed(speed);
+  }
   if (!m_ui->ChooseReflash(ports, speed, m_strReflashPort, m_strReflashSpeed)) return 0;
 
   const SessionIdentity id = m_session.Identity();
-  AtChannelLink link(ch);
+  bool shutDown = true;
   {
+    // This copy of the channel must be gone before Disconnect: the port
+    // closes with the channel's last holder, and the tool needs it.
+    AtChannelLink link(m_session.Channel());
+    WaitCursor wait;
     StepGuard guard(m_session.ReceivePause());
     if (HeaderLinkMode(m_FirmwareHeader) == kSelfLinkMode) {
       // The module stays on and finds the tool itself; its storages go
@@ -392,15 +420,17 @@ int CTerminalTools::LaunchReflashTool(const std::string& path) {
       RestoreStorages(&link, m_session.StoragesToRestore());
       guard.Release();
       Echo(m_session.Terminal(), reflash_text::kSelfLink);
-    } else if (!ShutdownForHandOver(link, guard, m_session.Terminal(), id.numericResults,
-                                    m_session.StoragesToRestore())) {
-      guard.Release();
-      m_session.Notify(reflash_text::kShutdown);
-      return 0;
+    } else {
+      shutDown = ShutdownForHandOver(link, guard, m_session.Terminal(), id.numericResults,
+                                     m_session.StoragesToRestore());
     }
+    if (shutDown) link.SleepMs(kBeforeDisconnectMs);
+  }
+  if (!shutDown) {
+    m_session.Notify(reflash_text::kShutdown);
+    return 0;
   }
   const std::string folder = ExecutableFolder(m_programPath);
-  link.SleepMs(kBeforeDisconnectMs);
   m_session.DisconnectForHandOver();
 
   const std::string program = FlashToolProgram(m_session.Settings().flashToolPath, folder);

@@ -14,6 +14,7 @@
 #include "QuillonDlg.h"
 #include "Scenarios.h"
 #include "Session.h"
+#include "FlashToolLauncher.h"
 #include "TerminalTools.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,19 @@ struct RecordingTerminalPrompt : ITerminalPrompt {
     return yes;
   }
   std::string AskLogFilePath() override { return {}; }
+};
+
+// The real start, noting whether the connection's port was already closed
+// (the channel gone) when the tool started: the tool needs the port.
+struct PortCheckingLauncher : IFlashToolLauncher {
+  int Start(const std::string& program, const std::vector<std::string>& args,
+            const std::string& folder) override {
+    channelGoneAtStart = channel.expired();
+    return real.Start(program, args, folder);
+  }
+  std::weak_ptr<CAtChannel> channel;
+  bool channelGoneAtStart = false;
+  CProcessFlashToolLauncher real;
 };
 
 struct ScriptedToolsUi : ITerminalToolsUi {
@@ -67,6 +81,7 @@ class SessionHost : public ::testing::Test {
     services = TestServices(store, secrets, prompt, tmp.path());
     services.terminalPrompt = &termPrompt;
     services.toolsUi = &toolsUi;
+    services.flashLauncher = &launcher;
     QDir().mkpath(services.dataFolder);
     dlg = std::make_unique<CQuillonDlg>(services);
     dlg->OnInitDialog();
@@ -78,6 +93,7 @@ class SessionHost : public ::testing::Test {
   RecordingPrompt prompt;
   RecordingTerminalPrompt termPrompt;
   ScriptedToolsUi toolsUi;
+  PortCheckingLauncher launcher;
   QuillonServices services;
   FakeClock clock;
   std::unique_ptr<modemsim::ModemSim> sim;
@@ -195,7 +211,9 @@ TEST_F(SessionHost, ApplicationDownloadAndFirmwareHandOverFromTheMainWindow) {
   std::copy(version.begin(), version.end(), fw.begin() + 2);
   toolsUi.file = (work / "fw.bin").string();
   std::ofstream(toolsUi.file, std::ios::binary) << fw;
+  launcher.channel = dlg->ChannelForAnyThread();
   dlg->m_terminalTools->OnReflash();
+  EXPECT_TRUE(launcher.channelGoneAtStart);
   EXPECT_TRUE(sim->State().off);
   EXPECT_FALSE(dlg->m_bConnected.load());
   EXPECT_TRUE(dlg->m_btnConnect->isEnabled());
