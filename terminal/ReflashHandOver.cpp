@@ -81,6 +81,8 @@ bool ShutdownForHandOver(IAtLink& link, StepGuard& guard, IEchoSink* sink, bool 
   RestoreStorages(&link, saved);
   FlushAndWrite(link, "AT#SHDN\r");
   const Final r = WaitFinal(link, kShutdownMs, numeric);
+  // The module's answer goes to the log before the notice, not after it.
+  if (r == Final::Ok) ShowPending(link, sink);
   guard.Release();
   if (r != Final::Ok) return false;
   Echo(sink, reflash_text::kSwitchOn);

@@ -52,7 +52,7 @@ std::vector<std::string> ReflashArguments(const std::string& firmwarePath, const
 std::string ExecutableFolder(std::string_view programPath);
 
 // Gives the saved storages back, then AT#SHDN ("OK" within 3000 ms), each
-// under the AT lock. true when the module is shutting down; the switch-on
-// notice then reaches the log panes.
+// under the AT lock. true when the module is shutting down; its answer and
+// then the switch-on notice reach the log panes.
 bool ShutdownForHandOver(IAtLink& link, StepGuard& guard, IEchoSink* sink, bool numeric,
                          const SavedStorages& saved);

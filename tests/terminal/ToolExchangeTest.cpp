@@ -461,7 +461,7 @@ TEST(ReflashShutdown, StoragesGoBackBeforeTheModuleIsShutDown) {
   m.script.answers = {{"AT+CPBS=\"SM\"", ""}, {"AT+CPMS=\"ME\"", ""}, {"AT#SHDN", ""}};
   EXPECT_TRUE(ShutdownForHandOver(m.link, m.guard, &m.sink, false, {"\"SM\"", "\"ME\""}));
   EXPECT_EQ(Commands(m.link), (std::vector<std::string>{"AT+CPBS=\"SM\"", "AT+CPMS=\"ME\"", "AT#SHDN"}));
-  EXPECT_EQ(m.sink.all, reflash_text::kSwitchOn);
+  EXPECT_EQ(m.sink.all, std::string("AT#SHDN\r\r\nOK\r\n") + reflash_text::kSwitchOn);
   EXPECT_TRUE(m.unguarded.empty());
   EXPECT_FALSE(m.guard.Held());
 
