@@ -22,7 +22,10 @@ class CAtChannel;
 class CCustomDlg;
 class CTerminalHost;
 class CSessionHost;
+class CTerminalTools;
+class IFlashToolLauncher;
 class ISession;
+class ITerminalToolsUi;
 struct SavedStorages;
 class ITerminalPrompt;
 class CDeviceWatcher;
@@ -41,6 +44,8 @@ struct QuillonServices {
   std::string deviceEventSource = "udev";
   QString dataFolder;          // command and log files; empty: the platform's data folder
   ITerminalPrompt* terminalPrompt = nullptr;  // the terminal's boxes; null: real ones
+  ITerminalToolsUi* toolsUi = nullptr;        // the tools' file dialogs; null: real ones
+  IFlashToolLauncher* flashLauncher = nullptr;  // null: the real flashing-tool start
 };
 
 class CQuillonDlg : public QDialog, public QuillonSettings {
@@ -112,6 +117,9 @@ class CQuillonDlg : public QDialog, public QuillonSettings {
   // The session service through which the feature windows reach the
   // module; made with the terminal.
   ISession& Session();
+  // The terminal's toolbar tools (transfers, band selection, reflash), made
+  // with the terminal. Disconnect and the close end a running transfer.
+  std::unique_ptr<CTerminalTools> m_terminalTools;
 
   // The channel for readers off the UI thread; the UI thread swaps it with
   // SetChannel so a reader always gets a whole pointer.

@@ -13,9 +13,12 @@ const char* kAppTitle = "Quillon";
 
 std::string Latin1(const QString& text) { return text.toLatin1().toStdString(); }
 
-// The window a box belongs to: the one the user works in.
+// The window a box belongs to: the one the user works in; right after a
+// modal window closed there may be none active, and then the terminal (where
+// the tools live) when it is shown, so the main window is not raised over it.
 QWidget* BoxParent(CQuillonDlg& dlg) {
   if (QWidget* active = QApplication::activeWindow()) return active;
+  if (dlg.m_pCustomDlg && dlg.m_pCustomDlg->isVisible()) return dlg.m_pCustomDlg;
   return &dlg;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "AppAnswers.h"
 #include "ModemSim.h"
 #include "Scenarios.h"
 
@@ -324,6 +325,57 @@ TEST_F(ModemSimPty, PromptTakesRawDataUntilCtrlZ) {
   c.Send("abc\x1B");
   EXPECT_EQ(c.Ask("ATE0\r"), "ATE0\r\r\nOK\r\n");
   EXPECT_EQ(taken(), "hello\r\nworld");
+}
+
+}  // namespace
+
+namespace {
+
+// An application download as the terminal runs it: folder, announcement,
+// ">>>" prompt, exactly the announced bytes (control bytes included), then
+// the run and start commands; the folder form the module lacks is refused.
+TEST_F(ModemSimPty, ApplicationFolderWriteRunAndStart) {
+  Client c(sim.SlavePath());
+  EXPECT_EQ(c.Ask("AT#M2MCHDIR=\"\\MOD\"\r", "ERROR\r\n"), "AT#M2MCHDIR=\"\\MOD\"\r\r\nERROR\r\n");
+  EXPECT_EQ(c.Ask("AT#M2MCHDIR=\"/mod\"\r"), "AT#M2MCHDIR=\"/mod\"\r\r\nOK\r\n");
+  EXPECT_EQ(c.Ask("AT#M2MCHDIR?\r"), "AT#M2MCHDIR?\r\r\n#M2MCHDIR: \"/mod\"\r\n\r\nOK\r\n");
+
+  std::string file;
+  for (int i = 0; i < 300; ++i) file += static_cast<char>(i % 256);  // CR, ^Z, Esc, NUL among them
+  const std::string announce = "AT#M2MWRITE=\"app.bin\"," + std::to_string(file.size()) + ",1\r";
+  EXPECT_EQ(c.Ask(announce, ">>> "), announce + "\r\n>>> ");
+  c.Send(file.substr(0, 100));
+  c.Send(file.substr(100));
+  EXPECT_EQ(c.Until("OK\r\n"), "\r\nOK\r\n");  // no echo of the data
+  EXPECT_EQ(sim.State().m2mFiles.at("/mod/app.bin"), file);
+
+  EXPECT_EQ(c.Ask("AT#M2MRUN=2,\"none.bin\"\r", "ERROR\r\n"), "AT#M2MRUN=2,\"none.bin\"\r\r\nERROR\r\n");
+  EXPECT_EQ(c.Ask("AT#M2MRUN=2,\"app.bin\"\r"), "AT#M2MRUN=2,\"app.bin\"\r\r\nOK\r\n");
+  EXPECT_EQ(sim.State().m2mRun, "2,/mod/app.bin");
+  EXPECT_EQ(c.Ask("AT#M2MCHDIR=..\r"), "AT#M2MCHDIR=..\r\r\nOK\r\n");
+  EXPECT_EQ(sim.State().m2mDir, "");
+  EXPECT_EQ(c.Ask("AT+M2M=4,10\r"), "AT+M2M=4,10\r\r\nOK\r\n");
+  EXPECT_EQ(sim.State().m2mStart, "4,10");
+  EXPECT_EQ(c.Ask("AT+M2M=5,10\r", "ERROR\r\n"), "AT+M2M=5,10\r\r\nERROR\r\n");
+  // A zero or missing size is refused without a prompt.
+  EXPECT_EQ(c.Ask("AT#M2MWRITE=\"a.bin\",0,1\r", "ERROR\r\n"), "AT#M2MWRITE=\"a.bin\",0,1\r\r\nERROR\r\n");
+}
+
+TEST_F(ModemSimPty, ShutdownAnswersOkThenNothing) {
+  Client c(sim.SlavePath());
+  EXPECT_EQ(c.Ask("AT#SHDN\r"), "AT#SHDN\r\r\nOK\r\n");
+  EXPECT_TRUE(sim.State().off);
+  c.Send("AT\r");
+  EXPECT_EQ(c.Until("OK\r\n", 300), "<timeout>");
+  sim.UpdateState([](modemsim::SimState& s) { s.off = false; });
+  EXPECT_EQ(c.Ask("AT\r"), "AT\r\r\nOK\r\n");
+}
+
+TEST(ModemSimAppArgs, QuotedPartsKeepTheirCommas) {
+  using modemsim::AppArgs;
+  EXPECT_EQ(AppArgs("\"a,b.bin\", 12 ,1"), (std::vector<std::string>{"a,b.bin", "12", "1"}));
+  EXPECT_EQ(AppArgs(".."), (std::vector<std::string>{".."}));
+  EXPECT_EQ(AppArgs(""), (std::vector<std::string>{""}));
 }
 
 }  // namespace

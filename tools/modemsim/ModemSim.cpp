@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "AppAnswers.h"
 #include "CellularAnswers.h"
 
 namespace modemsim {
@@ -226,6 +227,7 @@ Scenario::Scenario() {
 Scenario Scenario::Default() {
   Scenario s;
   AddCellularAnswers(s);
+  AddAppAnswers(s);
   s.Answer("AT", Reply::Ok());
   s.Answer("AT+CGMI", "Zarel");
   s.Answer("AT+CGMM", "HV910");
@@ -567,7 +569,7 @@ void ModemSim::Schedule(const Reply& reply, bool withResult) {
   if (reply.silent) return;
   std::string bytes = FormatLines(reply.lines);
   if (reply.prompt) {
-    bytes += "\r\n> ";
+    bytes += reply.promptText.empty() ? std::string("\r\n> ") : reply.promptText;
   } else if (withResult) {
     bytes += FormatResult(reply.result);
   }
@@ -636,6 +638,8 @@ void ModemSim::OnBytes(const char* data, size_t n) {
       }
       continue;
     }
+    // Switched off (#SHDN): the line is dead until the test powers it up.
+    if (m_scenario.state.off) continue;
     if (m_scenario.state.echo) echo += c;
     if (c == '\r') {
       if (!m_silent) {

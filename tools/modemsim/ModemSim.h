@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -39,6 +40,7 @@ struct Reply {
   // onData then gives the answer (none: "OK").
   bool prompt = false;
   size_t rawLength = 0;
+  std::string promptText;  // what the prompt sends; empty: "\r\n> "
   std::function<Reply(Session&, const std::string& data)> onData;
 
   static Reply Ok(std::vector<std::string> lines = {});
@@ -71,6 +73,16 @@ struct SimState {
   int copsFormat = 0;       // +COPS=3,<format>: 0 long, 1 short, 2 numeric
   int cmgf = 0;             // +CMGF: 0 PDU, 1 text
   std::string cscs = "IRA"; // +CSCS
+  // On-module applications (AppAnswers.cpp): the folders the module has,
+  // the current one ("" the top), the files written there by full path,
+  // the last file run with #M2MRUN and the last +M2M setting.
+  std::set<std::string> m2mFolders = {"/mod", "/data/dvl/mod"};
+  std::string m2mDir;
+  std::map<std::string, std::string> m2mFiles;
+  std::string m2mRun;      // "<mode>,<full path>"
+  std::string m2mStart;    // "<mode>,<delay>"
+  // After #SHDN the module is off: it neither echoes nor answers.
+  bool off = false;
 };
 
 class Session {

@@ -2,6 +2,7 @@
 // connect to and answers like a module until interrupted.
 
 #include <csignal>
+#include <map>
 #include <cstdio>
 #include <string>
 
@@ -54,7 +55,25 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnSignal);
   std::printf("%s\n", sim.SlavePath().c_str());
   std::fflush(stdout);
-  while (!g_stop) poll(nullptr, 0, 200);
+  // What the module did that a user cannot see in the program: files it
+  // took and the shutdown.
+  std::map<std::string, size_t> files;
+  bool off = false;
+  while (!g_stop) {
+    poll(nullptr, 0, 200);
+    const modemsim::SimState st = sim.State();
+    for (const auto& [path, bytes] : st.m2mFiles) {
+      auto it = files.find(path);
+      if (it != files.end() && it->second == bytes.size()) continue;
+      files[path] = bytes.size();
+      std::printf("modemsim: file %s written, %zu bytes\n", path.c_str(), bytes.size());
+    }
+    if (st.off != off) {
+      off = st.off;
+      std::printf(off ? "modemsim: shut down (AT#SHDN); restart modemsim to switch it on\n" : "modemsim: on\n");
+    }
+    std::fflush(stdout);
+  }
   sim.Stop();
   return 0;
 }
