@@ -20,7 +20,7 @@
 #include "TransparentControls.h"
 
 CQuillonDlg::CQuillonDlg(const QuillonServices& services, QWidget* parent)
-    : QDialog(parent), m_copnCache(new char[kCopnCacheSize]()), m_services(services) {
+    : QDialog(parent), m_services(services) {
   InitQuillonResources();
   setObjectName("CQuillonDlg");
   setWindowTitle("Quillon");
