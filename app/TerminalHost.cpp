@@ -6,6 +6,7 @@
 #include "FeatureHost.h"
 #include "Folders.h"
 #include "QuillonDlg.h"
+#include "ZarelNetworkAnalyzer.h"
 
 std::shared_ptr<CAtChannel> CTerminalHost::Channel() { return m_dlg.ChannelForAnyThread(); }
 bool CTerminalHost::IsConnected() { return m_dlg.m_bConnected.load(); }
@@ -51,3 +52,5 @@ void CTerminalHost::PressDisconnect() { m_dlg.OnDisconnect(); }
 void CTerminalHost::TerminalClosed() {
   if (m_dlg.m_featureHost) m_dlg.m_featureHost->Slots().OnWindowClosed(kSlotAtTerminal);
 }
+
+QWidget* CTerminalHost::OpenNetworkAnalyzer(QWidget* owner) { return ::OpenNetworkAnalyzer(m_dlg.Session(), owner); }

@@ -36,6 +36,7 @@ class CTerminalHost final : public ICustomDlgHost {
   bool IsDisconnectEnabled() override;
   void PressDisconnect() override;
   void TerminalClosed() override;
+  QWidget* OpenNetworkAnalyzer(QWidget* owner) override;
 
  private:
   CQuillonDlg& m_dlg;

@@ -7,6 +7,7 @@
 #include <string>
 
 class CAtChannel;
+class QWidget;
 
 class ICustomDlgHost {
  public:
@@ -54,6 +55,9 @@ class ICustomDlgHost {
   virtual void PressConnect() = 0;
   virtual bool IsDisconnectEnabled() = 0;
   virtual void PressDisconnect() = 0;
+
+  // Opens a new network analyzer window owned by owner; null when none opened.
+  virtual QWidget* OpenNetworkAnalyzer(QWidget* owner) = 0;
 
   // The terminal was closed (hidden): the main dialog clears its slot.
   virtual void TerminalClosed() = 0;

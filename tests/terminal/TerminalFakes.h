@@ -42,6 +42,10 @@ class FakeHost : public ICustomDlgHost {
   bool IsDisconnectEnabled() override { return disconnectEnabled; }
   void PressDisconnect() override { ++disconnectPresses; }
   void TerminalClosed() override { ++closed; }
+  QWidget* OpenNetworkAnalyzer(QWidget*) override {
+    ++analyzerOpenings;
+    return nullptr;
+  }
 
   std::shared_ptr<CAtChannel> channel;
   bool connected = false;
@@ -53,7 +57,7 @@ class FakeHost : public ICustomDlgHost {
   bool initialAt = true, dtrLowHigh = false;
   std::string dataFolder;
   bool connectEnabled = true, disconnectEnabled = false;
-  int connectPresses = 0, disconnectPresses = 0, closed = 0;
+  int connectPresses = 0, disconnectPresses = 0, closed = 0, analyzerOpenings = 0;
 };
 
 class FakePrompt : public ITerminalPrompt {
