@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "AnalyzerFakes.h"
+#include "AtChannelLink.h"
+#include "FakeClock.h"
 #include "CellsLogic.h"
 #include "GeneralInfoLogic.h"
 
@@ -540,13 +542,19 @@ TEST_F(Analyzer, RefreshButtonRefreshesBothPages) {
 }
 
 TEST_F(Analyzer, WithoutAChannelEveryExchangeIsATimeOut) {
+  // A closed channel, and no channel at all.
+  FakeClock clock;
+  AtChannelLink none(nullptr, &clock);
   module.link.open = false;
-  general.RefreshGeneralInfo(module.link, false);
-  EXPECT_TRUE(cells.RefreshCells(module.link, false));
-  EXPECT_EQ(session.radio.operatorName, "No Operator Selected");
-  EXPECT_EQ(session.radio.cregStatValue, 4);
-  EXPECT_EQ(session.pause.Count(), 0);
-  EXPECT_EQ(cellsView.texts[cells::kServingLine].rfind("Serving Cell: ", 0), 0u);
+  for (IAtLink* link : {static_cast<IAtLink*>(&module.link), static_cast<IAtLink*>(&none)}) {
+    general.RefreshGeneralInfo(*link, false);
+    EXPECT_TRUE(cells.RefreshCells(*link, false));
+    general.OnOperatorList(*link);
+    EXPECT_EQ(session.radio.operatorName, "No Operator Selected");
+    EXPECT_EQ(session.radio.cregStatValue, 4);
+    EXPECT_EQ(session.pause.Count(), 0);
+    EXPECT_EQ(cellsView.texts[cells::kServingLine].rfind("Serving Cell: ", 0), 0u);
+  }
 }
 
 }  // namespace
