@@ -248,6 +248,8 @@ void CQuillonDlg::OnConnect() {
   CopyMember(m_szBandList, st.ident.bandList);
   CopyMember(m_szBand, st.ident.band);
   CopyMember(m_szFwRelease, st.ident.fwRelease);
+  // Another module may hold another operator-name table.
+  m_copnCache.clear();
   emit ConnectionStateChanged(true);
 }
 

@@ -19,9 +19,10 @@
 #include "TerminalTools.h"
 #include "TerminalHost.h"
 #include "TransparentControls.h"
+#include "ZarelNetworkAnalyzer.h"
 
 CQuillonDlg::CQuillonDlg(const QuillonServices& services, QWidget* parent)
-    : QDialog(parent), m_copnCache(new char[kCopnCacheSize]()), m_services(services) {
+    : QDialog(parent), m_services(services) {
   InitQuillonResources();
   setObjectName("CQuillonDlg");
   setWindowTitle("Quillon");
@@ -86,6 +87,7 @@ void CQuillonDlg::CreateTerminal() {
   CTerminalTools::Services tools;
   tools.ui = m_services.toolsUi;
   tools.launcher = m_services.flashLauncher;
+  tools.openAnalyzer = [this](QWidget* owner) -> QWidget* { return OpenNetworkAnalyzer(Session(), owner); };
   m_terminalTools = std::make_unique<CTerminalTools>(*m_pCustomDlg, Session(), tools);
 }
 

@@ -146,24 +146,24 @@ class CQuillonDlg : public QDialog, public QuillonSettings {
   int m_nFtdiDevice = 2;  // 1-based FTDI SPI device; -1 = the last listed
   char m_szImei[16] = {};
   char m_szImsi[16] = {};
-  char m_szNetworkName[30] = {};
   char m_szMccMnc[7] = {};
   char m_szIccid[23] = {};
   char m_szBandList[256] = {};
   char m_szBand[64] = {};
   char m_szFwRelease[100] = {};
 
-  // Radio state kept between network-analyzer windows.
-  char m_szOperator[64] = {};
-  char m_szTechnology[64] = {};
-  char m_szAccessTech[64] = {};
+  // Radio state kept between network-analyzer windows (the session's
+  // Radio and SetRadio). Texts of any length: a long answer is never cut.
+  std::string m_szOperator;
+  std::string m_szTechnology;
+  std::string m_szAccessTech;
   int m_nAccessTech = -1;
-  char m_szOperatorList[1000] = {};
-  char m_szServingCell[2000] = {};
-  char m_szCregStat[100] = {};
+  std::string m_szOperatorList;
+  std::string m_szServingCell;
+  std::string m_szCregStat;
   int m_nCregStat = 100;
-  std::unique_ptr<char[]> m_copnCache;  // 65,536 bytes, empty while its first byte is 0
-  static constexpr size_t kCopnCacheSize = 65536;
+  std::string m_szNetworkName;
+  std::string m_copnCache;  // the whole +COPN answer; empty until read, emptied at Connect
 
   // Feature windows, created on first use.
   QWidget* m_pSmsSheet = nullptr;

@@ -301,11 +301,11 @@ void CCustomDlg::BuildUi() {
   m_actShrink = add(m_toolBar, "shrink", "Shrink Font", "actionShrinkFont");
   m_actGrow = add(m_toolBar, "grow", "Grow Font", "actionGrowFont");
   m_toolBar->addSeparator();
-  // Wired by the transfer, firmware and analyzer windows when they come.
+  // Wired by the transfer and firmware windows when they come.
   add(m_toolBar, "reflash", "Reflash the Module", "actionReflash")->setEnabled(false);
   add(m_toolBar, "transfer", "Transfer Data", "actionTransferData")->setEnabled(false);
   m_toolBar->addSeparator();
-  add(m_toolBar, "analyzer", "Network Analyzer", "actionNetworkAnalyzer")->setEnabled(false);
+  add(m_toolBar, "analyzer", "Network Analyzer", "actionNetworkAnalyzer");
   add(m_toolBar, "download", "Download Dravel binary", "actionAppDownload")->setEnabled(false);
   m_connectBar = new QToolBar(this);
   m_connectBar->setObjectName(QStringLiteral("m_wndConnectBar"));
@@ -739,6 +739,7 @@ void CCustomDlg::ToggleLine(bool dtr) {
     ch->SetRts(on);
   SetLampIcon(dtr ? kPaneDtr : kPaneRts, on ? Lamp::OutOn : Lamp::OutOff);
 }
+
 
 void CCustomDlg::PressMainConnect() {
   if (m_host.IsConnectEnabled()) {

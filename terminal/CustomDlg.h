@@ -55,6 +55,8 @@ class CCustomDlg : public QWidget {
   void OnEditComplete();
   void OnInsert(const QByteArray& bytes, bool execute);
 
+  // The toolbar's Network Analyzer: the analyzer window, owned by the terminal.
+
   // The toolbar's Connect and Disconnect, 150 ms after the press.
   void PressMainConnect();
   void PressMainDisconnect();

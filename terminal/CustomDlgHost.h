@@ -7,6 +7,7 @@
 #include <string>
 
 class CAtChannel;
+class QWidget;
 
 class ICustomDlgHost {
  public:

@@ -101,6 +101,7 @@ CTerminalTools::CTerminalTools(QWidget& terminal, ISession& session, Services se
       m_ports(std::move(services.ports)),
       m_transferClock(services.transferClock),
       m_programPath(std::move(services.programPath)),
+      m_openAnalyzer(std::move(services.openAnalyzer)),
       m_report(std::make_unique<Report>(*this)) {
   if (!m_ui) {
     m_ownUi = std::make_unique<RealUi>(terminal);
@@ -205,8 +206,16 @@ void CTerminalTools::OnNetworkAnalyzer() {
     m_session.Notify(*refusal);
     return;
   }
-  if (m_pNetworkAnalyzer) return;
-  m_session.Notify(tools_text::kAnalyzerMissing);
+  if (m_pNetworkAnalyzer) {
+    m_pNetworkAnalyzer->raise();
+    m_pNetworkAnalyzer->activateWindow();
+    return;
+  }
+  if (!m_openAnalyzer) {
+    m_session.Notify(tools_text::kAnalyzerMissing);
+    return;
+  }
+  m_pNetworkAnalyzer = m_openAnalyzer(&m_terminal);
 }
 
 // ---- transfers ----------------------------------------------------------------

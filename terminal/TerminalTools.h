@@ -53,6 +53,9 @@ class CTerminalTools : public QObject {
     PortLister ports;                              // empty: the system's serial ports
     IClock* transferClock = nullptr;               // the worker's pauses; null: real time
     std::string programPath;                       // empty: this program's file
+    // Makes a new network analyzer window owned by the terminal; empty: the
+    // window is not available and the button says so.
+    std::function<QWidget*(QWidget* owner)> openAnalyzer;
   };
 
   // terminal: the AT terminal window, parent of the tools' windows.
@@ -114,7 +117,8 @@ class CTerminalTools : public QObject {
   std::string m_programPath;
 
   QPointer<CBandSelection> m_pBandSelection;
-  QPointer<QWidget> m_pNetworkAnalyzer;  // the analyzer window comes with its own work
+  std::function<QWidget*(QWidget* owner)> m_openAnalyzer;
+  QPointer<QWidget> m_pNetworkAnalyzer;  // the open analyzer, made anew at each opening
   QAction* m_actBand = nullptr;
 
   // Transfers. The report outlives the worker: the transfer is declared

@@ -122,6 +122,7 @@ TEST_F(SessionHost, IdentityIsWhatConnectFoundAndEmptyWithoutAConnection) {
     EXPECT_EQ(id.manufacturer, "Zarel");
     EXPECT_EQ(id.imei, "356938035643809");
     EXPECT_EQ(id.band, "5,4");
+    EXPECT_EQ(id.fwRelease, "M0F.223006");
     EXPECT_FALSE(id.tarvexModule);
     EXPECT_EQ(id.swPkgVAccepted, c.swPkgV);
     EXPECT_EQ(id.numericResults, c.numeric);
@@ -243,6 +244,56 @@ TEST_F(SessionHost, ApplicationDownloadAndFirmwareHandOverFromTheMainWindow) {
   EXPECT_EQ(termPrompt.shown, std::vector<std::string>{"File name:big, error in download\r\n"});
   EXPECT_FALSE(dlg->m_terminalTools->TransferRunning());
   EXPECT_FALSE(dlg->m_bConnected.load());
+}
+
+TEST_F(SessionHost, RadioStateIsKeptForTheRunAndTheOperatorTableOnlyUntilConnect) {
+  Start("cellular");
+  ISession& session = dlg->Session();
+  RadioState fresh = session.Radio();
+  EXPECT_EQ(fresh.accessTechValue, -1);
+  EXPECT_EQ(fresh.cregStatValue, 100);
+  EXPECT_TRUE(fresh.copnCache.empty());
+
+  RadioState r;
+  r.operatorName = "Lumina Mobile";
+  r.technology = "4G";
+  r.accessTech = "E-UTRAN";
+  r.accessTechValue = 7;
+  r.cregStat = "1";
+  r.cregStatValue = 1;
+  r.networkName = "Lumina";
+  r.servingCell = std::string(3000, 'x');  // longer than any fixed field held
+  r.operatorList = "(2,\"Lumina Mobile\",\"Lumina\",\"22201\",7)";
+  r.copnCache = "AT+COPN\r\r\n+COPN: \"22201\",\"Lumina\"\r\n\r\nOK\r\n";
+  session.SetRadio(r);
+  EXPECT_EQ(dlg->m_szOperator, "Lumina Mobile");
+  EXPECT_EQ(dlg->m_nAccessTech, 7);
+  EXPECT_EQ(dlg->m_szServingCell.size(), 3000u);
+  RadioState back = session.Radio();
+  EXPECT_EQ(back.servingCell, r.servingCell);
+  EXPECT_EQ(back.copnCache, r.copnCache);
+  EXPECT_EQ(back.cregStatValue, 1);
+
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(session.IsConnected());
+  back = session.Radio();
+  EXPECT_TRUE(back.copnCache.empty());
+  EXPECT_EQ(back.operatorName, "Lumina Mobile");  // the rest stays
+  dlg->m_btnDisconnect->click();
+  EXPECT_EQ(session.Radio().accessTechValue, 7);
+}
+
+TEST_F(SessionHost, MainWindowsAreDisabledAndEnabledTogether) {
+  Start("cellular");
+  ISession& session = dlg->Session();
+  dlg->show();
+  dlg->m_pCustomDlg->show();
+  session.SetMainWindowsEnabled(false);
+  EXPECT_FALSE(dlg->isEnabled());
+  EXPECT_FALSE(dlg->m_pCustomDlg->isEnabled());
+  session.SetMainWindowsEnabled(true);
+  EXPECT_TRUE(dlg->isEnabled());
+  EXPECT_TRUE(dlg->m_pCustomDlg->isEnabled());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -188,6 +189,32 @@ TEST_F(Tools, ToolbarButtonsAreLiveAndBandSelectionJoinsThem) {
   // The analyzer's own window is not built yet: the button says so.
   dlg->findChild<QAction*>(QStringLiteral("actionNetworkAnalyzer"))->trigger();
   EXPECT_EQ(session.shown, std::vector<std::string>{tools_text::kAnalyzerMissing});
+}
+
+TEST_F(Tools, AnalyzerOpensAfterTheRefusalsAndOnceWhileOpen) {
+  int made = 0;
+  QPointer<QWidget> window;
+  CTerminalTools::Services s;
+  s.ui = &ui;
+  s.launcher = &launcher;
+  s.openAnalyzer = [&](QWidget* owner) -> QWidget* {
+    ++made;
+    window = new QWidget(owner, Qt::Window);
+    return window;
+  };
+  CTerminalTools withAnalyzer(*dlg, session, s);
+  session.connected = false;
+  withAnalyzer.OnNetworkAnalyzer();
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(session.shown, std::vector<std::string>{tool_text::kNotConnected});
+  session.connected = true;
+  withAnalyzer.OnNetworkAnalyzer();
+  withAnalyzer.OnNetworkAnalyzer();  // the open window is raised, not made again
+  EXPECT_EQ(made, 1);
+  delete window.data();
+  withAnalyzer.OnNetworkAnalyzer();  // closed: a new one each opening
+  EXPECT_EQ(made, 2);
+  delete window.data();
 }
 
 TEST_F(Tools, RefusalsSendNothing) {

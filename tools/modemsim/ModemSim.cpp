@@ -370,6 +370,18 @@ bool Scenario::Parse(std::string_view text, std::string* error) {
       if (!toInt(a, &v) || (!b.empty() && !toInt(b, &gap))) return fail("chunk takes size [gap]");
       chunkSize = v;
       chunkGapMs = gap;
+    } else if (key == "rat") {
+      if (rest != "2G" && rest != "3G" && rest != "4G") return fail("rat takes 2G, 3G or 4G");
+      state.rat = rest;
+    } else if (key == "reg") {
+      if (!toInt(rest, &v) || v > 10) return fail("reg takes a +CREG stat, 0 to 10");
+      state.regStat = v;
+    } else if (key == "ws46") {
+      if (!toInt(rest, &v)) return fail("ws46 takes a network mode");
+      state.ws46 = v;
+    } else if (key == "scan-delay") {
+      if (!toInt(rest, &v)) return fail("scan-delay takes milliseconds");
+      state.scanDelayMs = v;
     } else if (key == "silent") {
       if (rest.empty()) return fail("silent takes a command");
       Silent(rest);

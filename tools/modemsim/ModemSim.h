@@ -83,6 +83,16 @@ struct SimState {
   std::string m2mStart;    // "<mode>,<delay>"
   // After #SHDN the module is off: it neither echoes nor answers.
   bool off = false;
+  // The radio side (NetworkAnswers.cpp): the access the module has where it
+  // is, its network mode and the operator it is registered with.
+  std::string rat = "4G";            // best access here: "2G", "3G" or "4G"
+  int ws46 = 25;                     // +WS46 network mode
+  int iotTech = 2;                   // #WS46 IoT technology
+  int copsMode = 0;                  // +COPS mode: 0 automatic, 1 manual
+  std::string operatorNumeric = "22201";  // the operator registered with
+  int selectedAct = -1;              // the AcT of a manual selection; -1 the best
+  int moni = 0;                      // #MONI cell selection: 0 serving cell, 7 all cells
+  int scanDelayMs = 3000;            // an operator scan (+COPS=?) takes this long
 };
 
 class Session {

@@ -35,6 +35,9 @@ class FakeSession : public ISession {
     connected = false;
     channel.reset();
   }
+  RadioState Radio() override { return radio; }
+  void SetRadio(const RadioState& r) override { radio = r; }
+  void SetMainWindowsEnabled(bool enabled) override { windowsEnabled.push_back(enabled); }
 
   bool Ask(const std::string& text) {
     asked.push_back(text);
@@ -55,4 +58,6 @@ class FakeSession : public ISession {
   std::vector<std::string> shown, asked;
   std::deque<bool> answers;
   int handOverDisconnects = 0;
+  RadioState radio;
+  std::vector<bool> windowsEnabled;
 };
