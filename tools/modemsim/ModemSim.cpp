@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "CellularAnswers.h"
+#include "ConsumptionAnswers.h"
 
 namespace modemsim {
 
@@ -226,6 +227,7 @@ Scenario::Scenario() {
 Scenario Scenario::Default() {
   Scenario s;
   AddCellularAnswers(s);
+  AddConsumptionAnswers(s);
   s.Answer("AT", Reply::Ok());
   s.Answer("AT+CGMI", "Zarel");
   s.Answer("AT+CGMM", "HV910");
