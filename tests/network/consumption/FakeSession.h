@@ -1,7 +1,7 @@
 #pragma once
-// A session for the consumption monitor's tests: no channel of its own (the
-// tests hand the module a scripted link), a terminal that records, and boxes
-// that record their texts.
+// A session for the consumption monitor's tests: the channel a test gives
+// it (none for the tests that hand the module a scripted link), a terminal
+// that records, and boxes that record their texts.
 
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@
 #include "Session.h"
 
 struct FakeSession : ISession {
-  std::shared_ptr<CAtChannel> Channel() override { return nullptr; }
+  std::shared_ptr<CAtChannel> Channel() override { return channel; }
   bool IsConnected() override { return connected; }
   RxPause& ReceivePause() override { return pause; }
   SessionIdentity Identity() override { return {}; }
@@ -30,6 +30,7 @@ struct FakeSession : ISession {
   SavedStorages StoragesToRestore() override { return {}; }
   void DisconnectForHandOver() override {}
 
+  std::shared_ptr<CAtChannel> channel;
   bool connected = true;
   RxPause pause;
   RecordingSink terminal;
