@@ -100,13 +100,17 @@ CVeltraGeneralDlg::CVeltraGeneralDlg(CVeltraDlg* owner) : m_owner(owner) {
   noticeFont.setBold(true);
   m_notice->setFont(noticeFont);
   m_notice->setAlignment(Qt::AlignCenter);
-  m_notice->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  m_notice->setMargin(8);
+  m_notice->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  m_notice->setMargin(12);
 
+  // The notice sits in the middle of the grid's place.
+  auto* noticeHolder = new QWidget(this);
+  auto* noticeLayout = new QGridLayout(noticeHolder);
+  noticeLayout->addWidget(m_notice, 0, 0, Qt::AlignCenter);
   auto* rightHolder = new QWidget(this);
   m_gridOrNotice = new QStackedLayout(rightHolder);
   m_gridOrNotice->addWidget(m_grid);
-  m_gridOrNotice->addWidget(m_notice);
+  m_gridOrNotice->addWidget(noticeHolder);
 
   auto* root = new QHBoxLayout(this);
   root->setContentsMargins(10, 10, 10, 10);
@@ -206,9 +210,9 @@ int CVeltraGeneralDlg::CellState(int ruleId, int action) const {
 
 void CVeltraGeneralDlg::SetNotice(const QString& text) { m_notice->setText(text); }
 
-void CVeltraGeneralDlg::ShowNotice(bool shown) { m_gridOrNotice->setCurrentWidget(shown ? m_notice : m_grid); }
+void CVeltraGeneralDlg::ShowNotice(bool shown) { m_gridOrNotice->setCurrentIndex(shown ? 1 : 0); }
 
-bool CVeltraGeneralDlg::NoticeShown() const { return m_gridOrNotice->currentWidget() == m_notice; }
+bool CVeltraGeneralDlg::NoticeShown() const { return m_gridOrNotice->currentIndex() == 1; }
 
 void CVeltraGeneralDlg::SetContentEnabled(bool enabled) {
   m_content->setEnabled(enabled);
