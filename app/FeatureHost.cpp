@@ -11,6 +11,7 @@
 #include "QtFeatureWindow.h"
 #include "QuillonDlg.h"
 #include "SerialPort.h"
+#include "VeltraDlg.h"
 
 namespace {
 
@@ -63,9 +64,13 @@ CFeatureHost::~CFeatureHost() {
   delete m_mainWatcher;
   delete m_settingsDlg;
   m_dlg.m_pSettingsDlg = nullptr;
+  delete m_consumeDlg;
+  m_dlg.m_pVeltraDlg = nullptr;
 }
 
 CSettingsDlg* CFeatureHost::SettingsDlg() const { return m_settingsDlg.data(); }
+
+CVeltraDlg* CFeatureHost::ConsumeDlg() const { return m_consumeDlg.data(); }
 
 void CFeatureHost::AdoptTerminal() {
   CCustomDlg* terminal = m_dlg.m_pCustomDlg;
@@ -125,7 +130,9 @@ std::unique_ptr<IFeatureWindow> CFeatureHost::CreateFeatureWindow(int slot) {
     case kSlotAtTerminal:
       // Made at start-up; when that failed there is none to show.
       return nullptr;
-    // SMS, Phonebook, Calls and IoT Connectivity come with their own parts
+    case kSlotConsume:
+      return CreateConsumeWindow();
+    // SMS, Phonebook and Calls come with their own parts
     // of the program; until then their buttons show the creation failure.
     // Calls and Phonebook will give isCallRunning / endCallAndWait (a bounded
     // wait for the dial worker) in their steps, which the table calls before
@@ -146,6 +153,21 @@ std::unique_ptr<IFeatureWindow> CFeatureHost::CreateSettingsWindow() {
   QtFeatureWindow::Steps steps;
   steps.prepare = [dlg](bool, bool justCreated) { dlg->PrepareForShow(justCreated); };
   return std::make_unique<QtFeatureWindow>(dlg, m_slots, kSlotSettings, steps, m_settleMs);
+}
+
+std::unique_ptr<IFeatureWindow> CFeatureHost::CreateConsumeWindow() {
+  auto* dlg = new CVeltraDlg(m_dlg.Session(), &m_dlg, consumeClock);
+  m_consumeDlg = dlg;
+  m_dlg.m_pVeltraDlg = dlg;
+  dlg->onClosed = [this] { m_slots.OnWindowClosed(kSlotConsume); };
+  // A connection opened or closed while the window is shown is taken up at
+  // once, as a new showing would.
+  QObject::connect(&m_dlg, &CQuillonDlg::ConnectionStateChanged, dlg, [dlg](bool) {
+    if (dlg->isVisible()) dlg->Attach();
+  });
+  QtFeatureWindow::Steps steps;
+  steps.afterShow = [dlg] { dlg->Attach(); };
+  return std::make_unique<QtFeatureWindow>(dlg, m_slots, kSlotConsume, steps, m_settleMs);
 }
 
 // ---- ISettingsHost

@@ -16,6 +16,8 @@
 
 class CQuillonDlg;
 class CSettingsDlg;
+class CVeltraDlg;
+class IClock;
 
 // The settings record keeps the port as it was saved; a "COMn" of the
 // original system is shown and chosen as the serial device opens it,
@@ -33,12 +35,16 @@ class CFeatureHost final : public IFeatureHost, public ISettingsHost {
   // The AT terminal, made hidden at start-up, takes its slot.
   void AdoptTerminal();
   CSettingsDlg* SettingsDlg() const;
+  CVeltraDlg* ConsumeDlg() const;
   WindowMoveWatcher* MainWatcher() const { return m_mainWatcher; }
 
   // Where the port walk starts ("/" on a real system) and the FTDI
   // enumeration (null: the real one). Tests change them.
   QString portRoot = QStringLiteral("/");
   IFtdiEnum* ftdi = nullptr;
+  // The pauses of the consumption monitor's exchanges (null: real time),
+  // for a window created from now on.
+  IClock* consumeClock = nullptr;
   // The quiet time that ends a move, for the main window and for the
   // windows created from now on.
   void SetMoveSettleMs(int ms);
@@ -70,6 +76,7 @@ class CFeatureHost final : public IFeatureHost, public ISettingsHost {
 
  private:
   std::unique_ptr<IFeatureWindow> CreateSettingsWindow();
+  std::unique_ptr<IFeatureWindow> CreateConsumeWindow();
   SettingsValues FromRecord() const;
   void WatchMainWindow();
 
@@ -78,6 +85,7 @@ class CFeatureHost final : public IFeatureHost, public ISettingsHost {
   int m_settleMs = kMoveSettleMs;
   QPointer<WindowMoveWatcher> m_mainWatcher;
   QPointer<CSettingsDlg> m_settingsDlg;
+  QPointer<CVeltraDlg> m_consumeDlg;
   // What Settings() handed out, and the record's values at that moment:
   // SettingsChanged writes back only what the window changed.
   SettingsValues m_values;

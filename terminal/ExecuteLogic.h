@@ -78,9 +78,9 @@ bool RunExecute(const ExecutePlan& plan, bool hexView, bool localEcho, IExecuteT
 inline constexpr std::string_view kNotSentNotice = "*** command not sent\r\n";
 // A token whose setting could end the command or add one is not put in.
 inline constexpr std::string_view kApnRefused =
-    "*** command not sent: the APN setting holds a quote or a control character\r\n";
+    "*** command not sent: the APN setting holds a quote, a backslash or a control character\r\n";
 inline constexpr std::string_view kMyNumRefused =
-    "*** command not sent: the own-number setting holds a quote or a control character\r\n";
+    "*** command not sent: the own-number setting holds a quote, a backslash or a control character\r\n";
 
 // The setting switches typed while no module is connected.
 struct SwitchSettings {

@@ -231,9 +231,7 @@ TEST_F(FeatureWindows, WindowThatCannotBeMadeShowsItsMessageAndIsNotKept) {
   };
   const Case cases[] = {{dlg->m_btnSms, kSlotSms, "Error creating Dialog [SMS]"},
                         {dlg->m_btnPhonebook, kSlotPhonebook, "Error creating Dialog [Phonebook]"},
-                        {dlg->m_btnCalls, kSlotCalls, "Error creating Dialog [Call]"},
-                        {dlg->m_btnConsume, kSlotConsume,
-                         "Error creating Dialog [ConnectionProperties]"}};
+                        {dlg->m_btnCalls, kSlotCalls, "Error creating Dialog [Call]"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     prompt.shown.clear();

@@ -1,5 +1,5 @@
 #pragma once
-// Doubles for the analyzer's logic: a session with plain fields, a page view
+// Doubles for the analyzer's logic: a page view
 // that keeps what the logic set, and a scripted module that notes, for every
 // command, whether it came inside a locked stretch.
 
@@ -11,34 +11,8 @@
 #include "FakeLink.h"
 #include "GlobalLock.h"
 #include "PageView.h"
+#include "FakeSession.h"
 #include "Session.h"
-
-class FakeSession : public ISession {
- public:
-  std::shared_ptr<CAtChannel> Channel() override { return nullptr; }
-  bool IsConnected() override { return true; }
-  RxPause& ReceivePause() override { return pause; }
-  SessionIdentity Identity() override { return identity; }
-  SessionSettings Settings() override { return {}; }
-  IEchoSink* Terminal() override { return &terminal; }
-  bool RunActive() override { return false; }
-  void Notify(const std::string& text) override { notes.push_back(text); }
-  bool AskYesNo(const std::string&) override { return true; }
-  void NotifyTitled(const std::string&, const std::string& text) override { notes.push_back(text); }
-  bool AskYesNoTitled(const std::string&, const std::string&) override { return true; }
-  SavedStorages StoragesToRestore() override { return {}; }
-  void DisconnectForHandOver() override {}
-  RadioState Radio() override { return radio; }
-  void SetRadio(const RadioState& r) override { radio = r; }
-  void SetMainWindowsEnabled(bool enabled) override { windowsEnabled.push_back(enabled); }
-
-  RxPause pause;
-  SessionIdentity identity;
-  RecordingSink terminal;
-  RadioState radio;
-  std::vector<std::string> notes;
-  std::vector<bool> windowsEnabled;
-};
 
 class FakeView : public analyzer::IPageView {
  public:

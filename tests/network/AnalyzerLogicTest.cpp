@@ -64,7 +64,7 @@ class Analyzer : public ::testing::Test {
     }
   }
 
-  FakeSession session;
+  FakeSession session{true};
   ScriptedModule module{session};
   FakeView generalView, cellsView;
   CCellsLogic cells{session, cellsView};
@@ -110,9 +110,9 @@ TEST_F(Analyzer, GeneralRefreshShowsTheModuleAndKeepsTheRadioState) {
   EXPECT_EQ(r.networkName, "Lumina Mobile");
   EXPECT_NE(r.copnCache.find("Corvane"), std::string::npos);
   // Answers are shown in the terminal, the long operator-name table is not.
-  EXPECT_NE(session.terminal.all.find("+CREG: 0,1"), std::string::npos);
-  EXPECT_NE(session.terminal.all.find("+WS46: 25"), std::string::npos);
-  EXPECT_EQ(session.terminal.all.find("+COPN"), std::string::npos);
+  EXPECT_NE(session.echoed.all.find("+CREG: 0,1"), std::string::npos);
+  EXPECT_NE(session.echoed.all.find("+WS46: 25"), std::string::npos);
+  EXPECT_EQ(session.echoed.all.find("+COPN"), std::string::npos);
 
   // The table is read once; an empty MCC and MNC asks for nothing.
   module.sent.clear();
@@ -383,7 +383,7 @@ TEST_F(Analyzer, OperatorListAndWhatCanBeSelected) {
   EXPECT_EQ(rows[0], (std::vector<std::string>{"current", "Lumina Mobile (Lumina)", "22201", "E-UTRAN"}));
   EXPECT_EQ(rows[2], (std::vector<std::string>{"forbidden", "Iskra Net (ISKRA)", "22288", "GSM"}));
   EXPECT_EQ(rows[3][1], "Quote\"Net");
-  EXPECT_NE(session.terminal.all.find("Iskra Net"), std::string::npos);
+  EXPECT_NE(session.echoed.all.find("Iskra Net"), std::string::npos);
   EXPECT_NE(session.radio.operatorList.find("(0-4)"), std::string::npos);
   for (int on : {kBtnSelectMode, kBtnSelectIotTech, kComboNetworkMode, kBtnRefresh})
     EXPECT_TRUE(generalView.IsEnabled(on)) << on;
@@ -467,7 +467,7 @@ TEST_F(Analyzer, SelectingAnOperatorWaitsAndRefreshesBothPages) {
   EXPECT_TRUE(generalView.lists[kListOperators].rows.empty());
   EXPECT_FALSE(generalView.IsEnabled(kBtnSelectOperator));
   // The answer is not shown in the terminal.
-  EXPECT_EQ(session.terminal.all.find("AT+COPS=1"), std::string::npos);
+  EXPECT_EQ(session.echoed.all.find("AT+COPS=1"), std::string::npos);
 
   // Back to automatic.
   module.script.answers["AT+COPS=0"] = "";
@@ -496,8 +496,8 @@ TEST_F(Analyzer, ARefusedSelectionRunsItsWaitOutAndChangesNothing) {
   module.sent.clear();
   general.OnSelectOperator(module.link);
   EXPECT_TRUE(module.sent.empty());
-  ASSERT_EQ(session.notes.size(), 1u);
-  EXPECT_NE(session.notes[0].find("Quote\"Net"), std::string::npos);
+  ASSERT_EQ(session.shown.size(), 1u);
+  EXPECT_NE(session.shown[0].find("Quote\"Net"), std::string::npos);
 }
 
 TEST_F(Analyzer, NetworkModeAndIotTechnology) {
@@ -512,7 +512,7 @@ TEST_F(Analyzer, NetworkModeAndIotTechnology) {
   general.OnSelectMode(module.link);
   EXPECT_EQ(module.Commands()[0], "AT+WS46=22");
   EXPECT_GE(module.link.now - start, 5000u);
-  EXPECT_NE(session.terminal.all.find("AT+WS46=22\r\r\nOK"), std::string::npos);
+  EXPECT_NE(session.echoed.all.find("AT+WS46=22\r\r\nOK"), std::string::npos);
   EXPECT_FALSE(generalView.IsEnabled(kBtnSelectMode));  // until another pick
   EXPECT_TRUE(generalView.IsEnabled(kComboNetworkMode));
   EXPECT_TRUE(generalView.IsEnabled(kBtnRefresh));

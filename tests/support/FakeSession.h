@@ -1,18 +1,27 @@
 #pragma once
 // The session service as a feature window sees it, with plain fields: the
-// channel, the module's identity, the settings, the terminal as echo sink,
-// and boxes that are recorded instead of shown.
+// channel, the module's identity, the settings, the terminal as echo sink
+// (by default one that records), and boxes that are recorded instead of
+// shown. The one session double of the tests.
 
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "AtChannel.h"
 #include "Session.h"
 
+// Keeps what a window echoed to the terminal.
+struct EchoRecorder : IEchoSink {
+  void ShowReceivedData(std::string_view bytes) override { all.append(bytes); }
+  std::string all;
+};
+
 class FakeSession : public ISession {
  public:
+  explicit FakeSession(bool connectedAtStart = false) : connected(connectedAtStart) {}
   std::shared_ptr<CAtChannel> Channel() override { return channel; }
   bool IsConnected() override { return connected; }
   RxPause& ReceivePause() override { return pause; }
@@ -52,7 +61,8 @@ class FakeSession : public ISession {
   RxPause pause;
   SessionIdentity identity;
   SessionSettings settings;
-  IEchoSink* terminal = nullptr;
+  EchoRecorder echoed;
+  IEchoSink* terminal = &echoed;
   bool runActive = false;
   SavedStorages storages;
   std::vector<std::string> shown, asked;

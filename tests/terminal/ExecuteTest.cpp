@@ -144,6 +144,7 @@ TEST(ExecutePlan, TokenThatWouldEndTheCommandIsRefused) {
   } rows[] = {
       {"web\"apn", "+391234", kApnRefused},
       {"web.apn\r", "+391234", kApnRefused},
+      {"web\\22apn", "+391234", kApnRefused},
       {"web.apn", "+39\x1a", kMyNumRefused},
       {"web.apn", "+39\x1b", kMyNumRefused},
   };

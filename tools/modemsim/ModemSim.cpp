@@ -16,6 +16,7 @@
 
 #include "AppAnswers.h"
 #include "CellularAnswers.h"
+#include "ConsumptionAnswers.h"
 
 namespace modemsim {
 
@@ -228,6 +229,7 @@ Scenario Scenario::Default() {
   Scenario s;
   AddCellularAnswers(s);
   AddAppAnswers(s);
+  AddConsumptionAnswers(s);
   s.Answer("AT", Reply::Ok());
   s.Answer("AT+CGMI", "Zarel");
   s.Answer("AT+CGMM", "HV910");

@@ -75,6 +75,7 @@ TEST(AtChannelLink, PassesResultsThroughAndRefusesWithoutAChannel) {
   EXPECT_EQ(link.Read(out, 4), 4);
   EXPECT_EQ(out, "\r\nER");
   EXPECT_FALSE(link.RxFlush());
+  EXPECT_FALSE(link.TxFlush());
   EXPECT_EQ(link.RxAvailable(), 0);
   uint64_t start = clock.NowMs();
   link.SleepMs(50);
@@ -86,6 +87,7 @@ TEST(AtChannelLink, PassesResultsThroughAndRefusesWithoutAChannel) {
   EXPECT_EQ(none.WaitFor("OK", 10), -1);
   EXPECT_EQ(none.Read(out, 10), -1);
   EXPECT_TRUE(none.RxFlush());
+  EXPECT_TRUE(none.TxFlush());
   int cts = 0;
   EXPECT_TRUE(none.GetCts(&cts));
 }

@@ -87,6 +87,12 @@ bool FakeLink::RxFlush() {
   return false;
 }
 
+bool FakeLink::TxFlush() {
+  if (!open) return true;
+  ++txFlushes;
+  return false;
+}
+
 bool FakeLink::SetRts(bool on) {
   lineCalls.push_back(on ? "RTS1" : "RTS0");
   return linesFail;

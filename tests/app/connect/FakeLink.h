@@ -32,10 +32,7 @@ class FakeLink : public IAtLink {
   int RxAvailable() override;
   int Read(std::string& out, int max) override;
   bool RxFlush() override;
-  bool TxFlush() override {
-    ++txFlushes;
-    return !open;
-  }
+  bool TxFlush() override;
   bool SetRts(bool on) override;
   bool SetDtr(bool on) override;
   bool GetCts(int* state) override;

@@ -1,0 +1,150 @@
+// The main window's IoT Connectivity button and the consumption monitor it
+// opens (feature slot 5), offscreen, over the simulated module: made once,
+// shown and hidden like the other feature windows, attached at every
+// showing and on every Connect and Disconnect while shown.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "AppTestSupport.h"
+#include "CustomDlg.h"
+#include "FakeClock.h"
+#include "FeatureHost.h"
+#include "ModemSim.h"
+#include "QuillonDlg.h"
+#include "Scenarios.h"
+#include "Session.h"
+#include "VeltraDlg.h"
+#include "VeltraGeneralDlg.h"
+
+namespace {
+
+struct RecordingTerminalPrompt : ITerminalPrompt {
+  std::vector<std::string> shown;
+  void Message(const std::string& t) override { shown.push_back(t); }
+  bool AskYesNo(const std::string& t) override {
+    shown.push_back(t);
+    return true;
+  }
+  std::string AskLogFilePath(const std::string&) override { return {}; }
+};
+
+// Real time for the channel's waits, none for the window's pauses.
+class NoPauseClock final : public IClock {
+ public:
+  uint64_t NowMs() override { return SteadyClock::Instance().NowMs(); }
+  bool WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, uint64_t ms,
+              const std::function<bool()>& pred) override {
+    return SteadyClock::Instance().WaitOn(cv, lk, ms, pred);
+  }
+  void SleepMs(uint64_t) override {}
+};
+
+class ConsumeSlot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    // The cellular module: Connect finds all it asks for.
+    modemsim::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(modemsim::LoadNamedScenario("cellular", &scenario, &error)) << error;
+    sim = std::make_unique<modemsim::ModemSim>(std::move(scenario));
+    ASSERT_TRUE(sim->Start(&error)) << error;
+    store.exists = true;
+    store.values["ComPort"] = sim->SlavePath();
+    services = TestServices(store, secrets, prompt, tmp.path());
+    services.terminalPrompt = &termPrompt;
+    QDir().mkpath(services.dataFolder);
+    dlg = std::make_unique<CQuillonDlg>(services);
+    dlg->OnInitDialog();
+    dlg->m_pDisconnectClock = &clock;
+    dlg->m_featureHost->consumeClock = &noPause;
+  }
+  void TearDown() override {
+    dlg.reset();
+    sim->Stop();
+  }
+  CVeltraDlg* Window() { return dlg->m_featureHost->ConsumeDlg(); }
+  FeatureSlots& Slots() { return dlg->m_featureHost->Slots(); }
+  std::vector<std::string> TakeCommands() {
+    std::vector<std::string> c = sim->Commands();
+    sim->ClearReceived();
+    return c;
+  }
+
+  QTemporaryDir tmp;
+  FakeSettingsStore store;
+  RunOnlySecretStore secrets;
+  RecordingPrompt prompt;
+  RecordingTerminalPrompt termPrompt;
+  QuillonServices services;
+  FakeClock clock;
+  NoPauseClock noPause;
+  std::unique_ptr<modemsim::ModemSim> sim;
+  std::unique_ptr<CQuillonDlg> dlg;
+};
+
+TEST_F(ConsumeSlot, MadeOnceHiddenByItsCloseBoxAndShownAgain) {
+  QTest::mouseClick(dlg->m_btnConsume, Qt::LeftButton);
+  CVeltraDlg* w = Window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(dlg->m_pVeltraDlg, w);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_NE(Slots().Shown(kSlotConsume), nullptr);
+  EXPECT_EQ(w->m_generalPage->m_notice->text(), "module not connected");
+  EXPECT_FALSE(w->TabsEnabled());
+  EXPECT_TRUE(sim->Commands().empty());
+  EXPECT_TRUE(prompt.shown.empty());
+  EXPECT_TRUE(termPrompt.shown.empty());
+
+  w->close();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(Slots().Shown(kSlotConsume), nullptr);
+
+  // Another window hides it; its button shows the same one again.
+  QTest::mouseClick(dlg->m_btnSettings, Qt::LeftButton);
+  QTest::mouseClick(dlg->m_btnConsume, Qt::LeftButton);
+  EXPECT_EQ(Window(), w);
+  EXPECT_TRUE(w->isVisible());
+  QTest::mouseClick(dlg->m_btnSettings, Qt::LeftButton);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(Slots().Shown(kSlotConsume), nullptr);
+}
+
+TEST_F(ConsumeSlot, ConnectAndDisconnectWhileShownAreTakenUp) {
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->Session().IsConnected());
+  TakeCommands();
+  QTest::mouseClick(dlg->m_btnConsume, Qt::LeftButton);
+  CVeltraDlg* w = Window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->TabsEnabled());
+  EXPECT_EQ(TakeCommands(), (std::vector<std::string>{"AT#ENACONSUME?", "AT#IPCONSUMECFG?", "AT#ENACONSUME?",
+                                                       "AT#CONSUMECFG?", "AT#EVMONI?", "AT#IPCONSUMECFG?"}));
+  // The module's answers are in the terminal.
+  EXPECT_TRUE(termPrompt.shown.empty());
+
+  dlg->m_btnDisconnect->click();
+  EXPECT_EQ(w->m_generalPage->m_notice->text(), "module not connected");
+  EXPECT_FALSE(w->TabsEnabled());
+  sim->ClearReceived();
+  // Nothing left that could reach for the old channel.
+  QTest::mouseClick(w->m_tabs->tabBar(), Qt::LeftButton, Qt::NoModifier,
+                    w->m_tabs->tabBar()->tabRect(1).center());
+  EXPECT_TRUE(sim->Commands().empty());
+
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->Session().IsConnected());
+  EXPECT_TRUE(w->TabsEnabled());
+  EXPECT_FALSE(w->m_generalPage->NoticeShown());
+  EXPECT_TRUE(termPrompt.shown.empty());
+  dlg->m_btnDisconnect->click();
+}
+
+}  // namespace
