@@ -30,6 +30,7 @@ int AtChannelLink::Read(std::string& out, int max) {
 }
 
 bool AtChannelLink::RxFlush() { return m_channel ? m_channel->RxFlush() : true; }
+bool AtChannelLink::TxFlush() { return m_channel ? m_channel->TxFlush() : true; }
 bool AtChannelLink::SetRts(bool on) { return m_channel ? m_channel->SetRts(on) : true; }
 bool AtChannelLink::SetDtr(bool on) { return m_channel ? m_channel->SetDtr(on) : true; }
 bool AtChannelLink::GetCts(int* state) { return m_channel ? m_channel->GetCts(state) : true; }

@@ -21,6 +21,7 @@ class AtChannelLink final : public IAtLink {
   int RxAvailable() override;
   int Read(std::string& out, int max) override;
   bool RxFlush() override;
+  bool TxFlush() override;
   bool SetRts(bool on) override;
   bool SetDtr(bool on) override;
   bool GetCts(int* state) override;

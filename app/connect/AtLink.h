@@ -27,6 +27,8 @@ class IAtLink {
   // Replaces out with up to max bytes read (log flag on); returns the count.
   virtual int Read(std::string& out, int max) = 0;
   virtual bool RxFlush() = 0;
+  // Drops the queued, unsent bytes; true on failure (as the channel).
+  virtual bool TxFlush() = 0;
   // Modem lines; true on failure (as the channel).
   virtual bool SetRts(bool on) = 0;
   virtual bool SetDtr(bool on) = 0;

@@ -32,6 +32,10 @@ class FakeLink : public IAtLink {
   int RxAvailable() override;
   int Read(std::string& out, int max) override;
   bool RxFlush() override;
+  bool TxFlush() override {
+    ++txFlushes;
+    return !open;
+  }
   bool SetRts(bool on) override;
   bool SetDtr(bool on) override;
   bool GetCts(int* state) override;
@@ -47,6 +51,7 @@ class FakeLink : public IAtLink {
   Responder responder;
   bool open = true;
   int flushes = 0;
+  int txFlushes = 0;
   std::vector<std::string> lineCalls;  // "RTS1", "DTR0", ...
   bool linesFail = false;
   // CTS readings in order; the last one repeats. Empty: reads fail.
