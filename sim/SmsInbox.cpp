@@ -38,20 +38,23 @@ bool AllDigits(std::string_view s, size_t maxDigits) {
   return true;
 }
 
+bool HexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
 bool HexLine(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s)
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    if (!HexDigit(c)) return false;
   return true;
 }
 
 // The next non-empty line at pos (lines end at CR or LF); pos moves past it.
 std::string_view NextLine(std::string_view text, size_t& pos) {
+  const size_t n = text.size();
   for (;;) {
-    while (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n')) ++pos;
-    if (pos >= text.size()) return {};
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
+    while (pos < n && (text[pos] == '\r' || text[pos] == '\n')) ++pos;
+    if (pos >= n) return {};
+    size_t end = pos;
+    while (end < n && text[end] != '\r' && text[end] != '\n') ++end;
     std::string_view line = Trim(text.substr(pos, end - pos));
     pos = end;
     if (!line.empty()) return line;
@@ -83,9 +86,11 @@ bool ParseHeader(std::string_view line, int& index, std::string& status) {
   return true;
 }
 
-std::string Upper(std::string_view s) {
+// Hex digits in upper case, as the codec reads the SMSC length octet.
+std::string UpperHex(std::string_view s) {
   std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : u)
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
   return u;
 }
 
@@ -108,26 +113,31 @@ std::u16string Widen(std::string_view latin1) {
   return out;
 }
 
+// The codec's texts are taken, not copied: it is reset before the next.
 void Decode(std::string_view hex, CSmsPdu& pdu, SmsRecord& r) {
-  r.pdu = Upper(hex);
+  r.pdu = UpperHex(hex);
   pdu.Reset();
   r.decodeResult = pdu.Decode(r.pdu);
-  r.number = pdu.m_strAddress;
+  r.number = std::move(pdu.m_strAddress);
   if (r.decodeResult != CSmsPdu::kOk) {
     r.problem = DecodeProblem(r.decodeResult);
     return;
   }
-  r.text = pdu.m_strText;
-  if (pdu.m_bDeliver && !pdu.m_strDate.empty()) r.timeStamp = pdu.m_strDate + "," + pdu.m_strTime;
+  if (pdu.m_bDeliver && !pdu.m_strDate.empty()) {
+    r.timeStamp.reserve(pdu.m_strDate.size() + 1 + pdu.m_strTime.size());
+    r.timeStamp.append(pdu.m_strDate).append(1, ',').append(pdu.m_strTime);
+  }
   // 8-bit data show as their hex text; the 7-bit and UCS2 decodes keep every
   // character in the wide text, also those ISO 8859-1 lacks.
-  r.wideText = pdu.m_nAlphabet == CSmsPdu::kData8 ? Widen(pdu.m_strText) : pdu.m_strWideText;
+  r.wideText = pdu.m_nAlphabet == CSmsPdu::kData8 ? Widen(pdu.m_strText) : std::move(pdu.m_strWideText);
+  r.text = std::move(pdu.m_strText);
 }
 
 }  // namespace
 
 std::vector<SmsRecord> ParseCmglListing(std::string_view listing, CSmsPdu& pdu) {
   std::vector<SmsRecord> records;
+  records.reserve(listing.size() / 64);  // an entry takes more than this
   size_t pos = 0;
   std::string_view line = NextLine(listing, pos);
   while (!line.empty()) {
