@@ -1,11 +1,16 @@
-// The inbox's listing parser (ParseCmglListing, every PDU decoded) against a
-// plain line split of the same bytes in the same run: a +CMGL=4 answer of
-// 250 stored messages in mixed alphabets (GSM 7-bit with national and
-// extension characters, UCS2, 8-bit data, concatenated parts, stored sent and
-// unsent). ratio = ours / the line split, in time: within 20 is the goal.
+// The SMS inbox.
+// 1. The listing parser (ParseCmglListing, every PDU decoded) against a
+//    plain line split of the same bytes in the same run: a +CMGL=4 answer of
+//    250 stored messages in mixed alphabets (GSM 7-bit with national and
+//    extension characters, UCS2, 8-bit data, concatenated parts, stored sent
+//    and unsent). ratio = ours / std::getline into strings, in time: within
+//    20 is the goal; ratio_views against a split into views, for scale.
+// 2. A whole read of 50 messages against the simulated module, against a
+//    one-second budget.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -13,6 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#include "AtChannel.h"
+#include "AtChannelLink.h"
+#include "ModemSim.h"
+#include "SimStatus.h"
 #include "SmsAnswers.h"
 #include "SmsInbox.h"
 
@@ -99,6 +108,44 @@ void BM_ParseCmglVsLineSplit(benchmark::State& state) {
   state.counters["ratio_views"] = ours / refViews;
 }
 BENCHMARK(BM_ParseCmglVsLineSplit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The whole inbox read as "Get inbox" runs it (SIM check, storage, service
+// centre, PDU mode, one listing, with the exchange's pauses in real time)
+// against the simulated module holding 50 messages, over a pseudo-terminal.
+// ratio = the read's time / the one-second budget: well under 1 is the goal.
+void BM_InboxOf50OverModemsim(benchmark::State& state) {
+  modemsim::ModemSim sim;
+  if (!sim.Start()) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  const modemsim::SmsMemory seeds = modemsim::DefaultSimMessages();
+  modemsim::SmsMemory store;
+  for (int i = 1; i <= 50; ++i) store.messages[i] = seeds.messages.at(1 + (i - 1) % 8);
+  sim.UpdateState([&](modemsim::SimState& s) { s.smsMemories["SM"] = store; });
+  CChnlConfig cfg;
+  cfg.ChnlType = kChnlSerial;
+  cfg.ChnlPort = sim.SlavePath();
+  AtChannelLink link(std::make_shared<CAtChannel>(cfg));
+  CSmsPdu pdu;
+  std::vector<SmsRecord> records;
+  double worst = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const SimStatus status = CheckSimStatus(&link, nullptr, {}, SimCheckVariant::kWindow);
+    const bool read = SimStatusGoesOn(status) && ReadInbox(&link, {}, false, pdu, records);
+    const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (!read || records.size() != 50) {
+      state.SkipWithError("the inbox was not read");
+      return;
+    }
+    state.SetIterationTime(secs);
+    worst = std::max(worst, secs);
+  }
+  state.counters["worst_ms"] = worst * 1e3;
+  state.counters["ratio"] = worst / 1.0;
+}
+BENCHMARK(BM_InboxOf50OverModemsim)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
