@@ -5,25 +5,21 @@
 namespace {
 constexpr std::string_view kPinPrefix = "+CPIN=";
 constexpr std::string_view kPinMask = "****";
-bool LineEnd(char c) { return c == '\r' || c == '\n'; }
+// Blanks count too: a module ignores them there, so "= 1234" sends a PIN.
+bool ValueByte(char c) { return (c >= '0' && c <= '9') || c == '"' || c == ',' || c == ' '; }
 }  // namespace
 
 void CPinEchoMask::Feed(std::string_view bytes, std::string& out) {
   out.reserve(out.size() + bytes.size());
   for (const char c : bytes) {
     if (m_inValue) {
-      if (LineEnd(c)) {
-        m_inValue = false;
-        out.push_back(c);
-      } else if (m_valueLen == 0 && c == '?') {
-        out.push_back(c);  // the test form
+      if (ValueByte(c) && m_valueLen < kMaxValue) {
+        if (m_valueLen == 0) out.append(kPinMask);
         ++m_valueLen;
-      } else {
-        if (!m_maskShown) out.append(kPinMask);
-        m_maskShown = true;
-        ++m_valueLen;
+        continue;
       }
-      continue;
+      // The value has ended: this byte is the stream's again.
+      m_inValue = false;
     }
     out.push_back(c);
     const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -33,7 +29,6 @@ void CPinEchoMask::Feed(std::string_view bytes, std::string& out) {
       m_matched = 0;
       m_inValue = true;
       m_valueLen = 0;
-      m_maskShown = false;
     }
   }
 }

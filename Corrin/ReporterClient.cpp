@@ -85,7 +85,7 @@ bool CReporterClient::LogRxData(int level, const char* bytes, size_t count) {
     m_rxMask.Feed(std::string_view(bytes, count), masked);
   }
   if (level > m_debugLevel) return false;
-  if (masked.empty()) return true;  // all held back until the line shows what it is
+  if (masked.empty()) return true;  // nothing to write
   return sink->Write(LogKind::RxData, m_deviceName, RedactSecrets(masked)) != 0;
 }
 

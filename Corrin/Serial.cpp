@@ -393,7 +393,14 @@ bool CSerial::ReadPort() {
     // The port is raw with no minimum and no time-out: 0 means nothing more
     // is waiting now. A hang-up shows in poll()'s events, not here.
     if (n == 0 || errno == EAGAIN || errno == EINTR) return true;
-    CallFailed(errno, m_profile.lineRead);
+    if (m_hangingUp && errno == EIO) {
+      // The read after a hang-up fails with EIO: that is the hang-up itself,
+      // whichever of the two the poll happened to show first.
+      m_lastErrno = EIO;
+      PortFailed(m_profile.lineRead, true, kPortHungUp);
+    } else {
+      CallFailed(errno, m_profile.lineRead);
+    }
     return false;
   }
   return true;

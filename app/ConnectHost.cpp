@@ -11,6 +11,7 @@
 #include "FtdiApi.h"
 #include "MMStatusBar.h"
 #include "QuillonDlg.h"
+#include "TerminalTools.h"
 #include "TransparentControls.h"
 
 namespace {
@@ -136,8 +137,9 @@ void CDisconnectHost::EnterBusy() {
 }
 
 void CDisconnectHost::EndChannelUsers() {
-  // Calls, transfers and sequences end here once their windows exist; until
-  // then the receive loop is the only other user and is stopped next.
+  // A running transfer is stopped and joined; calls and sequences end here
+  // once their windows exist.
+  if (m_dlg.m_terminalTools) m_dlg.m_terminalTools->EndTransfer();
 }
 
 void CDisconnectHost::DropChannel() {
@@ -246,6 +248,8 @@ void CQuillonDlg::OnConnect() {
   CopyMember(m_szBandList, st.ident.bandList);
   CopyMember(m_szBand, st.ident.band);
   CopyMember(m_szFwRelease, st.ident.fwRelease);
+  // Another module may hold another operator-name table.
+  m_copnCache.clear();
   emit ConnectionStateChanged(true);
 }
 

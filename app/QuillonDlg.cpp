@@ -16,11 +16,13 @@
 #include "ImageButton.h"
 #include "Resources.h"
 #include "SessionHost.h"
+#include "TerminalTools.h"
 #include "TerminalHost.h"
 #include "TransparentControls.h"
+#include "ZarelNetworkAnalyzer.h"
 
 CQuillonDlg::CQuillonDlg(const QuillonServices& services, QWidget* parent)
-    : QDialog(parent), m_copnCache(new char[kCopnCacheSize]()), m_services(services) {
+    : QDialog(parent), m_services(services) {
   InitQuillonResources();
   setObjectName("CQuillonDlg");
   setWindowTitle("Quillon");
@@ -53,6 +55,8 @@ CQuillonDlg::CQuillonDlg(const QuillonServices& services, QWidget* parent)
 
 CQuillonDlg::~CQuillonDlg() {
   StopThreads();
+  // The tools use the terminal and the session; they go first.
+  m_terminalTools.reset();
   // The terminal's host goes with this window; the terminal must go first.
   delete m_pCustomDlg;
   m_pCustomDlg = nullptr;
@@ -80,6 +84,11 @@ void CQuillonDlg::CreateTerminal() {
   m_terminalHost = std::make_unique<CTerminalHost>(*this);
   m_pCustomDlg = new CCustomDlg(*m_terminalHost, m_services.terminalPrompt, nullptr, nullptr, this);
   m_pCustomDlg->hide();
+  CTerminalTools::Services tools;
+  tools.ui = m_services.toolsUi;
+  tools.launcher = m_services.flashLauncher;
+  tools.openAnalyzer = [this](QWidget* owner) -> QWidget* { return OpenNetworkAnalyzer(Session(), owner); };
+  m_terminalTools = std::make_unique<CTerminalTools>(*m_pCustomDlg, Session(), tools);
 }
 
 QToolButton* CQuillonDlg::MakeButton(const char* objectName, const QString& tooltip,
@@ -245,6 +254,8 @@ void CQuillonDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CQuillonDlg::StopThreads() {
+  // A running transfer ends first; then the receive loop and its thread.
+  if (m_terminalTools) m_terminalTools->EndTransfer();
   // Ends a running receive loop and joins the thread; nothing is sent.
   if (m_pRxThread) {
     m_pRxThread->Stop();

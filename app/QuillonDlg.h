@@ -22,7 +22,10 @@ class CAtChannel;
 class CCustomDlg;
 class CTerminalHost;
 class CSessionHost;
+class CTerminalTools;
+class IFlashToolLauncher;
 class ISession;
+class ITerminalToolsUi;
 struct SavedStorages;
 class ITerminalPrompt;
 class CDeviceWatcher;
@@ -41,6 +44,8 @@ struct QuillonServices {
   std::string deviceEventSource = "udev";
   QString dataFolder;          // command and log files; empty: the platform's data folder
   ITerminalPrompt* terminalPrompt = nullptr;  // the terminal's boxes; null: real ones
+  ITerminalToolsUi* toolsUi = nullptr;        // the tools' file dialogs; null: real ones
+  IFlashToolLauncher* flashLauncher = nullptr;  // null: the real flashing-tool start
 };
 
 class CQuillonDlg : public QDialog, public QuillonSettings {
@@ -112,6 +117,9 @@ class CQuillonDlg : public QDialog, public QuillonSettings {
   // The session service through which the feature windows reach the
   // module; made with the terminal.
   ISession& Session();
+  // The terminal's toolbar tools (transfers, band selection, reflash), made
+  // with the terminal. Disconnect and the close end a running transfer.
+  std::unique_ptr<CTerminalTools> m_terminalTools;
 
   // The channel for readers off the UI thread; the UI thread swaps it with
   // SetChannel so a reader always gets a whole pointer.
@@ -138,24 +146,24 @@ class CQuillonDlg : public QDialog, public QuillonSettings {
   int m_nFtdiDevice = 2;  // 1-based FTDI SPI device; -1 = the last listed
   char m_szImei[16] = {};
   char m_szImsi[16] = {};
-  char m_szNetworkName[30] = {};
   char m_szMccMnc[7] = {};
   char m_szIccid[23] = {};
   char m_szBandList[256] = {};
   char m_szBand[64] = {};
   char m_szFwRelease[100] = {};
 
-  // Radio state kept between network-analyzer windows.
-  char m_szOperator[64] = {};
-  char m_szTechnology[64] = {};
-  char m_szAccessTech[64] = {};
+  // Radio state kept between network-analyzer windows (the session's
+  // Radio and SetRadio). Texts of any length: a long answer is never cut.
+  std::string m_szOperator;
+  std::string m_szTechnology;
+  std::string m_szAccessTech;
   int m_nAccessTech = -1;
-  char m_szOperatorList[1000] = {};
-  char m_szServingCell[2000] = {};
-  char m_szCregStat[100] = {};
+  std::string m_szOperatorList;
+  std::string m_szServingCell;
+  std::string m_szCregStat;
   int m_nCregStat = 100;
-  std::unique_ptr<char[]> m_copnCache;  // 65,536 bytes, empty while its first byte is 0
-  static constexpr size_t kCopnCacheSize = 65536;
+  std::string m_szNetworkName;
+  std::string m_copnCache;  // the whole +COPN answer; empty until read, emptied at Connect
 
   // Feature windows, created on first use.
   QWidget* m_pSmsSheet = nullptr;

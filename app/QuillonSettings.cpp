@@ -73,6 +73,9 @@ const SettingEntry kTable[] = {
     {"FlashToolPath", SettingKind::Text, TEXT(m_strFlashToolPath), false, nullptr, 0, nullptr,
      "failed to set FlashToolPath registry value",
      "failed to set flashing tool path registry value"},
+    {"PaneScrollbackLines", SettingKind::Number, NUMBER(m_nPaneScrollbackLines), false, nullptr, 0,
+     nullptr, "failed to set PaneScrollbackLines registry value",
+     "failed to set Pane Scrollback Lines registry value"},
 };
 
 #undef TEXT

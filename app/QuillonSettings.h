@@ -37,6 +37,9 @@ struct QuillonSettings {
   // "FlashToolPath": absolute path of the flashing tool a firmware update is
   // handed to; empty: the program "Vorrak" beside ours.
   std::string m_strFlashToolPath;
+  // "PaneScrollbackLines": lines each terminal log pane keeps, 0 = all; the
+  // log file keeps everything.
+  int m_nPaneScrollbackLines = 100000;
 
   QuillonSettings& Settings() { return *this; }
   const QuillonSettings& Settings() const { return *this; }

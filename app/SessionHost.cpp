@@ -13,9 +13,12 @@ const char* kAppTitle = "Quillon";
 
 std::string Latin1(const QString& text) { return text.toLatin1().toStdString(); }
 
-// The window a box belongs to: the one the user works in.
+// The window a box belongs to: the one the user works in; right after a
+// modal window closed there may be none active, and then the terminal (where
+// the tools live) when it is shown, so the main window is not raised over it.
 QWidget* BoxParent(CQuillonDlg& dlg) {
   if (QWidget* active = QApplication::activeWindow()) return active;
+  if (dlg.m_pCustomDlg && dlg.m_pCustomDlg->isVisible()) return dlg.m_pCustomDlg;
   return &dlg;
 }
 
@@ -42,6 +45,7 @@ SessionIdentity CSessionHost::Identity() {
   id.iccid = m_dlg.m_szIccid;
   id.bandList = m_dlg.m_szBandList;
   id.band = m_dlg.m_szBand;
+  id.fwRelease = m_dlg.m_szFwRelease;
   id.tarvexModule = m_dlg.m_bTarvexModule != 0;
   id.bluetoothModule = m_dlg.m_bBluetoothModule != 0;
   id.wifiModule = m_dlg.m_bWifiModule != 0;
@@ -97,3 +101,41 @@ SavedStorages CSessionHost::StoragesToRestore() {
 }
 
 void CSessionHost::DisconnectForHandOver() { m_dlg.DisconnectForHandOver(); }
+
+RadioState CSessionHost::Radio() {
+  RadioState r;
+  r.operatorName = m_dlg.m_szOperator;
+  r.technology = m_dlg.m_szTechnology;
+  r.accessTech = m_dlg.m_szAccessTech;
+  r.accessTechValue = m_dlg.m_nAccessTech;
+  r.cregStat = m_dlg.m_szCregStat;
+  r.cregStatValue = m_dlg.m_nCregStat;
+  r.networkName = m_dlg.m_szNetworkName;
+  r.servingCell = m_dlg.m_szServingCell;
+  r.operatorList = m_dlg.m_szOperatorList;
+  r.copnCache = m_dlg.m_copnCache;
+  return r;
+}
+
+void CSessionHost::SetRadio(const RadioState& r) {
+  m_dlg.m_szOperator = r.operatorName;
+  m_dlg.m_szTechnology = r.technology;
+  m_dlg.m_szAccessTech = r.accessTech;
+  m_dlg.m_nAccessTech = r.accessTechValue;
+  m_dlg.m_szCregStat = r.cregStat;
+  m_dlg.m_nCregStat = r.cregStatValue;
+  m_dlg.m_szNetworkName = r.networkName;
+  m_dlg.m_szServingCell = r.servingCell;
+  m_dlg.m_szOperatorList = r.operatorList;
+  m_dlg.m_copnCache = r.copnCache;
+}
+
+void CSessionHost::SetMainWindowsEnabled(bool enabled) {
+  if (!enabled) {
+    if (m_dlg.m_pCustomDlg) m_dlg.m_pCustomDlg->setEnabled(false);
+    m_dlg.setEnabled(false);
+    return;
+  }
+  m_dlg.setEnabled(true);
+  if (m_dlg.m_pCustomDlg) m_dlg.m_pCustomDlg->setEnabled(true);
+}

@@ -25,6 +25,9 @@ class CSessionHost final : public ISession {
   bool AskYesNoTitled(const std::string& title, const std::string& text) override;
   SavedStorages StoragesToRestore() override;
   void DisconnectForHandOver() override;
+  RadioState Radio() override;
+  void SetRadio(const RadioState& state) override;
+  void SetMainWindowsEnabled(bool enabled) override;
 
  private:
   CQuillonDlg& m_dlg;

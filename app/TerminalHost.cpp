@@ -33,6 +33,7 @@ void CTerminalHost::SetTimeInMainTabOut(bool on) {
 }
 bool CTerminalHost::ShowAlways() { return m_dlg.m_bShowAlways != 0; }
 void CTerminalHost::SetShowAlways(bool on) { m_dlg.m_bShowAlways = on; }
+int CTerminalHost::PaneScrollbackLines() { return m_dlg.m_nPaneScrollbackLines; }
 bool CTerminalHost::SendInitialATCommands() { return m_dlg.m_bSendInitialATCommands != 0; }
 void CTerminalHost::SetSendInitialATCommands(bool on) { m_dlg.m_bSendInitialATCommands = on; }
 bool CTerminalHost::DtrLowHighAfterReboot() { return m_dlg.m_bDTRLowHighAfterReboot != 0; }
@@ -42,6 +43,15 @@ void CTerminalHost::SetDtrLowHighAfterReboot(bool on) {
 }
 
 std::string CTerminalHost::DataFolder() { return m_dlg.DataFolderPath().toStdString(); }
+
+bool CTerminalHost::HideUnhide(int file) {
+  return file >= 0 && file < 3 && m_dlg.m_bHideUnhide[file] != 0;
+}
+void CTerminalHost::SetHideUnhide(int file, bool hidden) {
+  if (file >= 0 && file < 3) m_dlg.m_bHideUnhide[file] = hidden;
+}
+bool CTerminalHost::CustomOnly() { return m_dlg.m_bCustomOnly != 0; }
+void CTerminalHost::SetCustomOnly(bool on) { m_dlg.m_bCustomOnly = on; }
 
 bool CTerminalHost::IsConnectEnabled() { return m_dlg.m_btnConnect->isEnabled(); }
 void CTerminalHost::PressConnect() { m_dlg.OnConnect(); }

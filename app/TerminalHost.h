@@ -26,11 +26,16 @@ class CTerminalHost final : public ICustomDlgHost {
   void SetTimeInMainTabOut(bool on) override;
   bool ShowAlways() override;
   void SetShowAlways(bool on) override;
+  int PaneScrollbackLines() override;
   bool SendInitialATCommands() override;
   void SetSendInitialATCommands(bool on) override;
   bool DtrLowHighAfterReboot() override;
   void SetDtrLowHighAfterReboot(bool on) override;
   std::string DataFolder() override;
+  bool HideUnhide(int file) override;
+  void SetHideUnhide(int file, bool hidden) override;
+  bool CustomOnly() override;
+  void SetCustomOnly(bool on) override;
   bool IsConnectEnabled() override;
   void PressConnect() override;
   bool IsDisconnectEnabled() override;

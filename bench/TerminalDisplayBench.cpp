@@ -1,7 +1,8 @@
 // The shown terminal under load: the simulated module streams 1 MB/s of
-// text for 10 s through the serial device and the channel into
-// ShowReceivedData (Text and Hex panes
-// and logging on). Reports the user-interface thread's longest stall (the
+// text for 10 s (--rate=BYTES_PER_SECOND, --seconds=N to change them;
+// --scrollback=LINES sets the panes' bound, 100,000 by default)
+// through the serial device and the channel into ShowReceivedData (Text and
+// Hex panes and logging on). Reports the user-interface thread's longest stall (the
 // worst lateness of a 10 ms repeating timer) against the 100 ms goal as
 // stall_ratio (below 1 is good), the bytes missing from the log file
 // (must be 0), the time the panes needed after the stream ended, the
@@ -36,19 +37,20 @@ using namespace std::chrono;
 
 namespace {
 
-constexpr int kSeconds = 10;
-constexpr size_t kRate = 1000000;  // bytes per second
+int g_seconds = 10;
+size_t g_rate = 1000000;  // bytes per second
+int g_scrollback = 100000;
 constexpr double kStallGoalMs = 100;
 
 std::string MakeStream() {
   std::string s;
-  s.reserve(kRate * kSeconds + 128);
+  s.reserve(g_rate * g_seconds + 128);
   char line[128];
-  for (int i = 0; s.size() < kRate * kSeconds; ++i) {
+  for (int i = 0; s.size() < g_rate * g_seconds; ++i) {
     std::snprintf(line, sizeof line, "+CSQ: %d,99 +CREG: 0,1 +COPS: 0,0,\"Operator\",7 line %08d\r\n", i % 32, i);
     s += line;
   }
-  s.resize(kRate * kSeconds);
+  s.resize(g_rate * g_seconds);
   s.resize(s.rfind('\n') + 1);  // ends with a whole line
   return s;
 }
@@ -97,6 +99,7 @@ void BM_DisplayUnderLoad(benchmark::State& state) {
     host.hexView = true;
     host.timeIn = true;
     host.dataFolder = dir.string();
+    host.scrollback = g_scrollback;
     FakePrompt prompt;
     auto dlg = std::make_unique<CCustomDlg>(host, &prompt);
     dlg->show();
@@ -118,7 +121,7 @@ void BM_DisplayUnderLoad(benchmark::State& state) {
     });
 
     // The module sends a slice every 10 ms from now on.
-    sim.Stream(stream, kRate);
+    sim.Stream(stream, g_rate);
     QElapsedTimer streaming;
     streaming.start();
     double streamSeconds = 0;
@@ -153,7 +156,7 @@ void BM_DisplayUnderLoad(benchmark::State& state) {
       }
     });
     check.start(20);
-    QTimer::singleShot((kSeconds + 60) * 1000, &loop, &QEventLoop::quit);
+    QTimer::singleShot((g_seconds + 60) * 1000, &loop, &QEventLoop::quit);
     loop.exec();
     tick.stop();
     stop = true;
@@ -170,8 +173,10 @@ void BM_DisplayUnderLoad(benchmark::State& state) {
     state.counters["drain_after_stream_ms"] = drainMs;
     state.counters["peak_rss_MiB"] = static_cast<double>(ru.ru_maxrss) / 1024;
     state.counters["streamed_MB"] = static_cast<double>(stream.size()) / 1e6;
-    state.counters["stream_s"] = streamSeconds;  // the module's pace: about 10
-    state.SetIterationTime(kSeconds);
+    state.counters["stream_s"] = streamSeconds;  // the module's pace: about --seconds
+    state.counters["text_lines"] = dlg->TextPane()->document()->blockCount();
+    state.counters["hex_lines"] = dlg->HexPane()->document()->blockCount();
+    state.SetIterationTime(g_seconds);
     dlg.reset();
     fs::remove_all(dir);
   }
@@ -181,6 +186,20 @@ BENCHMARK(BM_DisplayUnderLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Our own options, taken out before the benchmark library sees the rest.
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--rate=", 0) == 0)
+      g_rate = std::stoul(a.substr(7));
+    else if (a.rfind("--seconds=", 0) == 0)
+      g_seconds = std::stoi(a.substr(10));
+    else if (a.rfind("--scrollback=", 0) == 0)
+      g_scrollback = std::stoi(a.substr(13));
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

@@ -11,8 +11,10 @@ cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs" --timeout 300
 
-# Bounded libFuzzer run of the SMS PDU decoder (clang, ASan + UBSan).
+# Bounded libFuzzer runs (clang, ASan + UBSan): the SMS PDU decoder, and the
+# command-file readers with the writer's round trip.
 "$root/scripts/fuzz-pdu.sh"
+"$root/scripts/fuzz-commands.sh"
 
 echo "== Tests with AddressSanitizer and UndefinedBehaviorSanitizer =="
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -19,6 +19,7 @@ class CAtChannel;
 struct SessionIdentity {
   std::string imei, manufacturer, model, firmware;  // as the main window shows them
   std::string imsi, mccMnc, iccid, bandList, band;
+  std::string fwRelease;  // the firmware release Connect read (AT#SWPKGV or AT+CGMR)
   bool tarvexModule = false;
   bool bluetoothModule = false;
   bool wifiModule = false;
@@ -39,6 +40,23 @@ struct SessionSettings {
   std::string flashToolPath;
   // The maker's USB modem ports, as the port list names them.
   std::string usbModemRules;
+};
+
+// What the network analyzer keeps from one of its windows to the next: the
+// radio fields its refreshes write and the module's operator-name table. The
+// main window holds them for the whole run; the table is emptied at Connect,
+// since another module may hold another table.
+struct RadioState {
+  std::string operatorName;  // from +COPS?, or "No Operator Selected"
+  std::string technology;    // "2G", "3G", "4G" or "- - -"
+  std::string accessTech;    // the access technology's name, or "- - -"
+  int accessTechValue = -1;  // +COPS? AcT 0 to 7, -1 for none
+  std::string cregStat;      // the +CREG? answer after "<n>,"
+  int cregStatValue = 100;   // the registration stat; 100 for an answer of another form
+  std::string networkName;   // the SIM's MCC and MNC in the operator-name table, or "- - -"
+  std::string servingCell;   // the serving-cell report of #MONI
+  std::string operatorList;  // the last +COPS=? list
+  std::string copnCache;     // the whole +COPN answer; empty until read
 };
 
 class ISession {
@@ -76,6 +94,15 @@ class ISession {
   // sending the storages, which the caller gave back before it shut the
   // module down. UI thread; no ExchangeGuard may be held.
   virtual void DisconnectForHandOver() = 0;
+
+  // The network analyzer's radio state: a copy to read, written back whole.
+  // UI thread.
+  virtual RadioState Radio() = 0;
+  virtual void SetRadio(const RadioState& state) = 0;
+  // A window that must be the only one talking to the module while it is
+  // open: false disables the terminal, then the main window; true enables the
+  // main window, then the terminal. UI thread.
+  virtual void SetMainWindowsEnabled(bool enabled) = 0;
 };
 
 // One exchange or group of exchanges: holds g_serialLock and keeps the

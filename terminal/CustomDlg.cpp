@@ -23,7 +23,6 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "AtChannel.h"
@@ -33,6 +32,7 @@
 #include "LogFile.h"
 #include "MMStatusBar.h"
 #include "ScrollEdit.h"
+#include "TreeCtrlX.h"
 
 static void InitTerminalResources() { Q_INIT_RESOURCE(terminal); }
 
@@ -46,25 +46,31 @@ constexpr int kTreeWidth = 200;      // the tree's first width
 constexpr QSize kMinClient(650, 450);
 constexpr QSize kInitialClient(765, 605);
 const char* kBusyText = "not possible to push this button while sequencing/looping";
+const char* kBusyAddNew = "not possible to insert new item while sequencing/looping";
+const char* kBusyDelete = "not possible to delete item while sequencing/looping";
+const char* kBusyCustomOnly = "not possible to toggle [Custom Only] while sequencing/looping";
 
 class QtPrompt final : public ITerminalPrompt {
  public:
   explicit QtPrompt(QWidget* parent) : m_parent(parent) {}
-  void Message(const std::string& text) override {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("AT Terminal"), QString::fromStdString(text),
-                    QMessageBox::Ok, m_parent);
-    box.exec();
-  }
+  void Message(const std::string& text) override { Show(QMessageBox::NoIcon, text); }
+  void Warning(const std::string& text) override { Show(QMessageBox::Warning, text); }
   bool AskYesNo(const std::string& text) override {
     return QMessageBox::question(m_parent, QStringLiteral("AT Terminal"), QString::fromStdString(text),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   }
-  std::string AskLogFilePath() override {
-    return QFileDialog::getSaveFileName(nullptr, QString(), QString(), QStringLiteral("My Log File (*.log)"))
+  std::string AskLogFilePath(const std::string& startFolder) override {
+    return QFileDialog::getSaveFileName(nullptr, QString(), QString::fromStdString(startFolder),
+                                        QStringLiteral("My Log File (*.log)"))
         .toStdString();
   }
 
  private:
+  void Show(QMessageBox::Icon icon, const std::string& text) {
+    QMessageBox box(icon, QStringLiteral("AT Terminal"), QString::fromStdString(text), QMessageBox::Ok,
+                    m_parent);
+    box.exec();
+  }
   QWidget* m_parent;
 };
 
@@ -193,6 +199,27 @@ class CCustomDlg::ExecuteTarget final : public IExecuteTarget {
   CCustomDlg& m_d;
 };
 
+// The command tree's view of this window.
+class CCustomDlg::TreeHost final : public ICommandTreeHost {
+ public:
+  explicit TreeHost(CCustomDlg& d) : m_d(d) {}
+  std::string DataFolder() override { return m_d.m_host.DataFolder(); }
+  bool IsConnected() override { return m_d.m_host.IsConnected(); }
+  void SetCommandLine(const std::string& bytes) override {
+    m_d.m_commandEdit->SetBytes(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  }
+  void Execute() override { m_d.OnExecute(); }
+  bool IsFileHidden(int file) override { return m_d.m_host.HideUnhide(file); }
+  void SetFileHidden(int file, bool hidden) override { m_d.m_host.SetHideUnhide(file, hidden); }
+  bool CustomOnly() override { return m_d.m_chkCustomOnly->isChecked(); }
+  void Message(const std::string& text) override { m_d.m_prompt->Message(text); }
+  void Warning(const std::string& text) override { m_d.m_prompt->Warning(text); }
+  bool AskYesNo(const std::string& text) override { return m_d.m_prompt->AskYesNo(text); }
+
+ private:
+  CCustomDlg& m_d;
+};
+
 CCustomDlg::CCustomDlg(ICustomDlgHost& host, ITerminalPrompt* prompt, IClock* clock,
                        ILocalClock* localClock, QWidget* parent)
     : QWidget(parent, Qt::Window),
@@ -216,6 +243,7 @@ CCustomDlg::CCustomDlg(ICustomDlgHost& host, ITerminalPrompt* prompt, IClock* cl
   setMaximumSize(3840, 2048);
   resize(kInitialClient);
   m_background = new QSvgRenderer(QStringLiteral(":/terminal/background.svg"), this);
+  m_treeHost = std::make_unique<TreeHost>(*this);
   // The resizer takes the client area now; the controls are placed by the box
   // layouts, then handed over with their places to the resizer, which alone
   // moves them from then on.
@@ -228,7 +256,7 @@ CCustomDlg::CCustomDlg(ICustomDlgHost& host, ITerminalPrompt* prompt, IClock* cl
   const std::string folder = m_host.DataFolder();
   if (!folder.empty()) QDir().mkpath(QString::fromStdString(folder));
   m_logFileName = QString::fromStdString(ChooseLogFileName(folder));
-  m_display.SetLogFilePath(JoinPath(folder, m_logFileName.toStdString()));
+  SetLogFilePath(JoinPath(folder, m_logFileName.toStdString()));
 
   ApplyHostSettings();
   m_lampTimer = new QTimer(this);
@@ -240,9 +268,13 @@ CCustomDlg::CCustomDlg(ICustomDlgHost& host, ITerminalPrompt* prompt, IClock* cl
   });
   m_lampTimer->start();
   UpdateLineLamps();
+  LoadCommandTree();
 }
 
-CCustomDlg::~CCustomDlg() { m_display.FlushLogTail(); }
+CCustomDlg::~CCustomDlg() {
+  m_display.FlushLogTail();
+  m_tree->blockSignals(true);  // its host goes before the widgets do
+}
 
 void CCustomDlg::BuildUi() {
   auto* root = new QVBoxLayout(this);
@@ -269,11 +301,11 @@ void CCustomDlg::BuildUi() {
   m_actShrink = add(m_toolBar, "shrink", "Shrink Font", "actionShrinkFont");
   m_actGrow = add(m_toolBar, "grow", "Grow Font", "actionGrowFont");
   m_toolBar->addSeparator();
-  // Wired by the transfer, firmware and analyzer windows when they come.
+  // Wired by the transfer and firmware windows when they come.
   add(m_toolBar, "reflash", "Reflash the Module", "actionReflash")->setEnabled(false);
   add(m_toolBar, "transfer", "Transfer Data", "actionTransferData")->setEnabled(false);
   m_toolBar->addSeparator();
-  add(m_toolBar, "analyzer", "Network Analyzer", "actionNetworkAnalyzer")->setEnabled(false);
+  add(m_toolBar, "analyzer", "Network Analyzer", "actionNetworkAnalyzer");
   add(m_toolBar, "download", "Download Dravel binary", "actionAppDownload")->setEnabled(false);
   m_connectBar = new QToolBar(this);
   m_connectBar->setObjectName(QStringLiteral("m_wndConnectBar"));
@@ -307,9 +339,8 @@ void CCustomDlg::BuildUi() {
   m_splitter = new QSplitter(Qt::Horizontal, this);
   m_splitter->setObjectName(QStringLiteral("logSplitter"));
   m_splitter->setHandleWidth(kSplitterBar);
-  m_tree = new QTreeWidget(m_splitter);
+  m_tree = new CTreeCtrlX(*m_treeHost, m_splitter);
   m_tree->setObjectName(QStringLiteral("m_wndCommandTree"));
-  m_tree->header()->hide();
   m_tree->setMinimumSize(100, 100);
   m_tabs = new QTabWidget(m_splitter);
   m_tabs->setObjectName(QStringLiteral("m_wndTabs"));
@@ -368,11 +399,12 @@ void CCustomDlg::BuildUi() {
   QPushButton* insCtrlZ = button("Ins <CTRL-Z>", "m_btnInsCtrlZ");
   QPushButton* insCtrlC = button("Ins <CTRL-C>", "m_btnInsCtrlC");
   btnRow->addSpacing(8);
-  // The command tree's buttons; wired with the command tree.
-  QPushButton* customOnly = button("Custom Only", "m_chkCustomOnly");
-  customOnly->setCheckable(true);
-  button("Add New", "m_btnAddNew");
-  button("Delete", "m_btnDelete");
+  // The command tree's buttons.
+  m_chkCustomOnly = button("Custom Only", "m_chkCustomOnly");
+  m_chkCustomOnly->setCheckable(true);
+  m_chkCustomOnly->setChecked(m_host.CustomOnly());
+  QPushButton* addNew = button("Add New", "m_btnAddNew");
+  QPushButton* del = button("Delete", "m_btnDelete");
   btnRow->addStretch(1);
   root->addLayout(btnRow);
 
@@ -402,10 +434,14 @@ void CCustomDlg::BuildUi() {
   connect(m_btnExecute, &QPushButton::clicked, this, [this] { OnExecute(); });
   connect(m_commandEdit, &CEnterEdit::EditComplete, this, [this] { OnEditComplete(); });
   connect(m_textPane, &CScrollEdit::LineActivated, this, &CCustomDlg::OnLineActivated);
+  connect(m_textPane, &CScrollEdit::EnterPressed, this, &CCustomDlg::OnScrollEditComplete);
   connect(insCrLf, &QPushButton::clicked, this, [this] { OnInsert("\r\n", false); });
   connect(insEsc, &QPushButton::clicked, this, [this] { OnInsert("\x1b", true); });
   connect(insCtrlZ, &QPushButton::clicked, this, [this] { OnInsert("\x1a", true); });
   connect(insCtrlC, &QPushButton::clicked, this, [this] { OnInsert("\x03", true); });
+  connect(addNew, &QPushButton::clicked, this, [this] { OnAddNew(); });
+  connect(del, &QPushButton::clicked, this, [this] { OnDelete(); });
+  connect(m_chkCustomOnly, &QPushButton::toggled, this, [this](bool on) { OnCustomOnly(on); });
   connect(m_actClear, &QAction::triggered, this, [this] { ClearLog(); });
   connect(m_actLogName, &QAction::triggered, this, [this] { SetLogFileName(); });
   connect(m_actLogging, &QAction::triggered, this, [this](bool on) { SetLogging(on); });
@@ -487,6 +523,10 @@ void CCustomDlg::ApplyHostSettings() {
   m_chkLocEchoTs->setChecked(m_host.TimeInMainTabOut());
   m_chkLocalEcho->setChecked(m_host.ShowAlways());
   SyncDisplaySettings();
+  // A negative setting means nothing sensible: the default bound holds.
+  const int lines = m_host.PaneScrollbackLines();
+  for (CScrollEdit* pane : {m_textPane, m_hexPane})
+    pane->SetScrollback(lines < 0 ? CScrollEdit::kDefaultScrollback : lines);
 }
 
 void CCustomDlg::SyncDisplaySettings() {
@@ -517,14 +557,18 @@ void CCustomDlg::DrainPanes() {
       ++taken;
     }
     CScrollEdit* target = pane == PaneId::Text ? m_textPane : m_hexPane;
-    QTextCursor c(target->document());
-    c.movePosition(QTextCursor::End);
-    c.insertText(QString::fromLatin1(run.data(), static_cast<qsizetype>(run.size())), FormatFor(style));
+    // Module bytes are one byte one character; the terminal's own notices
+    // are UTF-8 (they may name a character the module cannot take).
+    const auto size = static_cast<qsizetype>(run.size());
+    target->Append(style == PieceStyle::Notice ? QString::fromUtf8(run.data(), size)
+                                               : QString::fromLatin1(run.data(), size),
+                   FormatFor(style));
     (pane == PaneId::Text ? touchedText : touchedHex) = true;
     if (budget.elapsed() >= kDrainBudgetMs) break;
   }
+  // The oldest lines past the scrollback go; a view at the end follows.
   for (CScrollEdit* p : {touchedText ? m_textPane : nullptr, touchedHex ? m_hexPane : nullptr})
-    if (p) p->verticalScrollBar()->setValue(p->verticalScrollBar()->maximum());
+    if (p) p->FinishAppends();
   // Whatever is left goes on in a later event, so input and timers run.
   if (!m_uiPending.empty()) QMetaObject::invokeMethod(this, [this] { DrainPanes(); }, Qt::QueuedConnection);
 }
@@ -540,7 +584,25 @@ void CCustomDlg::OnLogError(const QString& message) {
   m_prompt->Message("The log file cannot be written; logging is off.\n" + message.toStdString());
 }
 
+void CCustomDlg::SetLogFilePath(const std::string& path) {
+  m_display.SetLogFilePath(path);
+  // The pane shows the name; where the file lies is in its tooltip.
+  m_statusBar->SetPaneTip(kPaneLog, QString::fromStdString(path));
+}
+
 void CCustomDlg::OnExecute() {
+  // The module takes one byte per character: a character without a
+  // single-byte form would go out as '?'. The line stays for mending.
+  if (const char32_t bad = m_commandEdit->FirstNonLatin1()) {
+    const QString ch = QString::fromUcs4(&bad, 1);
+    const QString code = QStringLiteral("U+%1").arg(static_cast<uint>(bad), 4, 16, QLatin1Char('0')).toUpper();
+    m_display.Post({{PaneId::Text, PieceStyle::Notice,
+                     QStringLiteral("*** command not sent: \"%1\" (%2) is not a Latin-1 character\r\n")
+                         .arg(ch, code)
+                         .toStdString()}});
+    m_commandEdit->setFocus();
+    return;
+  }
   ExecuteInput in;
   in.time = m_localClock.Now();
   in.commandLine = m_commandEdit->Bytes().toStdString();
@@ -559,6 +621,12 @@ void CCustomDlg::OnExecute() {
   const ExecutePlan plan = PlanExecute(in);
   ExecuteTarget target(*this);
   RunExecute(plan, in.hexView, in.showAlways && !in.suppressEcho, target);
+  if (plan.send) {
+    // The user wants to see the answer: panes scrolled up go back to
+    // their end and follow it.
+    m_textPane->ScrollToEnd();
+    m_hexPane->ScrollToEnd();
+  }
   m_commandEdit->setFocus();
 }
 
@@ -589,11 +657,48 @@ void CCustomDlg::OnInsert(const QByteArray& bytes, bool execute) {
   m_suppressEcho = false;
 }
 
+void CCustomDlg::OnScrollEditComplete() {
+  // Without a connection nothing happens: the command line keeps its text.
+  if (!m_host.IsConnected()) return;
+  QString line;
+  if (m_textPane->TakeLine(true, &line)) OnLineActivated(line);
+}
+
 void CCustomDlg::OnLineActivated(const QString& line) {
   m_commandEdit->SetBytes(line.toLatin1());
   if (!m_host.IsConnected() || line.isEmpty()) return;
   m_fromLogLine = true;
   OnExecute();
+}
+
+bool CCustomDlg::LoadCommandTree() { return m_tree->LoadCommandTree(); }
+
+void CCustomDlg::OnAddNew() {
+  if (m_sequenceBusy) {
+    m_prompt->Message(kBusyAddNew);
+    return;
+  }
+  m_tree->AddNew(m_commandEdit->Bytes().toStdString());
+}
+
+void CCustomDlg::OnDelete() {
+  if (m_sequenceBusy) {
+    m_prompt->Message(kBusyDelete);
+    return;
+  }
+  m_tree->DeleteCommandItem(false);
+}
+
+void CCustomDlg::OnCustomOnly(bool on) {
+  if (m_sequenceBusy) {
+    m_prompt->Message(kBusyCustomOnly);
+    const QSignalBlocker b(m_chkCustomOnly);
+    m_chkCustomOnly->setChecked(!on);  // the box keeps the state that is in force
+    return;
+  }
+  // Every edit is saved when it is made: nothing to write here.
+  m_host.SetCustomOnly(on);
+  m_tree->LoadCommandTree();
 }
 
 bool CCustomDlg::IsSerialIdle() {
@@ -635,6 +740,7 @@ void CCustomDlg::ToggleLine(bool dtr) {
   SetLampIcon(dtr ? kPaneDtr : kPaneRts, on ? Lamp::OutOn : Lamp::OutOff);
 }
 
+
 void CCustomDlg::PressMainConnect() {
   if (m_host.IsConnectEnabled()) {
     m_host.PressConnect();
@@ -670,9 +776,21 @@ void CCustomDlg::SetLogging(bool on) {
     m_actLogging->setChecked(on);
   }
   if (on) {
+    // The file is opened (created) now, so that a folder that cannot be
+    // written is said at once and not with the first traffic.
+    std::string error;
+    if (!m_display.StartLogging(&error)) {
+      {
+        const QSignalBlocker b(m_actLogging);
+        m_actLogging->setChecked(false);
+      }
+      m_statusBar->SetPaneText(kPaneLog, QStringLiteral("No Log"));
+      m_actLogName->setEnabled(true);
+      m_prompt->Message("The log file cannot be opened; logging is off.\n" + error);
+      return;
+    }
     m_actLogName->setEnabled(false);
     m_statusBar->SetPaneText(kPaneLog, QStringLiteral("Log file: %1").arg(m_logFileName));
-    m_display.StartLogging();
   } else {
     m_display.StopLogging();
     m_statusBar->SetPaneText(kPaneLog, QStringLiteral("No Log"));
@@ -686,10 +804,10 @@ void CCustomDlg::SetLogFileName() {
     m_actLogName->setEnabled(false);
     return;
   }
-  const std::string chosen = m_prompt->AskLogFilePath();
+  const std::string chosen = m_prompt->AskLogFilePath(m_host.DataFolder());
   if (!chosen.empty()) {
     const std::string path = WithLogExtension(chosen);
-    m_display.SetLogFilePath(path);
+    SetLogFilePath(path);
     m_logFileName = QFileInfo(QString::fromStdString(path)).fileName();
   }
   m_actLogName->setEnabled(true);
@@ -699,7 +817,10 @@ void CCustomDlg::ClearLog() {
   if (!m_prompt->AskYesNo("Do you want to clear the Log View?")) return;
   m_textPane->clear();
   m_hexPane->clear();
+  m_textPane->ScrollToEnd();  // an empty view follows what comes
+  m_hexPane->ScrollToEnd();
   m_textPendingCr = m_hexPendingCr = false;
+  m_display.DropHeldCr();  // its line break went with the cleared text
 }
 
 void CCustomDlg::ApplyFonts() {
@@ -719,6 +840,7 @@ void CCustomDlg::GrowFont() {
   m_hexHeight = m_textHeight;
   m_hexBold = true;  // the Hex pane turns heavy at its first change, as it always has
   ApplyFonts();
+  m_tree->ResizeTreeFont(true, false);
 }
 
 void CCustomDlg::ShrinkFont() {
@@ -726,6 +848,7 @@ void CCustomDlg::ShrinkFont() {
   m_hexHeight = m_textHeight;
   m_hexBold = true;
   ApplyFonts();
+  m_tree->ResizeTreeFont(false, true);
   // The command line shrinks with the panes but never grows.
   QFont f = m_commandEdit->font();
   const int px = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();

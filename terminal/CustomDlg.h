@@ -25,10 +25,10 @@ class QSvgRenderer;
 class QTabWidget;
 class QTimer;
 class QToolBar;
-class QTreeWidget;
 class QtResizerAdapter;
 class CEnterEdit;
 class CScrollEdit;
+class CTreeCtrlX;
 class MMStatusBar;
 class IClock;
 
@@ -55,6 +55,8 @@ class CCustomDlg : public QWidget {
   void OnEditComplete();
   void OnInsert(const QByteArray& bytes, bool execute);
 
+  // The toolbar's Network Analyzer: the analyzer window, owned by the terminal.
+
   // The toolbar's Connect and Disconnect, 150 ms after the press.
   void PressMainConnect();
   void PressMainDisconnect();
@@ -72,6 +74,15 @@ class CCustomDlg : public QWidget {
   // Panes 1 and 2 (port, speed) are written by the main dialog.
   void SetStatusPaneText(int pane, const QString& text);
   MMStatusBar* StatusBar() const { return m_statusBar; }
+
+  // The command tree: filled at construction from the data folder.
+  bool LoadCommandTree();
+  CTreeCtrlX* CommandTree() const { return m_tree; }
+  // The tree's buttons: store the command line under the selected custom
+  // root, delete the selected command, leave the base file out or not.
+  void OnAddNew();
+  void OnDelete();
+  void OnCustomOnly(bool on);
 
   // A running sequence or loop: the insert buttons refuse.
   void SetSequenceBusy(bool on) { m_sequenceBusy = on; }
@@ -108,12 +119,15 @@ class CCustomDlg : public QWidget {
   class PaneQueue;
   friend class PaneQueue;
   class ExecuteTarget;
+  class TreeHost;
 
   void BuildUi();
   void PlaceStatusBar();
   void DrainPanes();
   void OnLogError(const QString& message);
   void OnLineActivated(const QString& line);
+  void OnScrollEditComplete();
+  void SetLogFilePath(const std::string& path);
   void OnPaneCommand(int id);
   void ToggleLine(bool dtr);
   void ApplyFonts();
@@ -152,7 +166,9 @@ class CCustomDlg : public QWidget {
   QAction* m_actConnect = nullptr;
   QAction* m_actDisconnect = nullptr;
   QSplitter* m_splitter = nullptr;
-  QTreeWidget* m_tree = nullptr;
+  std::unique_ptr<TreeHost> m_treeHost;
+  CTreeCtrlX* m_tree = nullptr;
+  QPushButton* m_chkCustomOnly = nullptr;
   QTabWidget* m_tabs = nullptr;
   CScrollEdit* m_textPane = nullptr;
   CScrollEdit* m_hexPane = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 
 class CAtChannel;
+class QWidget;
 
 class ICustomDlgHost {
  public:
@@ -40,6 +41,9 @@ class ICustomDlgHost {
   virtual bool ShowAlways() = 0;
   virtual void SetShowAlways(bool on) = 0;
 
+  // Lines each log pane keeps (0: all; the oldest go first).
+  virtual int PaneScrollbackLines() = 0;
+
   // The command line's setting switches.
   virtual bool SendInitialATCommands() = 0;
   virtual void SetSendInitialATCommands(bool on) = 0;
@@ -48,6 +52,13 @@ class ICustomDlgHost {
 
   // The data folder (created at start by the main dialog).
   virtual std::string DataFolder() = 0;
+
+  // The command tree's custom files hidden by the user (kept with the
+  // settings), and the Custom Only state the main dialog keeps for the run.
+  virtual bool HideUnhide(int file) = 0;
+  virtual void SetHideUnhide(int file, bool hidden) = 0;
+  virtual bool CustomOnly() = 0;
+  virtual void SetCustomOnly(bool on) = 0;
 
   // The toolbar's relays to the main dialog's Connect and Disconnect.
   virtual bool IsConnectEnabled() = 0;
@@ -64,7 +75,10 @@ class ITerminalPrompt {
  public:
   virtual ~ITerminalPrompt() = default;
   virtual void Message(const std::string& text) = 0;
+  // A message with a warning sign.
+  virtual void Warning(const std::string& text) { Message(text); }
   virtual bool AskYesNo(const std::string& text) = 0;
-  // Save-as dialog for the log file; empty when cancelled.
-  virtual std::string AskLogFilePath() = 0;
+  // Save-as dialog for the log file, opened in startFolder; empty when
+  // cancelled.
+  virtual std::string AskLogFilePath(const std::string& startFolder) = 0;
 };

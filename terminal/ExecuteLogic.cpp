@@ -97,12 +97,15 @@ ExecutePlan PlanExecute(const ExecuteInput& in) {
   const std::string echoCopy = cmd;
   cmd = CutDelayMarker(cmd);
 
+  // Whatever it begins with, the reply to a pending password prompt is the
+  // password ("atlas-77" too): nothing but the channel sees it in clear.
+  const bool password = in.passwordPrompt;
   const bool isAt = StartsWithAt(cmd);
-  const bool loginReply = !isAt && (in.usernamePrompt || in.passwordPrompt);
-  if (isAt || loginReply) cmd += '\r';
-  const bool password = loginReply && in.passwordPrompt;
-  const std::string logged = password ? std::string(kPasswordMask) + "\r" : RedactSecrets(cmd);
+  // The log line is the command before its CR is appended: the file line
+  // ends CR LF once, as for any other command.
+  const std::string logged = password ? std::string(kPasswordMask) : RedactSecrets(cmd);
   plan.logLine = ">>>:  " + logged;
+  if (isAt || in.usernamePrompt || in.passwordPrompt) cmd += '\r';
 
   const bool apn = in.autoEnterApn && !in.apn.empty() && cmd.find("<APN>") != std::string::npos;
   const bool myNum =

@@ -47,7 +47,7 @@ struct ExecutePlan {
   std::string shown;       // the same as it may be shown (secrets masked)
   bool secret = false;     // a login password: no log of any kind sees it
   std::string refusal;     // set: nothing is sent, this is shown instead
-  std::string logLine;     // ">>>:  " + command before substitution
+  std::string logLine;     // ">>>:  " + command before its CR and the tokens
   std::string hexEcho;     // for the Hex pane when hexView
   std::string localEcho;   // for the Text pane when Local Echo is on
   LocalTime time;

@@ -36,6 +36,19 @@ std::string FormatLogLine(std::string_view text, const LocalTime& t) {
   return line;
 }
 
+bool OpenLogFile(const std::string& path, std::string* error) {
+  std::FILE* f = std::fopen(path.c_str(), "ab");
+  if (!f) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
+  if (std::fclose(f) != 0) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
 bool AppendLogLines(const std::string& path, const std::vector<std::string>& lines,
                     const LocalTime& t, std::string* error) {
   if (lines.empty()) return true;

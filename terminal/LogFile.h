@@ -25,6 +25,10 @@ std::string WithLogExtension(const std::string& path);
 // CR LF (a lone LF too), then CR LF.
 std::string FormatLogLine(std::string_view text, const LocalTime& t);
 
+// Opens the file for appending (created when missing, never truncated) and
+// closes it again. False with error filled when it cannot be opened.
+bool OpenLogFile(const std::string& path, std::string* error);
+
 // Appends the lines, each dated with t. False with error filled when the
 // file cannot be opened or written.
 bool AppendLogLines(const std::string& path, const std::vector<std::string>& lines,

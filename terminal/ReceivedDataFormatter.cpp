@@ -53,7 +53,8 @@ void CReceivedDataFormatter::FormatText(const char* b, size_t n, const Formatter
   const bool isEcho = !lastCommand.empty() && lastCommand.size() <= n &&
                       std::memcmp(b, lastCommand.data(), lastCommand.size()) == 0;
   std::string timePrefix;  // made once, on first use
-  auto prefix = [&](bool first) -> const std::string& {
+  bool first = true;       // nothing of the block handled yet
+  auto prefix = [&]() -> const std::string& {
     if ((first && isEcho) || s.timeStampIn) {
       if (timePrefix.empty()) timePrefix = TimePrefix(t);
       return timePrefix;
@@ -63,31 +64,14 @@ void CReceivedDataFormatter::FormatText(const char* b, size_t n, const Formatter
 
   std::string piece;
   piece.reserve(n < kTextPiece ? n + 32 : kTextPiece + 32);
-  size_t inPiece = 0;  // folded bytes in the piece
-  bool first = true;   // next folded byte is the block's first
-  bool rawPrevCr = false;
-  char last1 = 0, last2 = 0;  // last two folded bytes
-  size_t folded = 0;
-
-  size_t i = 0;
-  while (i < n) {
-    const unsigned char c = static_cast<unsigned char>(b[i]);
-    if (c == '\r' && rawPrevCr) {  // fold a run of CRs into one
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    if (!kSpecial[c])
-      while (j < n && !kSpecial[static_cast<unsigned char>(b[j])]) ++j;
-    // Bytes b[i..j) are one CR, LF, NUL, or a run of plain bytes.
-    if (stamping && m_lineStart) piece += prefix(first);
-    first = false;
-    size_t k = i;
-    while (k < j) {
-      const size_t take = std::min(j - k, kTextPiece - inPiece);
-      if (c != 0) piece.append(b + k, take);  // NUL stays out of the Text pane
+  size_t inPiece = 0;  // bytes of the data in the piece (prefixes not counted)
+  auto append = [&](const char* p, size_t len, bool shown) {
+    while (len > 0) {
+      const size_t take = std::min(len, kTextPiece - inPiece);
+      if (shown) piece.append(p, take);
       inPiece += take;
-      k += take;
+      p += take;
+      len -= take;
       if (inPiece == kTextPiece) {
         out.text.push_back(std::move(piece));
         piece.clear();
@@ -95,33 +79,68 @@ void CReceivedDataFormatter::FormatText(const char* b, size_t n, const Formatter
         inPiece = 0;
       }
     }
-    folded += j - i;
-    if (j - i >= 2) {
-      last2 = b[j - 2];
-      last1 = b[j - 1];
-    } else {
-      last2 = last1;
-      last1 = static_cast<char>(c);
-    }
+  };
+  static constexpr char kCr = '\r';
+  bool crThisBlock = false;  // the held CR (or one folded into it) is this block's
+
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char c = static_cast<unsigned char>(b[i]);
     if (c == '\r') {
-      m_prevCr = true;
-      m_lineStart = false;
-    } else if (c == '\n') {
+      // A run of CRs is one, also across blocks. The CR itself waits for
+      // the next byte: with an LF it makes CR LF, otherwise it ends the
+      // line on its own (a numeric result code "0\r").
+      if (!m_crHeld) {
+        if (stamping && m_lineStart) piece += prefix();
+        m_crHeld = true;
+        m_prevCr = true;
+        m_lineStart = false;
+        first = false;
+      }
+      crThisBlock = true;
+      ++i;
+      continue;
+    }
+    if (c == '\n') {
+      if (m_crHeld) {
+        // A CR LF split between blocks shows as the LF alone, as it
+        // always has: the CR was left out of the block it ended.
+        if (crThisBlock) append(&kCr, 1, true);
+        m_crHeld = false;
+      } else if (stamping && m_lineStart) {
+        piece += prefix();
+      }
+      append(b + i, 1, true);
       m_lineStart = m_prevCr;
       m_prevCr = false;
-    } else {
-      m_prevCr = m_lineStart = false;
+      first = false;
+      ++i;
+      continue;
     }
-    rawPrevCr = (c == '\r');
+    // A NUL, or a run of plain bytes.
+    size_t j = i + 1;
+    if (c != 0)
+      while (j < n && !kSpecial[static_cast<unsigned char>(b[j])]) ++j;
+    if (m_crHeld) {  // a lone CR: the line has ended
+      append(&kCr, 1, true);
+      m_crHeld = false;
+      m_lineStart = true;
+    }
+    if (stamping && m_lineStart) piece += prefix();
+    append(b + i, j - i, c != 0);  // NUL stays out of the Text pane
+    m_prevCr = m_lineStart = false;
+    first = false;
     i = j;
   }
-  if (!piece.empty()) {
-    // A lone CR at the end of a block is not shown: the LF of the next block
-    // makes the line break.
-    if (piece.back() == '\r') piece.pop_back();
-    if (!piece.empty()) out.text.push_back(std::move(piece));
-  }
-  *endsCrLf = folded >= 2 && last2 == '\r' && last1 == '\n';
+  if (!piece.empty()) out.text.push_back(std::move(piece));
+  *endsCrLf = n >= 2 && b[n - 2] == '\r' && b[n - 1] == '\n';
+}
+
+bool CReceivedDataFormatter::ReleaseHeldCr() {
+  if (!m_crHeld) return false;
+  m_crHeld = false;
+  m_lineStart = true;
+  return true;
 }
 
 void CReceivedDataFormatter::FormatHex(const unsigned char* b, size_t n, const LocalTime& t,

@@ -1,8 +1,8 @@
 #pragma once
 // Turns one block of received bytes into what the terminal shows and logs:
 // Text-pane pieces (carriage-return runs folded, a time stamp or blanks at
-// each line start), Hex-pane pieces ("%02x " per byte) and complete log
-// lines. Pure: no widgets, no files, no locks; the caller serialises calls.
+// each line start; CR LF and a lone CR each end a line), Hex-pane pieces
+// ("%02x " per byte) and complete log lines (ended by CR LF). Pure: no widgets, no files, no locks; the caller serialises calls.
 
 #include <cstddef>
 #include <string>
@@ -45,6 +45,13 @@ class CReceivedDataFormatter {
 
   // The received bytes of the line not yet ended, as a log line; empties it.
   bool TakeLogTail(std::string& line);
+
+  // A CR that ended the last block waits to see whether an LF follows. When
+  // something else is put into the Text pane first (an echo, a notice), or
+  // the pane is cleared, it ends its line now: true when one was waiting
+  // (the caller puts the CR into the pane, or drops it with the cleared
+  // text). The next received byte starts a line.
+  bool ReleaseHeldCr();
   void DropLogTail() { m_logCarry.clear(); }
 
  private:
@@ -57,6 +64,7 @@ class CReceivedDataFormatter {
   bool m_prevCr = true;
   bool m_lineStart = true;
   bool m_hexLineStart = true;
+  bool m_crHeld = false;  // the last folded byte, a CR, is not in the pane yet
   std::string m_logCarry;
 };
 

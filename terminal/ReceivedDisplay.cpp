@@ -1,5 +1,6 @@
 #include "ReceivedDisplay.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "LogFile.h"
@@ -53,7 +54,18 @@ std::string CReceivedDisplay::SentCommand() {
 
 void CReceivedDisplay::Post(std::vector<PanePiece>&& pieces) {
   std::lock_guard<std::mutex> lk(m_lock);
-  if (!pieces.empty()) m_sink.Post(std::move(pieces));
+  if (pieces.empty()) return;
+  const bool toText =
+      std::any_of(pieces.begin(), pieces.end(), [](const PanePiece& p) { return p.pane == PaneId::Text; });
+  // "0\r" from the module, then an echo: the echo starts a line of its own.
+  if (toText && m_formatter.ReleaseHeldCr())
+    pieces.insert(pieces.begin(), PanePiece{PaneId::Text, PieceStyle::Received, "\r"});
+  m_sink.Post(std::move(pieces));
+}
+
+void CReceivedDisplay::DropHeldCr() {
+  std::lock_guard<std::mutex> lk(m_lock);
+  m_formatter.ReleaseHeldCr();
 }
 
 void CReceivedDisplay::AppendLogFileLine(const std::string& text, const LocalTime& t) {
@@ -71,10 +83,16 @@ std::string CReceivedDisplay::LogFilePath() {
   return m_logPath;
 }
 
-void CReceivedDisplay::StartLogging() {
+bool CReceivedDisplay::StartLogging(std::string* error) {
   std::lock_guard<std::mutex> lk(m_lock);
+  std::string why;
+  if (!OpenLogFile(m_logPath, &why)) {
+    if (error) *error = m_logPath + ": " + why;
+    return false;
+  }
   m_formatter.DropLogTail();
   m_logging = true;
+  return true;
 }
 
 void CReceivedDisplay::StopLogging() {

@@ -61,14 +61,19 @@ class CReceivedDisplay {
   void SetSentCommand(const std::string& sent, const std::string& shown);
   std::string SentCommand();
 
-  // Sent-side output of Execute, ordered with the received text.
+  // Sent-side output of Execute, ordered with the received text. A CR that
+  // ended the last block ends its line first.
   void Post(std::vector<PanePiece>&& pieces);
+  // The Text pane was cleared: a CR still waiting for its LF goes with it.
+  void DropHeldCr();
   void AppendLogFileLine(const std::string& text, const LocalTime& t);
 
   // The log file.
   void SetLogFilePath(const std::string& path);
   std::string LogFilePath();
-  void StartLogging();
+  // Opens (creates) the file; false with error filled when it cannot be,
+  // and logging stays off.
+  bool StartLogging(std::string* error = nullptr);
   // Writes the line not yet ended, then stops.
   void StopLogging();
   bool IsLogging() const { return m_logging; }

@@ -1,7 +1,10 @@
 #include "ScrollEdit.h"
 
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <QTextCharFormat>
+#include <algorithm>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -12,6 +15,101 @@ CScrollEdit::CScrollEdit(bool textPane, QWidget* parent) : QPlainTextEdit(parent
   setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Following the end is the user's choice, made by where they scroll; the
+  // view's own changes (a horizontal scroll bar coming, a new font, a
+  // resize) keep a following view at the end.
+  QScrollBar* bar = verticalScrollBar();
+  connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+    if (!m_appending) m_follow = value >= bar->maximum();
+  });
+  connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int max) {
+    if (!m_appending && m_follow) bar->setValue(max);
+  });
+}
+
+void CScrollEdit::SetScrollback(int lines) {
+  m_scrollback = std::max(0, lines);
+  BeginAppends();
+  FinishAppends();
+}
+
+void CScrollEdit::BeginAppends() {
+  if (m_appending) return;
+  m_appending = true;
+  m_viewLine = verticalScrollBar()->value();
+}
+
+void CScrollEdit::Append(const QString& text, const QTextCharFormat& format) {
+  BeginAppends();
+  QTextCursor c(document());
+  c.movePosition(QTextCursor::End);
+  c.insertText(text, format);
+}
+
+void CScrollEdit::FinishAppends() {
+  if (!m_appending) return;
+  const int dropped = Trim();
+  QScrollBar* bar = verticalScrollBar();
+  if (m_follow) {
+    bar->setValue(bar->maximum());
+  } else {
+    // Lines are one per block (no wrapping): the text that was at the top of
+    // the view moved up by the lines dropped.
+    bar->setValue(std::max(0, m_viewLine - dropped));
+  }
+  m_appending = false;
+}
+
+int CScrollEdit::Trim() {
+  if (m_scrollback <= 0) return 0;
+  QTextDocument* doc = document();
+  const int blocks = doc->blockCount();
+  // Text that ends with a line break has an empty block after it, which is
+  // no line of its own.
+  const int lines = doc->lastBlock().length() <= 1 ? blocks - 1 : blocks;
+  const qint64 maxChars = static_cast<qint64>(m_scrollback) * kCharsPerLine;
+  const qint64 chars = doc->characterCount() - 1;  // without the document's own end
+  // Every removal makes the document compact its storage, a copy of all it
+  // holds: the oldest lines go in batches, once the pane is a quarter over.
+  if (lines <= m_scrollback + m_scrollback / 4 && chars <= maxChars + maxChars / 4) return 0;
+  int dropBlocks = std::max(0, lines - m_scrollback);
+  int cut = dropBlocks > 0 ? doc->findBlockByNumber(dropBlocks).position() : 0;
+  if (chars - cut > maxChars) {
+    const QTextBlock at = doc->findBlock(static_cast<int>(chars - maxChars));
+    const QTextBlock next = at.next();
+    if (next.isValid() && next.position() < chars) {
+      cut = next.position();
+      dropBlocks = next.blockNumber();
+    } else {  // the last line alone is over the bound: its oldest characters go
+      cut = static_cast<int>(chars - maxChars);
+      dropBlocks = at.blockNumber();
+    }
+  }
+  if (cut <= 0) return 0;
+  QTextCursor c(doc);
+  c.setPosition(cut, QTextCursor::KeepAnchor);
+  c.removeSelectedText();
+  return dropBlocks;
+}
+
+bool CScrollEdit::AtEnd() const {
+  const QScrollBar* bar = verticalScrollBar();
+  return bar->value() >= bar->maximum();
+}
+
+void CScrollEdit::ScrollToEnd() {
+  m_follow = true;
+  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void CScrollEdit::changeEvent(QEvent* e) {
+  QPlainTextEdit::changeEvent(e);
+  if (e->type() != QEvent::FontChange) return;
+  // The view's line count depends on the font, and the base measures it
+  // anew only when the text's size changes: a resize to the same size
+  // makes it do so now, and a following view stays at the end.
+  QResizeEvent same(size(), size());
+  QPlainTextEdit::resizeEvent(&same);
 }
 
 bool CScrollEdit::TakeLine(bool keepSelection, QString* text) {
@@ -30,9 +128,8 @@ bool CScrollEdit::TakeLine(bool keepSelection, QString* text) {
 
 void CScrollEdit::keyPressEvent(QKeyEvent* e) {
   if (m_textPane && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
-    QString line;
-    if (TakeLine(true, &line)) emit LineActivated(line);
     e->accept();
+    emit EnterPressed();
     return;
   }
   QPlainTextEdit::keyPressEvent(e);
@@ -101,6 +198,20 @@ QByteArray CEnterEdit::Bytes() const {
       out += static_cast<char>(u < 256 ? u : '?');
   }
   return out;
+}
+
+char32_t CEnterEdit::FirstNonLatin1() const {
+  const QString raw = document()->toRawText();
+  for (qsizetype i = 0; i < raw.size(); ++i) {
+    const char16_t u = raw[i].unicode();
+    if (u < 256 || u == kCrPicture || u == kLfPicture || u == QChar::ParagraphSeparator ||
+        u == QChar::LineSeparator)
+      continue;
+    if (QChar::isHighSurrogate(u) && i + 1 < raw.size() && QChar::isLowSurrogate(raw[i + 1].unicode()))
+      return QChar::surrogateToUcs4(u, raw[i + 1].unicode());
+    return u;
+  }
+  return 0;
 }
 
 void CEnterEdit::SetBytes(const QByteArray& bytes) { setPlainText(ToDocument(bytes)); }

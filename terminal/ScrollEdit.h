@@ -3,28 +3,70 @@
 
 #include <QPlainTextEdit>
 
+class QTextCharFormat;
+
 // A read-only log pane. The Text pane turns a double-click and Enter into a
 // re-send of a logged line; the Hex pane keeps the usual behaviour.
+//
+// The pane keeps a bounded scrollback: the oldest lines go first, and a view
+// that shows the end follows new text while a view the user scrolled up
+// stays on the text it shows, also while lines above it are dropped.
 class CScrollEdit : public QPlainTextEdit {
   Q_OBJECT
  public:
+  // Lines kept unless the setting says otherwise.
+  static constexpr int kDefaultScrollback = 100000;
+  // The pane also keeps at most this many characters per line of its
+  // scrollback, so that long lines (the Hex pane's 4,096-byte lines at a
+  // high rate) cannot defeat the bound.
+  static constexpr int kCharsPerLine = 128;
+
   CScrollEdit(bool textPane, QWidget* parent = nullptr);
   bool IsTextPane() const { return m_textPane; }
+
+  // Lines kept; 0 keeps everything.
+  void SetScrollback(int lines);
+  int Scrollback() const { return m_scrollback; }
+
+  // Appends at the end. A batch of appends ends with FinishAppends, which
+  // drops the oldest lines past the scrollback and places the view.
+  void Append(const QString& text, const QTextCharFormat& format);
+  void FinishAppends();
+
+  // The view shows the last line.
+  bool AtEnd() const;
+  // The view follows the end: the user left it there (or Execute put it
+  // there) and has not scrolled away since.
+  bool Following() const { return m_follow; }
+  void ScrollToEnd();
 
   // The line of the caret (flags 0) or the present selection (0xEEEE), as
   // a double-click or Enter takes it. False when there is no caret line.
   bool TakeLine(bool keepSelection, QString* text);
 
  signals:
-  // Text pane only: a line to re-send, as selected.
+  // Text pane only: a double-clicked line to re-send.
   void LineActivated(const QString& text);
+  // Text pane only: Enter, to re-send the selection.
+  void EnterPressed();
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
+  void BeginAppends();
+  // Drops the oldest lines past the bound; the count of lines dropped.
+  int Trim();
+
   bool m_textPane;
+  int m_scrollback = kDefaultScrollback;
+  bool m_follow = true;
+  // Within a batch of appends (the view's changes are the batch's, not the
+  // user's): the top line of the view when it began.
+  bool m_appending = false;
+  int m_viewLine = 0;
 };
 
 // The command line: holds any Latin-1 byte, CR LF included; Enter reports
@@ -35,6 +77,9 @@ class CEnterEdit : public QPlainTextEdit {
   explicit CEnterEdit(QWidget* parent = nullptr);
   // The text as bytes (one character one byte; line breaks as typed).
   QByteArray Bytes() const;
+  // The first character that has no single-byte form (Bytes() would send
+  // it as '?'); 0 when there is none.
+  char32_t FirstNonLatin1() const;
   void SetBytes(const QByteArray& bytes);
   void InsertAtEnd(const QByteArray& bytes);
 

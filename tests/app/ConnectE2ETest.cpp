@@ -41,7 +41,7 @@ struct QuietTerminalPrompt : ITerminalPrompt {
   std::vector<std::string> shown;
   void Message(const std::string& t) override { shown.push_back(t); }
   bool AskYesNo(const std::string&) override { return false; }
-  std::string AskLogFilePath() override { return {}; }
+  std::string AskLogFilePath(const std::string&) override { return {}; }
 };
 
 // Runs the event loop until done() holds (bounded: the module and the panes

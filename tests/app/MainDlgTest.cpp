@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "AppTestSupport.h"
 #include "QuillonDlg.h"
 #include "TransparentControls.h"
+#include "TreeCtrlX.h"
 
 namespace {
 
@@ -281,6 +283,32 @@ TEST_F(MainDlg, LongIdentityValueIsDrawnSmallerNotCut) {
   EXPECT_LE(QFontMetrics(dlg->m_staticImei->font()).horizontalAdvance(imei), 110);
   dlg->SetInfoValue(dlg->m_staticImei, "Zarel");
   EXPECT_EQ(dlg->m_staticImei->font().pointSizeF(), dlg->m_fontInfoValue.pointSizeF());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainDlg, TheCommandTreeHidesTheFilesOfTheSettingsAndCloseSavesAToggle) {
+  store.exists = true;
+  store.values = {{"Hide_Unhide_1", 1}};
+  auto dlg = Make();
+  CTreeCtrlX* tree = dlg->m_pCustomDlg->CommandTree();
+  QStringList roots;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) roots << tree->topLevelItem(i)->text(0);
+  EXPECT_EQ(roots, (QStringList{"File 0 Test 0", "File 2 Test 0"}));
+  EXPECT_FALSE(QFile::exists(tmp.path() + "/DATA/ATCommands_Custom1.txt"));
+
+  dlg->m_pCustomDlg->show();
+  QCoreApplication::processEvents();
+  const QRect r = tree->visualItemRect(tree->topLevelItem(0));
+  ASSERT_TRUE(tree->PrepareMenu(QPoint(r.left() + 4, r.center().y())));
+  tree->RunMenuCommand(kCmdHide0 + 2);
+  EXPECT_EQ(tree->topLevelItemCount(), 1);
+  EXPECT_TRUE(dlg->close());
+  EXPECT_EQ(std::get<int32_t>(store.values["Hide_Unhide_1"]), 1);
+  EXPECT_EQ(std::get<int32_t>(store.values["Hide_Unhide_2"]), 1);
+  EXPECT_EQ(std::get<int32_t>(store.values["Hide_Unhide_0"]), 0);
 }
 
 }  // namespace

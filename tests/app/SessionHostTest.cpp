@@ -14,6 +14,17 @@
 #include "QuillonDlg.h"
 #include "Scenarios.h"
 #include "Session.h"
+#include "FlashToolLauncher.h"
+#include "TerminalTools.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -25,7 +36,30 @@ struct RecordingTerminalPrompt : ITerminalPrompt {
     asked.push_back(t);
     return yes;
   }
-  std::string AskLogFilePath() override { return {}; }
+  std::string AskLogFilePath(const std::string&) override { return {}; }
+};
+
+// The real start, noting whether the connection's port was already closed
+// (the channel gone) when the tool started: the tool needs the port.
+struct PortCheckingLauncher : IFlashToolLauncher {
+  int Start(const std::string& program, const std::vector<std::string>& args,
+            const std::string& folder) override {
+    channelGoneAtStart = channel.expired();
+    return real.Start(program, args, folder);
+  }
+  std::weak_ptr<CAtChannel> channel;
+  bool channelGoneAtStart = false;
+  CProcessFlashToolLauncher real;
+};
+
+struct ScriptedToolsUi : ITerminalToolsUi {
+  std::string OpenFile(const std::string&, const std::string&, const std::string&) override { return file; }
+  bool ChooseReflash(const ReflashPorts&, const std::string&, std::string& port, std::string& speed) override {
+    port = "/dev/ttyUSB7";
+    speed = "460800";
+    return true;
+  }
+  std::string file;
 };
 
 class SessionHost : public ::testing::Test {
@@ -43,9 +77,11 @@ class SessionHost : public ::testing::Test {
     ASSERT_TRUE(sim->Start(&error)) << error;
     store.exists = true;
     store.values["ComPort"] = sim->SlavePath();
-    store.values["FlashToolPath"] = std::string("/opt/vorrak/Vorrak");
+    if (!store.values.count("FlashToolPath")) store.values["FlashToolPath"] = std::string("/opt/vorrak/Vorrak");
     services = TestServices(store, secrets, prompt, tmp.path());
     services.terminalPrompt = &termPrompt;
+    services.toolsUi = &toolsUi;
+    services.flashLauncher = &launcher;
     QDir().mkpath(services.dataFolder);
     dlg = std::make_unique<CQuillonDlg>(services);
     dlg->OnInitDialog();
@@ -56,6 +92,8 @@ class SessionHost : public ::testing::Test {
   RunOnlySecretStore secrets;
   RecordingPrompt prompt;
   RecordingTerminalPrompt termPrompt;
+  ScriptedToolsUi toolsUi;
+  PortCheckingLauncher launcher;
   QuillonServices services;
   FakeClock clock;
   std::unique_ptr<modemsim::ModemSim> sim;
@@ -84,6 +122,7 @@ TEST_F(SessionHost, IdentityIsWhatConnectFoundAndEmptyWithoutAConnection) {
     EXPECT_EQ(id.manufacturer, "Zarel");
     EXPECT_EQ(id.imei, "356938035643809");
     EXPECT_EQ(id.band, "5,4");
+    EXPECT_EQ(id.fwRelease, "M0F.223006");
     EXPECT_FALSE(id.tarvexModule);
     EXPECT_EQ(id.swPkgVAccepted, c.swPkgV);
     EXPECT_EQ(id.numericResults, c.numeric);
@@ -135,6 +174,126 @@ TEST_F(SessionHost, HandOverDisconnectSendsNoStorages) {
   sim->ClearReceived();
   dlg->m_btnDisconnect->click();
   EXPECT_EQ(sim->Commands(), (std::vector<std::string>{"AT+CPBS=\"SM\"", "AT+CPMS=\"ME\""}));
+}
+
+// What a user does with the m2m module: an application goes over and is
+// started, a firmware file is handed to the flashing tool (the stand-in,
+// named by the FlashToolPath setting), and a transfer in progress ends when
+// the connection does.
+TEST_F(SessionHost, ApplicationDownloadAndFirmwareHandOverFromTheMainWindow) {
+  namespace fs = std::filesystem;
+  const fs::path work = tmp.path().toStdString();
+  const std::string record = (work / "record.txt").string();
+  setenv("VORRAK_STANDIN_RECORD", record.c_str(), 1);
+  store.values["FlashToolPath"] = std::string(VORRAK_STANDIN);
+  Start("m2m");
+  ASSERT_EQ(dlg->m_strFlashToolPath, VORRAK_STANDIN);
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  ASSERT_TRUE(dlg->m_terminalTools);
+  EXPECT_EQ(dlg->Session().Identity().model, "DQ604");
+  EXPECT_EQ(dlg->Session().Identity().firmware, "30.00.006");
+
+  std::string app;
+  for (int i = 0; i < 3000; ++i) app += static_cast<char>(i * 31 % 256);
+  toolsUi.file = (work / "demo app.bin").string();
+  std::ofstream(toolsUi.file, std::ios::binary) << app;
+  termPrompt.yes = true;
+  dlg->m_terminalTools->OnDravelDwnl();
+  EXPECT_TRUE(termPrompt.shown.empty()) << termPrompt.shown[0];
+  ASSERT_EQ(sim->State().m2mFiles.count("/mod/demo app.bin"), 1u);
+  EXPECT_EQ(sim->State().m2mFiles.at("/mod/demo app.bin"), app);
+  EXPECT_EQ(sim->State().m2mStart, "4,10");
+  EXPECT_FALSE(dlg->m_bRxPause.IsRaised());
+
+  std::string fw(200, '\0');
+  fw[0] = static_cast<char>(196);
+  const std::string version = "30.02.006";
+  std::copy(version.begin(), version.end(), fw.begin() + 2);
+  toolsUi.file = (work / "fw.bin").string();
+  std::ofstream(toolsUi.file, std::ios::binary) << fw;
+  launcher.channel = dlg->ChannelForAnyThread();
+  dlg->m_terminalTools->OnReflash();
+  EXPECT_TRUE(launcher.channelGoneAtStart);
+  EXPECT_TRUE(sim->State().off);
+  EXPECT_FALSE(dlg->m_bConnected.load());
+  EXPECT_TRUE(dlg->m_btnConnect->isEnabled());
+  std::string recorded;
+  for (int i = 0; i < 500 && recorded.find("cwd=") == std::string::npos; ++i) {
+    QThread::msleep(10);
+    std::ifstream f(record);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    recorded = ss.str();
+  }
+  const std::string folder = fs::canonical(QCoreApplication::applicationDirPath().toStdString()).string();
+  EXPECT_EQ(recorded, toolsUi.file + "\n/dev/ttyUSB7\n460800\ncwd=" + folder + "\n");
+  unsetenv("VORRAK_STANDIN_RECORD");
+
+  // Switched on again: a transfer under way ends when Disconnect comes.
+  sim->UpdateState([](modemsim::SimState& s) { s.off = false; });
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  toolsUi.file = (work / "big.bin").string();
+  std::ofstream(toolsUi.file, std::ios::binary) << std::string(200 * 1024, 'x');
+  QTimer::singleShot(150, [this] { dlg->m_btnDisconnect->click(); });
+  QElapsedTimer t;
+  t.start();
+  dlg->m_terminalTools->OnTransferData();
+  EXPECT_LT(t.elapsed(), 5000);
+  EXPECT_EQ(termPrompt.shown, std::vector<std::string>{"File name:big, error in download\r\n"});
+  EXPECT_FALSE(dlg->m_terminalTools->TransferRunning());
+  EXPECT_FALSE(dlg->m_bConnected.load());
+}
+
+TEST_F(SessionHost, RadioStateIsKeptForTheRunAndTheOperatorTableOnlyUntilConnect) {
+  Start("cellular");
+  ISession& session = dlg->Session();
+  RadioState fresh = session.Radio();
+  EXPECT_EQ(fresh.accessTechValue, -1);
+  EXPECT_EQ(fresh.cregStatValue, 100);
+  EXPECT_TRUE(fresh.copnCache.empty());
+
+  RadioState r;
+  r.operatorName = "Lumina Mobile";
+  r.technology = "4G";
+  r.accessTech = "E-UTRAN";
+  r.accessTechValue = 7;
+  r.cregStat = "1";
+  r.cregStatValue = 1;
+  r.networkName = "Lumina";
+  r.servingCell = std::string(3000, 'x');  // longer than any fixed field held
+  r.operatorList = "(2,\"Lumina Mobile\",\"Lumina\",\"22201\",7)";
+  r.copnCache = "AT+COPN\r\r\n+COPN: \"22201\",\"Lumina\"\r\n\r\nOK\r\n";
+  session.SetRadio(r);
+  EXPECT_EQ(dlg->m_szOperator, "Lumina Mobile");
+  EXPECT_EQ(dlg->m_nAccessTech, 7);
+  EXPECT_EQ(dlg->m_szServingCell.size(), 3000u);
+  RadioState back = session.Radio();
+  EXPECT_EQ(back.servingCell, r.servingCell);
+  EXPECT_EQ(back.copnCache, r.copnCache);
+  EXPECT_EQ(back.cregStatValue, 1);
+
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(session.IsConnected());
+  back = session.Radio();
+  EXPECT_TRUE(back.copnCache.empty());
+  EXPECT_EQ(back.operatorName, "Lumina Mobile");  // the rest stays
+  dlg->m_btnDisconnect->click();
+  EXPECT_EQ(session.Radio().accessTechValue, 7);
+}
+
+TEST_F(SessionHost, MainWindowsAreDisabledAndEnabledTogether) {
+  Start("cellular");
+  ISession& session = dlg->Session();
+  dlg->show();
+  dlg->m_pCustomDlg->show();
+  session.SetMainWindowsEnabled(false);
+  EXPECT_FALSE(dlg->isEnabled());
+  EXPECT_FALSE(dlg->m_pCustomDlg->isEnabled());
+  session.SetMainWindowsEnabled(true);
+  EXPECT_TRUE(dlg->isEnabled());
+  EXPECT_TRUE(dlg->m_pCustomDlg->isEnabled());
 }
 
 }  // namespace

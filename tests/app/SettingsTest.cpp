@@ -32,7 +32,7 @@ const std::vector<std::string> kFillOrder = {
     "AutoEnterAPN", "CGDCONT_ip_apn", "AutoCheckMyPhoneNbr", "MyPhoneNbr",
     "SendInitialATCommands", "showAlways", "EnableHexTabLog", "TimeInMainTab",
     "TimeInMainTabOUT", "Hide_Unhide_0", "Hide_Unhide_1", "Hide_Unhide_2", "UsbModemRules",
-    "FlashToolPath"};
+    "FlashToolPath", "PaneScrollbackLines"};
 
 // Every value present, each different from its constructor value.
 void FillComplete(FakeSettingsStore& s) {
@@ -46,7 +46,7 @@ void FillComplete(FakeSettingsStore& s) {
               {"TimeInMainTabOUT", 1}, {"Hide_Unhide_0", 1}, {"Hide_Unhide_1", 0},
               {"Hide_Unhide_2", 1},
               {"UsbModemRules", std::string("1bc7:1201:03:Zarel LTE Modem;1bc7:1202:*:Zarel NB")},
-              {"FlashToolPath", std::string("/opt/vorrak/Vorrak")}};
+              {"FlashToolPath", std::string("/opt/vorrak/Vorrak")}, {"PaneScrollbackLines", 5000}};
 }
 
 class SettingsLoad : public ::testing::Test {
@@ -71,6 +71,7 @@ TEST_F(SettingsLoad, MissingKeyWritesSeedsThenMissingValuesInOrder) {
   EXPECT_EQ(s.m_bSendInitialATCommands, 1);
   EXPECT_EQ(s.m_strComPort, "COM1");
   EXPECT_EQ(std::get<int32_t>(store.values["SendInitialATCommands"]), 1);
+  EXPECT_EQ(std::get<int32_t>(store.values["PaneScrollbackLines"]), 100000);
 }
 
 TEST_F(SettingsLoad, CompleteKeyLoadsWithoutWriting) {
@@ -91,6 +92,7 @@ TEST_F(SettingsLoad, CompleteKeyLoadsWithoutWriting) {
   EXPECT_EQ(s.m_bHideUnhide[2], 1);
   EXPECT_EQ(s.m_strUsbModemRules, "1bc7:1201:03:Zarel LTE Modem;1bc7:1202:*:Zarel NB");
   EXPECT_EQ(s.m_strFlashToolPath, "/opt/vorrak/Vorrak");
+  EXPECT_EQ(s.m_nPaneScrollbackLines, 5000);
 }
 
 TEST_F(SettingsLoad, MissingValueIsWrittenFromItsDefaultAndReadBack) {
@@ -178,7 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"TimeInMainTabOUT", "failed to create Time In Main Tab OUT value"},
                       FailCase{"Hide_Unhide_2", "failed to set Hide_Unhide_2 registry value"},
                       FailCase{"UsbModemRules", "failed to set UsbModemRules registry value"},
-                      FailCase{"FlashToolPath", "failed to set FlashToolPath registry value"}));
+                      FailCase{"FlashToolPath", "failed to set FlashToolPath registry value"},
+                      FailCase{"PaneScrollbackLines",
+                               "failed to set PaneScrollbackLines registry value"}));
 
 TEST_F(SettingsLoad, BadStoredValuesKeepTheConstructorValues) {
   FillComplete(store);
@@ -245,7 +249,8 @@ TEST_F(SettingsSave, WritesEveryValueInTableOrderAndThePinOnlyToTheSecretStore) 
       "AutoEnterPIN", "AutoEnterAPN", "CGDCONT_ip_apn", "AutoCheckMyPhoneNbr", "MyPhoneNbr",
       "SendInitialATCommands", "DTRLowHighAfterReboot", "showAlways", "TimerSeq",
       "EnableHexTabLog", "TimeInMainTab", "TimeInMainTabOUT", "Hide_Unhide_0", "Hide_Unhide_1",
-      "Hide_Unhide_2", "UsbModemRules", "FlashToolPath"};
+      "Hide_Unhide_2", "UsbModemRules", "FlashToolPath",
+      "PaneScrollbackLines"};
   EXPECT_EQ(store.writes, expected);
   EXPECT_EQ(std::get<int32_t>(store.values["TimerSeq"]), 33);
   EXPECT_EQ(std::get<int32_t>(store.values["Hide_Unhide_1"]), 1);
@@ -302,7 +307,7 @@ TEST_P(SaveFailure, StopsAtTheFirstFailureWithItsMessage) {
     if (table[i].kind != SettingKind::Pin) before.push_back(table[i].name);
   EXPECT_EQ(store.writes, before);
   // Values after the failed one keep what the key held (the last one always is).
-  EXPECT_EQ(std::get<std::string>(store.values["FlashToolPath"]), "/opt/vorrak/Vorrak");
+  EXPECT_EQ(std::get<int32_t>(store.values["PaneScrollbackLines"]), 5000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -330,7 +335,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"Hide_Unhide_1", "failed to set File Custom 1 visibility registry value"},
         FailCase{"Hide_Unhide_2", "failed to set File Custom 2 visibility registry value"},
         FailCase{"UsbModemRules", "failed to set USB modem rules registry value"},
-        FailCase{"FlashToolPath", "failed to set flashing tool path registry value"}));
+        FailCase{"FlashToolPath", "failed to set flashing tool path registry value"},
+        FailCase{"PaneScrollbackLines", "failed to set Pane Scrollback Lines registry value"}));
 
 // The same load and save through the real settings file.
 class SettingsFile : public ::testing::Test {

@@ -3,57 +3,60 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "PinEchoMask.h"
 
 namespace {
 
 struct Case {
-  const char* in;
-  const char* out;  // everything fed
-  const char* pin;  // must never come out; empty: none
+  std::string in;
+  std::string out;  // everything fed
+  std::string pin;  // must never come out; empty: none
 };
 
-const Case kCases[] = {
+using namespace std::string_literals;
+
+const std::vector<Case> kCases = {
     {"AT+CPIN=1234\r\r\nOK\r\n", "AT+CPIN=****\r\r\nOK\r\n", "1234"},
     {"at+cPin=1234\n", "at+cPin=****\n", "1234"},
+    // A PUK and the new PIN.
     {"AT+CPIN=\"12345678\",\"4321\"\r", "AT+CPIN=****\r", "4321"},
     {"+CME ERROR: 16\r\nAT+CPIN=9876", "+CME ERROR: 16\r\nAT+CPIN=****", "9876"},
     {"OK\r\nAT+CPIN=0000\nAT+CP\rAT+CPIN=5555\r", "OK\r\nAT+CPIN=****\nAT+CP\rAT+CPIN=****\r", "5555"},
-    {"AT+CPIN=?7\r", "AT+CPIN=?****\r", "7"},
     {"xAT+CPIN=12\r\n", "xAT+CPIN=****\r\n", "12"},
     {"AT+CFUN=1;+CPIN=2468\r", "AT+CFUN=1;+CPIN=****\r", "2468"},
     {"++CPIN=1357\n", "++CPIN=****\n", "1357"},
+    // Blanks a module skips are part of the value.
+    {"AT+CPIN= \"2580\"\r", "AT+CPIN=****\r", "2580"},
+    // Only the value: what follows it on the line and after is shown.
+    {"AT+CPIN=1470;+CSQ\r\r\n+CSQ: 20,99\r\n", "AT+CPIN=****;+CSQ\r\r\n+CSQ: 20,99\r\n", "1470"},
+    {"data +cpin=no line end, 0123 more", "data +cpin=no line end, 0123 more", ""},
+    {"+CPIN=7\x1a\x1b", "+CPIN=****\x1a\x1b", ""},
+    // A run of digits longer than any PIN is masked only up to the bound.
+    {"AT+CPIN=" + std::string(30, '9') + "\r", "AT+CPIN=****" + std::string(30 - CPinEchoMask::kMaxValue, '9') + "\r",
+     ""},
     // Not masked: the test and read forms, an empty value, something else
     // that starts alike.
     {"AT+CPIN=?\r\r\n+CPIN: (READY)\r\n", "AT+CPIN=?\r\r\n+CPIN: (READY)\r\n", ""},
+    {"AT+CPIN=?7\r", "AT+CPIN=?7\r", ""},
     {"AT+CPIN?\r\r\n+CPIN: SIM PIN\r\n", "AT+CPIN?\r\r\n+CPIN: SIM PIN\r\n", ""},
     {"AT+CPIN=\r\r\nERROR\r\n", "AT+CPIN=\r\r\nERROR\r\n", ""},
-    {"AT+C\0PIN=1\r\nAAT\r\n", "AT+C\0PIN=1\r\nAAT\r\n", ""},
+    {"AT+C\0PIN=1\r\nAAT\r\n"s, "AT+C\0PIN=1\r\nAAT\r\n"s, ""},
     {"A", "A", ""},
 };
 
-std::string Feed(CPinEchoMask& m, const std::string& part, const char* pin) {
+std::string Feed(CPinEchoMask& m, const std::string& part, const std::string& pin) {
   std::string out;
   m.Feed(part, out);
-  if (*pin) {
+  if (!pin.empty()) {
     EXPECT_EQ(out.find(pin), std::string::npos) << out;
   }
   return out;
 }
 
 TEST(PinEchoMask, MasksAtEverySplit) {
-  auto str = [](const char* s, size_t n) { return std::string(s, n); };
-  struct Sized {
-    std::string in, out;
-    const char* pin;
-  };
-  std::vector<Sized> cases;
-  for (const Case& c : kCases) cases.push_back({c.in, c.out, c.pin});
-  // The NUL case, with its bytes after the NUL.
-  cases[10] = {str("AT+C\0PIN=1\r\nAAT\r\n", 17), str("AT+C\0PIN=1\r\nAAT\r\n", 17), ""};
-
-  for (const Sized& c : cases) {
+  for (const Case& c : kCases) {
     for (size_t a = 0; a <= c.in.size(); ++a) {
       for (size_t b = a; b <= c.in.size(); ++b) {
         SCOPED_TRACE(testing::PrintToString(c.in) + " split at " + std::to_string(a) + ", " +
@@ -62,7 +65,7 @@ TEST(PinEchoMask, MasksAtEverySplit) {
         std::string out = Feed(m, c.in.substr(0, a), c.pin);
         out += Feed(m, c.in.substr(a, b - a), c.pin);
         out += Feed(m, c.in.substr(b), c.pin);
-        if (*c.pin) {
+        if (!c.pin.empty()) {
           EXPECT_EQ(out.find(c.pin), std::string::npos);
         }
         EXPECT_EQ(out, c.out);
@@ -79,6 +82,17 @@ TEST(PinEchoMask, HoldsNothingBack) {
   m.Feed("IN=", out);
   m.Feed("?", out);
   EXPECT_EQ(out, "OK\r\nAT+CPIN=?");
+}
+
+// A "+CPIN=" that no line end follows does not swallow the stream: every
+// later byte comes out, block after block.
+TEST(PinEchoMask, StreamAfterAnUnendedPinCommandPasses) {
+  CPinEchoMask m;
+  std::string out;
+  m.Feed("data +cpin=", out);
+  const std::string block(1000, 'x');
+  for (int i = 0; i < 5; ++i) m.Feed(block, out);
+  EXPECT_EQ(out, "data +cpin=" + std::string(5000, 'x'));
 }
 
 }  // namespace

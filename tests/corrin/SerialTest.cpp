@@ -142,6 +142,7 @@ class FakePort : public ISerialPort {
     { std::lock_guard<std::mutex> lk(m_s->mu); ++m_s->reads; }
     ssize_t r = read(m_fd, b, n);
     if (r < 0 && errno == EAGAIN) return 0;  // raw terminal: empty is 0
+    if (r == 0 && n > 0) return errno = EIO, -1;  // the other side closed: a hung-up terminal
     return r;
   }
   ssize_t Write(const char* b, size_t n) override {
@@ -464,6 +465,17 @@ TEST(SerialFakePort, FailedWriteGoesOutOnTheCycleAfterTheBackOff) {
     f.dev->IoCycle(0);
     EXPECT_EQ(PeerRead(f), "ATI\r");
   }
+}
+
+TEST(SerialFakePort, HangUpWithNothingWaitingIsAHangUpNotAnIoError) {
+  // The read that follows the hang-up fails with EIO, as on a pseudo-terminal
+  // whose other side closed or a USB adapter pulled out.
+  FakeSerial f;
+  close(f.port.peer);
+  f.port.peer = -1;
+  f.dev->IoCycle(0);
+  EXPECT_NE(f.dev->PortLostReason().find("hung up"), std::string::npos)
+      << f.dev->PortLostReason();
 }
 
 TEST(SerialFakePort, HangUpIsRecordedOnceAndBacksOff) {

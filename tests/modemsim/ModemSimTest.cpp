@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "AppAnswers.h"
 #include "ModemSim.h"
 #include "Scenarios.h"
 
@@ -324,6 +325,137 @@ TEST_F(ModemSimPty, PromptTakesRawDataUntilCtrlZ) {
   c.Send("abc\x1B");
   EXPECT_EQ(c.Ask("ATE0\r"), "ATE0\r\r\nOK\r\n");
   EXPECT_EQ(taken(), "hello\r\nworld");
+}
+
+// The radio network: cells by access, the operator scan with its delay and
+// its real form, manual and automatic selection, network modes and the
+// operator-name table; later lines see the state earlier ones set.
+TEST_F(ModemSimPty, RadioNetworkCellsOperatorsAndModes) {
+  sim.UpdateState([](modemsim::SimState& s) {
+    s.echo = false;
+    s.scanDelayMs = 150;
+  });
+  Client c(sim.SlavePath());
+  struct Step {
+    const char* command;
+    const char* answer;
+  };
+  const Step steps[] = {
+      {"AT#MONI",
+       "\r\n#MONI: Lumina Mobile RSRP:-95 RSRQ:-8 TAC:1A2B Id:01C3D4E5 EARFCN:6300 PWR:-67dbm DRX:128\r\n\r\nOK\r\n"},
+      {"AT+COPN", "\r\n+COPN: \"20201\",\"Aster GR\"\r\n"},
+      {"AT+WS46=?", "\r\n+WS46: (12,22,25,28,29,30,31)\r\n\r\nOK\r\n"},
+      {"AT+WS46?", "\r\n+WS46: 25\r\n\r\nOK\r\n"},
+      {"AT#WS46=?", "\r\n#WS46: (0-2)\r\n\r\nOK\r\n"},
+      {"AT#WS46=1", "\r\nOK\r\n"},
+      {"AT#WS46?", "\r\n#WS46: 1\r\n\r\nOK\r\n"},
+      {"AT#WS46=3", "\r\nERROR\r\n"},
+      // GERAN only: the module moves to its 2G cell.
+      {"AT+WS46=12", "\r\nOK\r\n"},
+      {"AT+COPS?", "\r\n+COPS: 0,0,\"Lumina Mobile\",0\r\n\r\nOK\r\n"},
+      {"AT#MONI=7", "\r\nOK\r\n"},
+      {"AT#MONI",
+       "\r\n#MONI: Cell  BSIC  LAC  CellId  ARFCN    Power  C1  C2  TA  RxQual  PLMN\r\n"
+       "#MONI:  S     52  1A2B    3C4D     48   -68dbm  37  37   0       0  Lumina Mobile\r\n"
+       "#MONI: N1     17  1A2B    3C4E     52   -80dbm  25  25\r\n"
+       "#MONI: N2     33  1A2C    3C50    119   -87dbm  18  18\r\n"
+       "#MONI: N3     41  1A2C    3C51    660   -95dbm  10  10\r\n\r\nOK\r\n"},
+      {"AT#MONI=0", "\r\nOK\r\n"},
+      {"AT#MONI=8", "\r\nERROR\r\n"},
+      // UTRAN only: the 3G cell.
+      {"AT+WS46=22", "\r\nOK\r\n"},
+      {"AT#MONI",
+       "\r\n#MONI: Lumina Mobile PSC:123 RSCP:-75 LAC:1A2B Id:3C4D5E EcIo:-3.5 UARFCN:10737 PWR:-72dbm DRX:64 "
+       "SCR:1968\r\n\r\nOK\r\n"},
+      {"AT+COPS=?",
+       "\r\n+COPS: (2,\"Lumina Mobile\",\"Lumina\",\"22201\",2),(1,\"Corvane\",\"Corvane\",\"22210\",2),"
+       "(3,\"Iskra Net\",\"ISKRA\",\"22288\",2),,(0-4),(0-2)\r\n\r\nOK\r\n"},
+      // A forbidden operator, an access the mode excludes: refused.
+      {"AT+COPS=1,0,\"Iskra Net\",2", "\r\nERROR\r\n"},
+      {"AT+COPS=1,0,\"Corvane\",7", "\r\nERROR\r\n"},
+      {"AT+COPS=1,0,\"Corvane\",2", "\r\nOK\r\n"},
+      {"AT+COPS?", "\r\n+COPS: 1,0,\"Corvane\",2\r\n\r\nOK\r\n"},
+      {"AT+COPS=0", "\r\nOK\r\n"},
+      {"AT+WS46=25", "\r\nOK\r\n"},
+      {"AT+COPS?", "\r\n+COPS: 0,0,\"Lumina Mobile\",7\r\n\r\nOK\r\n"},
+  };
+  for (const Step& st : steps) {
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.Ask(std::string(st.command) + "\r", st.answer), st.answer) << st.command;
+    if (std::string(st.command) == "AT+COPS=?") {
+      EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(150));
+    }
+    if (std::string(st.command) == "AT+COPN") c.Until("\r\n\r\nOK\r\n");
+  }
+  // The mode leaves no access where the module is: it searches.
+  sim.UpdateState([](modemsim::SimState& s) { s.rat = "2G"; });
+  EXPECT_EQ(c.Ask("AT+WS46=28\r"), "\r\nOK\r\n");
+  EXPECT_EQ(c.Ask("AT+CREG?\r"), "\r\n+CREG: 0,2\r\n\r\nOK\r\n");
+  EXPECT_EQ(c.Ask("AT+COPS?\r"), "\r\n+COPS: 0\r\n\r\nOK\r\n");
+}
+
+TEST(ModemSimScenario, RadioEntries) {
+  Scenario s;
+  ASSERT_TRUE(s.Parse("rat 3G\nreg 5\nws46 22\nscan-delay 40\n"));
+  EXPECT_EQ(s.state.rat, "3G");
+  EXPECT_EQ(s.state.regStat, 5);
+  EXPECT_EQ(s.state.ws46, 22);
+  EXPECT_EQ(s.state.scanDelayMs, 40);
+  std::string error;
+  EXPECT_FALSE(s.Parse("rat 5G", &error));
+  EXPECT_EQ(error, "line 1: rat takes 2G, 3G or 4G");
+  EXPECT_FALSE(s.Parse("reg 11", &error));
+}
+
+}  // namespace
+
+namespace {
+
+// An application download as the terminal runs it: folder, announcement,
+// ">>>" prompt, exactly the announced bytes (control bytes included), then
+// the run and start commands; the folder form the module lacks is refused.
+TEST_F(ModemSimPty, ApplicationFolderWriteRunAndStart) {
+  Client c(sim.SlavePath());
+  EXPECT_EQ(c.Ask("AT#M2MCHDIR=\"\\MOD\"\r", "ERROR\r\n"), "AT#M2MCHDIR=\"\\MOD\"\r\r\nERROR\r\n");
+  EXPECT_EQ(c.Ask("AT#M2MCHDIR=\"/mod\"\r"), "AT#M2MCHDIR=\"/mod\"\r\r\nOK\r\n");
+  EXPECT_EQ(c.Ask("AT#M2MCHDIR?\r"), "AT#M2MCHDIR?\r\r\n#M2MCHDIR: \"/mod\"\r\n\r\nOK\r\n");
+
+  std::string file;
+  for (int i = 0; i < 300; ++i) file += static_cast<char>(i % 256);  // CR, ^Z, Esc, NUL among them
+  const std::string announce = "AT#M2MWRITE=\"app.bin\"," + std::to_string(file.size()) + ",1\r";
+  EXPECT_EQ(c.Ask(announce, ">>> "), announce + "\r\n>>> ");
+  c.Send(file.substr(0, 100));
+  c.Send(file.substr(100));
+  EXPECT_EQ(c.Until("OK\r\n"), "\r\nOK\r\n");  // no echo of the data
+  EXPECT_EQ(sim.State().m2mFiles.at("/mod/app.bin"), file);
+
+  EXPECT_EQ(c.Ask("AT#M2MRUN=2,\"none.bin\"\r", "ERROR\r\n"), "AT#M2MRUN=2,\"none.bin\"\r\r\nERROR\r\n");
+  EXPECT_EQ(c.Ask("AT#M2MRUN=2,\"app.bin\"\r"), "AT#M2MRUN=2,\"app.bin\"\r\r\nOK\r\n");
+  EXPECT_EQ(sim.State().m2mRun, "2,/mod/app.bin");
+  EXPECT_EQ(c.Ask("AT#M2MCHDIR=..\r"), "AT#M2MCHDIR=..\r\r\nOK\r\n");
+  EXPECT_EQ(sim.State().m2mDir, "");
+  EXPECT_EQ(c.Ask("AT+M2M=4,10\r"), "AT+M2M=4,10\r\r\nOK\r\n");
+  EXPECT_EQ(sim.State().m2mStart, "4,10");
+  EXPECT_EQ(c.Ask("AT+M2M=5,10\r", "ERROR\r\n"), "AT+M2M=5,10\r\r\nERROR\r\n");
+  // A zero or missing size is refused without a prompt.
+  EXPECT_EQ(c.Ask("AT#M2MWRITE=\"a.bin\",0,1\r", "ERROR\r\n"), "AT#M2MWRITE=\"a.bin\",0,1\r\r\nERROR\r\n");
+}
+
+TEST_F(ModemSimPty, ShutdownAnswersOkThenNothing) {
+  Client c(sim.SlavePath());
+  EXPECT_EQ(c.Ask("AT#SHDN\r"), "AT#SHDN\r\r\nOK\r\n");
+  EXPECT_TRUE(sim.State().off);
+  c.Send("AT\r");
+  EXPECT_EQ(c.Until("OK\r\n", 300), "<timeout>");
+  sim.UpdateState([](modemsim::SimState& s) { s.off = false; });
+  EXPECT_EQ(c.Ask("AT\r"), "AT\r\r\nOK\r\n");
+}
+
+TEST(ModemSimAppArgs, QuotedPartsKeepTheirCommas) {
+  using modemsim::AppArgs;
+  EXPECT_EQ(AppArgs("\"a,b.bin\", 12 ,1"), (std::vector<std::string>{"a,b.bin", "12", "1"}));
+  EXPECT_EQ(AppArgs(".."), (std::vector<std::string>{".."}));
+  EXPECT_EQ(AppArgs(""), (std::vector<std::string>{""}));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "AppTestSupport.h"
 #include "CustomDlg.h"
 #include "FakeClock.h"
+#include "FakeSession.h"
 #include "FeatureHost.h"
 #include "LimitedTextEdit.h"
 #include "MfcPPPduSms.h"
@@ -39,7 +40,7 @@ struct Boxes : ITerminalPrompt {
   std::vector<std::string> shown;
   void Message(const std::string& t) override { shown.push_back(t); }
   bool AskYesNo(const std::string&) override { return true; }
-  std::string AskLogFilePath() override { return {}; }
+  std::string AskLogFilePath(const std::string&) override { return {}; }
 };
 
 // Real time for the module's answers; the pauses between the steps of an
@@ -57,30 +58,10 @@ class InstantPauses final : public IClock {
   std::atomic<uint64_t> m_skipped{0};
 };
 
-// The session as the main dialog gives it, over a channel to the simulated
-// module opened directly (no Connect sequence).
-class FakeSession final : public ISession, public IEchoSink {
- public:
-  std::shared_ptr<CAtChannel> channel;
-  SessionIdentity identity;
-  RxPause pause;
-  std::vector<std::string> boxes;
-  std::string terminal;
-
-  std::shared_ptr<CAtChannel> Channel() override { return channel; }
-  bool IsConnected() override { return channel != nullptr; }
-  RxPause& ReceivePause() override { return pause; }
-  SessionIdentity Identity() override { return identity; }
-  SessionSettings Settings() override { return {}; }
-  IEchoSink* Terminal() override { return this; }
-  bool RunActive() override { return false; }
-  void Notify(const std::string& text) override { boxes.push_back(text); }
-  bool AskYesNo(const std::string&) override { return true; }
-  void NotifyTitled(const std::string&, const std::string& text) override { boxes.push_back(text); }
-  bool AskYesNoTitled(const std::string&, const std::string&) override { return true; }
-  SavedStorages StoragesToRestore() override { return {}; }
-  void DisconnectForHandOver() override {}
-  void ShowReceivedData(std::string_view bytes) override { terminal.append(bytes); }
+// The AT terminal's received-data routine, recorded.
+struct TerminalSink : IEchoSink {
+  std::string all;
+  void ShowReceivedData(std::string_view bytes) override { all.append(bytes); }
 };
 
 // Every shown control of w's subtree lies inside its parent, gets at least
@@ -131,6 +112,8 @@ class SmsSheet : public ::testing::Test {
     cfg.ChnlPort = sim.SlavePath();
     session.channel = std::make_shared<CAtChannel>(cfg);
     ASSERT_TRUE(session.channel->IsOpen());
+    session.connected = true;
+    session.terminal = &terminal;
     sheet = std::make_unique<CMfcPropSheetLS>(session);
     sheet->SetPauseClock(&pauses);
     sheet->SetConnectionState(true);
@@ -149,6 +132,7 @@ class SmsSheet : public ::testing::Test {
   }
 
   modemsim::ModemSim sim;
+  TerminalSink terminal;
   FakeSession session;
   InstantPauses pauses;
   std::unique_ptr<CMfcPropSheetLS> sheet;
@@ -263,7 +247,7 @@ TEST_F(SmsSheet, InboxReadSortedAndTheShownMessageDeleted) {
   EXPECT_EQ(Column(1)[2], "Lumina");
   EXPECT_EQ(Column(2)[1], "02-01-2024,08:00:05 -5");
   EXPECT_EQ(Column(2)[6], "stored, sent");
-  EXPECT_NE(session.terminal.find("+CPIN: READY"), std::string::npos);
+  EXPECT_NE(terminal.all.find("+CPIN: READY"), std::string::npos);
 
   // Sorted by number, each row still shows its own message.
   QHeaderView* header = inbox.m_list->horizontalHeader();
@@ -289,7 +273,7 @@ TEST_F(SmsSheet, InboxReadSortedAndTheShownMessageDeleted) {
   // Nothing selected: Delete sends nothing.
   QTest::mouseClick(inbox.m_btnDelete, Qt::LeftButton);
   EXPECT_EQ(SentCommands("AT+CMGD="), 1);
-  EXPECT_TRUE(session.boxes.empty());
+  EXPECT_TRUE(session.shown.empty());
 }
 
 TEST_F(SmsSheet, FiftyMessagesInOneListing) {
@@ -300,13 +284,13 @@ TEST_F(SmsSheet, FiftyMessagesInOneListing) {
   sheet->m_pInboxPage->OnGetInbox();
   EXPECT_EQ(sheet->m_pInboxPage->m_list->rowCount(), 50);
   EXPECT_EQ(SentCommands("AT+CMGL"), 1);
-  EXPECT_TRUE(session.boxes.empty());
+  EXPECT_TRUE(session.shown.empty());
 }
 
 TEST_F(SmsSheet, ASimWaitingForItsPinIsSaidAndNothingRead) {
   sim.UpdateState([](modemsim::SimState& s) { s.sim = "SIM PIN"; });
   sheet->m_pInboxPage->OnGetInbox();
-  EXPECT_EQ(session.boxes, std::vector<std::string>{"ME is waiting SIM PIN to be given"});
+  EXPECT_EQ(session.shown, std::vector<std::string>{"ME is waiting SIM PIN to be given"});
   EXPECT_EQ(SentCommands("AT+CPMS"), 0);
   EXPECT_EQ(sheet->m_pInboxPage->m_list->rowCount(), 0);
 }
@@ -337,7 +321,7 @@ TEST_F(SmsSheet, SendsTextUcs2AndAPdu) {
   // Pasted with blanks and a line break: only the hex goes out.
   pdu.m_wndEncoded->setPlainText(QString::fromStdString(encoded.substr(0, 10) + " \n" + encoded.substr(10)));
   QTest::mouseClick(pdu.m_btnSendPdu, Qt::LeftButton);
-  EXPECT_EQ(session.boxes, std::vector<std::string>{"SMS message sent"});
+  EXPECT_EQ(session.shown, std::vector<std::string>{"SMS message sent"});
 
   const std::vector<modemsim::SentSms> sent = sim.State().smsSent;
   ASSERT_EQ(sent.size(), 3u);
@@ -374,7 +358,7 @@ TEST_F(SmsSheet, RefusalsShowWhatTheModuleSaid) {
   text.m_wndNumber->setText("+39333x");
   text.m_wndText->setPlainText("Hi");
   text.OnSendMsg();
-  EXPECT_EQ(session.boxes, std::vector<std::string>{"The telephone number must not have letters"});
+  EXPECT_EQ(session.shown, std::vector<std::string>{"The telephone number must not have letters"});
   EXPECT_EQ(text.Status(), "Error (-6) sending SMS message");
   // A module without the 8859-1 character set sends nothing.
   sim.SetAnswer("AT+CSCS=\"8859-1\"", "+CME ERROR: 4");
@@ -383,14 +367,14 @@ TEST_F(SmsSheet, RefusalsShowWhatTheModuleSaid) {
   EXPECT_EQ(text.Status(), "Error setting for sms");
   EXPECT_EQ(SentCommands("AT+CMGF"), 1);
 
-  session.boxes.clear();
+  session.shown.clear();
   CMfcPPPduSms& pdu = *sheet->m_pPduPage;
   // Announced with the SMSC octets counted the module would refuse it; the
   // page announces the octets after the SMSC part.
   pdu.m_wndEncoded->setPlainText("07919333950669001100" "0C919333937856340000AA02C834");
   pdu.OnSendPdu();
-  EXPECT_EQ(session.boxes, std::vector<std::string>{"SMS message sent"});
-  session.boxes.clear();
+  EXPECT_EQ(session.shown, std::vector<std::string>{"SMS message sent"});
+  session.shown.clear();
   pdu.m_wndEncoded->setPlainText("0011000C91933393785634000");  // a digit short
   pdu.OnSendPdu();
   pdu.m_wndEncoded->setPlainText("00 11 zz");
@@ -399,10 +383,10 @@ TEST_F(SmsSheet, RefusalsShowWhatTheModuleSaid) {
   pdu.m_wndEncoded->setPlainText(
       QString::fromStdString("00" + modemsim::DefaultSimMessages().messages.at(1).pdu.substr(16)));
   pdu.OnSendPdu();
-  ASSERT_EQ(session.boxes.size(), 3u);
-  EXPECT_EQ(session.boxes[0], "Error (-8) while\nsending SMS message\n(PDU mode)");
-  EXPECT_EQ(session.boxes[1], "PDU not valid");
-  EXPECT_EQ(session.boxes[2], "PDU Error while\nsending SMS message\n+CMS ERROR: 304");
+  ASSERT_EQ(session.shown.size(), 3u);
+  EXPECT_EQ(session.shown[0], "Error (-8) while\nsending SMS message\n(PDU mode)");
+  EXPECT_EQ(session.shown[1], "PDU not valid");
+  EXPECT_EQ(session.shown[2], "PDU Error while\nsending SMS message\n+CMS ERROR: 304");
   EXPECT_EQ(sim.State().smsSent.size(), 1u);
 }
 
@@ -415,17 +399,17 @@ TEST_F(SmsSheet, PduWorkbenchEncodesAndDecodes) {
   EXPECT_EQ(pdu.m_wndEncoded->toPlainText(), "00110000810000BE02C834");
   pdu.m_wndNumber->setText("+39 333");
   pdu.OnEncode();
-  EXPECT_EQ(session.boxes, std::vector<std::string>{"The telephone number must not have letters"});
+  EXPECT_EQ(session.shown, std::vector<std::string>{"The telephone number must not have letters"});
   EXPECT_EQ(pdu.m_wndEncoded->toPlainText(), "");
   pdu.m_btnIncoming->click();
   pdu.OnEncode();
   EXPECT_EQ(pdu.m_wndEncoded->toPlainText(), "Sms pdu must be an outgoing message!");
 
-  session.boxes.clear();
+  session.shown.clear();
   pdu.m_wndEncoded->clear();
   pdu.OnDecode();
   EXPECT_EQ(pdu.m_wndDecoded->toPlainText(), "pdu must not be an empty string.");
-  EXPECT_EQ(session.boxes, std::vector<std::string>{"Parsing PDU\nError: -1"});
+  EXPECT_EQ(session.shown, std::vector<std::string>{"Parsing PDU\nError: -1"});
 
   // An SMS-DELIVER in UCS2, in lower case: incoming, every character shown.
   pdu.m_wndEncoded->setPlainText(

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -134,6 +135,64 @@ TEST_F(Terminal, EnterInTextPaneSendsSelection) {
   QTest::keyClick(pane, Qt::Key_Return);
   EXPECT_EQ(ch.dev().TakeSent(), "");
   EXPECT_TRUE(dlg->CommandEdit()->Bytes().isEmpty());
+
+  // Without a connection nothing happens: the command line keeps its text.
+  host.connected = false;
+  dlg->CommandEdit()->SetBytes("AT+CSQ");
+  pane->setTextCursor(c);
+  QTest::keyClick(pane, Qt::Key_Return);
+  EXPECT_EQ(dlg->CommandEdit()->Bytes(), "AT+CSQ");
+  EXPECT_EQ(ch.dev().TakeSent(), "");
+}
+
+// A character the module cannot take as one byte is named, and nothing is
+// sent or logged; the command line stays for mending.
+TEST_F(Terminal, CharacterOutsideLatin1IsRefusedByName) {
+  host.showAlways = true;
+  Make();
+  dlg->SetLogging(true);
+  struct Row {
+    QString typed;
+    const char* named;
+  } rows[] = {{QStringLiteral("AT+CPBW=1,\"12\",129,\"Gr\u00fc\u00dfe \u20ac\""), "\"\u20ac\" (U+20AC)"},
+              {QString::fromUcs4(U"AT+CMGS \U0001F600"), "\"\U0001F600\" (U+1F600)"}};
+  for (const Row& r : rows) {
+    dlg->CommandEdit()->setPlainText(r.typed);
+    QTest::keyClick(dlg->CommandEdit(), Qt::Key_Return);
+    Drain();
+    EXPECT_EQ(ch.dev().TakeSent(), "");
+    EXPECT_EQ(dlg->CommandEdit()->toPlainText(), r.typed);
+    const std::string text = Text().toStdString();
+    EXPECT_NE(text.find(std::string("*** command not sent: ") + r.named + " is not a Latin-1 character"),
+              std::string::npos)
+        << text;
+    dlg->TextPane()->clear();
+  }
+  // Latin-1 letters go out as their single bytes.
+  dlg->CommandEdit()->setPlainText(QStringLiteral("AT+X=\"Gr\u00fc\u00dfe\""));
+  QTest::keyClick(dlg->CommandEdit(), Qt::Key_Return);
+  EXPECT_EQ(ch.dev().TakeSent(), "AT+X=\"Gr\xfc\xdf" "e\"\r");
+  dlg->SetLogging(false);
+  std::ifstream f(fs::path(host.dataFolder) / "ATCommands_LogFile.log", std::ios::binary);
+  std::stringstream log;
+  log << f.rdbuf();
+  EXPECT_EQ(log.str().find("AT+CPBW"), std::string::npos);
+}
+
+// "0\r" from the module, then a typed command: its echo starts a line.
+TEST_F(Terminal, EchoAfterANumericResultStartsItsOwnLine) {
+  host.showAlways = true;
+  Make();
+  Show("0\r");
+  Type("ATI");
+  Show("ATI\r");
+  Show("Zarel\r\n0\r");
+  EXPECT_EQ(Text(), "0\nATI\nATI\nZarel\n0");
+  // Clearing the view takes the waiting line end with it.
+  prompt.yes = true;
+  dlg->ClearLog();
+  Show("1\r\n");
+  EXPECT_EQ(Text(), "1\n");
 }
 
 TEST_F(Terminal, InsertButtons) {
@@ -231,7 +290,13 @@ TEST_F(Terminal, LoggingAndLogFileName) {
   std::ofstream(fs::path(host.dataFolder) / "ATCommands_LogFile.log") << "old";
   Make();
   EXPECT_EQ(dlg->LogFileName(), "ATCommands_LogFile1.log");
+  // The pane names the file; its tooltip says where it lies.
+  QWidget* logPane = dlg->StatusBar()->findChild<QWidget*>("statusPane0");
+  const fs::path logPath = fs::path(host.dataFolder) / "ATCommands_LogFile1.log";
+  EXPECT_EQ(logPane->toolTip().toStdString(), logPath.string());
+  EXPECT_FALSE(fs::exists(logPath));
   Find<QAction>("actionLogging")->trigger();
+  EXPECT_TRUE(fs::exists(logPath));  // created when logging is switched on
   EXPECT_TRUE(dlg->IsLogging());
   EXPECT_EQ(dlg->StatusBar()->PaneText(0), "Log file: ATCommands_LogFile1.log");
   EXPECT_FALSE(Find<QAction>("actionSetLogFileName")->isEnabled());
@@ -241,22 +306,42 @@ TEST_F(Terminal, LoggingAndLogFileName) {
   Show("AT\r\r\nOK\r\npart");
   Find<QAction>("actionLogging")->trigger();
   EXPECT_EQ(dlg->StatusBar()->PaneText(0), "No Log");
-  EXPECT_EQ(ReadAll(fs::path(host.dataFolder) / "ATCommands_LogFile1.log"),
-            "09/02/2023 14:05:07.123 >>>:  AT\r\r\n09/02/2023 14:05:07.123 <<<:  AT\r\r\n"
+  // The sent line ends CR LF once; the module's echo keeps its CR.
+  EXPECT_EQ(ReadAll(logPath),
+            "09/02/2023 14:05:07.123 >>>:  AT\r\n09/02/2023 14:05:07.123 <<<:  AT\r\r\n"
             "09/02/2023 14:05:07.123 <<<:  OK\r\n09/02/2023 14:05:07.123 <<<:  part\r\n");
 
   prompt.savePath = (dir / "mine").string();
   dlg->SetLogFileName();
+  EXPECT_EQ(prompt.askedIn, host.dataFolder);  // the dialog opens in the data folder
   EXPECT_EQ(dlg->LogFileName(), "mine.log");
+  EXPECT_EQ(logPane->toolTip().toStdString(), (dir / "mine.log").string());
   dlg->SetLogging(true);
   EXPECT_EQ(dlg->StatusBar()->PaneText(0), "Log file: mine.log");
 }
 
-TEST_F(Terminal, LogErrorGivesOneNoticeOnTheUiThread) {
+TEST_F(Terminal, LoggingIntoAFolderThatCannotBeWrittenIsRefusedAtOnce) {
   Make();
   prompt.savePath = (dir / "no" / "such" / "x.log").string();
   dlg->SetLogFileName();
+  Find<QAction>("actionLogging")->trigger();
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_NE(prompt.messages[0].find("no/such/x.log: No such file or directory"), std::string::npos)
+      << prompt.messages[0];
+  EXPECT_FALSE(dlg->IsLogging());
+  EXPECT_FALSE(Find<QAction>("actionLogging")->isChecked());
+  EXPECT_TRUE(Find<QAction>("actionSetLogFileName")->isEnabled());
+  EXPECT_EQ(dlg->StatusBar()->PaneText(0), "No Log");
+}
+
+TEST_F(Terminal, LogErrorGivesOneNoticeOnTheUiThread) {
+  Make();
+  fs::create_directories(dir / "gone");
+  prompt.savePath = (dir / "gone" / "x.log").string();
+  dlg->SetLogFileName();
   dlg->SetLogging(true);
+  ASSERT_TRUE(dlg->IsLogging());
+  fs::remove_all(dir / "gone");  // taken away while logging
   std::thread t([this] {
     for (int i = 0; i < 5; ++i) dlg->ShowReceivedData("L\r\n", 3);
   });
@@ -344,6 +429,127 @@ TEST_F(Terminal, RelaysClearFontsAndClose) {
   dlg->close();
   EXPECT_FALSE(dlg->isVisible());
   EXPECT_EQ(host.closed, 1);
+}
+
+// The panes keep a bounded scrollback: the oldest lines go, a view at the
+// end follows, a view scrolled up stays on its text.
+struct TerminalPanes : Terminal {
+  void Lines(int from, int to) {
+    std::string s;
+    for (int i = from; i < to; ++i) s += "line " + std::to_string(i) + "\r\n";
+    Show(s);
+  }
+  QString TopLine(CScrollEdit* pane) { return pane->cursorForPosition(QPoint(2, 2)).block().text(); }
+};
+
+TEST_F(TerminalPanes, OldestLinesGoAndTheViewStaysWhereTheUserPutIt) {
+  host.scrollback = 100;
+  Make();
+  dlg->resize(800, 600);
+  dlg->show();
+  Drain();
+  CScrollEdit* pane = dlg->TextPane();
+  auto lines = [&] { return pane->document()->blockCount() - 1; };  // the empty block after the last break
+  Lines(0, 250);
+  EXPECT_EQ(lines(), 100);
+  EXPECT_EQ(pane->document()->firstBlock().text(), "line 150");
+  EXPECT_TRUE(pane->AtEnd());
+  EXPECT_EQ(pane->document()->lastBlock().previous().text(), "line 249");
+  // The oldest lines go in batches, once the pane is a quarter over.
+  Lines(250, 275);
+  EXPECT_EQ(lines(), 125);
+  Lines(275, 276);
+  EXPECT_EQ(lines(), 100);
+  EXPECT_EQ(pane->document()->firstBlock().text(), "line 176");
+
+  // Scrolled up: new lines and the lines dropped above leave the view on
+  // the same text.
+  pane->verticalScrollBar()->setValue(30);
+  ASSERT_EQ(TopLine(pane), "line 206");
+  Lines(276, 306);
+  EXPECT_EQ(pane->document()->firstBlock().text(), "line 206");
+  EXPECT_EQ(TopLine(pane), "line 206");
+  EXPECT_FALSE(pane->AtEnd());
+  // Once its text is gone the view stays at the top.
+  Lines(306, 400);
+  EXPECT_EQ(pane->document()->firstBlock().text(), "line 300");
+  EXPECT_EQ(TopLine(pane), "line 300");
+  EXPECT_EQ(pane->verticalScrollBar()->value(), 0);
+
+  // Back at the end, it follows again.
+  pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
+  Lines(400, 410);
+  EXPECT_TRUE(pane->AtEnd());
+  EXPECT_EQ(pane->document()->lastBlock().previous().text(), "line 409");
+
+  // A command sent is followed by its answer: the pane goes to its end.
+  pane->verticalScrollBar()->setValue(0);
+  Type("AT");
+  EXPECT_TRUE(pane->AtEnd());
+}
+
+TEST_F(TerminalPanes, LongLinesAreBoundedTooAndZeroKeepsEverything) {
+  host.scrollback = 20;
+  host.hexView = true;
+  Make();
+  // A stream without line ends: one line, cut from its start.
+  const std::string block(4096, 'x');
+  for (int i = 0; i < 3; ++i) Show(block);
+  EXPECT_EQ(dlg->TextPane()->document()->characterCount() - 1, 20 * CScrollEdit::kCharsPerLine);
+  // The Hex pane's 4,096-byte lines: whole lines go while over the bound.
+  EXPECT_LE(dlg->HexPane()->document()->characterCount(), 20 * CScrollEdit::kCharsPerLine + 1);
+  EXPECT_GT(dlg->HexPane()->document()->characterCount(), 1);
+
+  host.scrollback = 0;
+  host.hexView = false;
+  dlg->ApplyHostSettings();
+  Lines(0, 500);
+  EXPECT_EQ(dlg->TextPane()->document()->blockCount(), 501);
+}
+
+// The view's own changes keep a following pane at its end: a line wider
+// than the pane brings the horizontal scroll bar, which takes a line of
+// the view.
+TEST_F(TerminalPanes, AWideLineDoesNotStopTheFollowing) {
+  Make();
+  dlg->resize(800, 600);
+  dlg->show();
+  Drain();
+  CScrollEdit* pane = dlg->TextPane();
+  Lines(0, 100);
+  ASSERT_FALSE(pane->horizontalScrollBar()->isVisible());
+  Show(std::string(400, 'w') + "\r\n");
+  Drain();
+  ASSERT_TRUE(pane->horizontalScrollBar()->isVisible());
+  EXPECT_TRUE(pane->AtEnd());
+  Lines(100, 150);
+  EXPECT_TRUE(pane->AtEnd());
+  EXPECT_TRUE(pane->Following());
+}
+
+TEST_F(TerminalPanes, FontChangeKeepsTheEndInView) {
+  Make();
+  dlg->resize(800, 600);
+  dlg->show();
+  Drain();
+  Lines(0, 300);
+  CScrollEdit* pane = dlg->TextPane();
+  ASSERT_TRUE(pane->AtEnd());
+  for (int i = 0; i < 4; ++i) {
+    dlg->GrowFont();
+    Drain();
+    EXPECT_TRUE(pane->AtEnd()) << "grow " << i;
+  }
+  for (int i = 0; i < 5; ++i) {
+    dlg->ShrinkFont();
+    Drain();
+    EXPECT_TRUE(pane->AtEnd()) << "shrink " << i;
+  }
+  // A view scrolled up keeps its top line.
+  pane->verticalScrollBar()->setValue(100);
+  dlg->GrowFont();
+  Drain();
+  EXPECT_EQ(TopLine(pane), "line 100");
 }
 
 // The resizer places every managed control on its panel; the status bar

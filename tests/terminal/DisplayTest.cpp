@@ -2,6 +2,7 @@
 // line lamps over a test channel.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -67,7 +68,8 @@ TEST(LogFileName, FirstFreeNameAndExtension) {
 
 TEST(LogFileLine, DatedWithCrLf) {
   EXPECT_EQ(FormatLogLine("<<<:  OK", kT), "09/02/2023 14:05:07.123 <<<:  OK\r\n");
-  EXPECT_EQ(FormatLogLine(">>>:  AT\r", kT), "09/02/2023 14:05:07.123 >>>:  AT\r\r\n");
+  // A received line keeps a CR that stands before its CR LF (an echo).
+  EXPECT_EQ(FormatLogLine("<<<:  AT\r", kT), "09/02/2023 14:05:07.123 <<<:  AT\r\r\n");
   EXPECT_EQ(FormatLogLine(">>>:  a\r\nb\nc", kT), "09/02/2023 14:05:07.123 >>>:  a\r\nb\r\nc\r\n");
 }
 
@@ -85,10 +87,10 @@ TEST_F(DisplayFixture, LogsCompleteLinesAndFlushesTailWhenStopped) {
   Show("ignored while off\r\n");
   display.StartLogging();
   Show("OK\r\n+CSQ: 1");
-  display.AppendLogFileLine(">>>:  AT\r", kT);
+  display.AppendLogFileLine(">>>:  AT", kT);
   Show("5,99\r\npartial");
   EXPECT_EQ(ReadAll(path), "09/02/2023 14:05:07.123 <<<:  OK\r\n"
-                           "09/02/2023 14:05:07.123 >>>:  AT\r\r\n"
+                           "09/02/2023 14:05:07.123 >>>:  AT\r\n"
                            "09/02/2023 14:05:07.123 <<<:  +CSQ: 15,99\r\n");
   display.StopLogging();
   EXPECT_TRUE(ReadAll(path).ends_with("\r\n09/02/2023 14:05:07.123 <<<:  partial\r\n"));
@@ -96,15 +98,78 @@ TEST_F(DisplayFixture, LogsCompleteLinesAndFlushesTailWhenStopped) {
   EXPECT_EQ(ReadAll(path).find("more"), std::string::npos);
 }
 
-TEST_F(DisplayFixture, LogErrorSwitchesLoggingOffWithOneNotice) {
+// Switching logging on opens (creates) the file, so that a folder that
+// cannot be written is said at once.
+TEST_F(DisplayFixture, StartLoggingCreatesTheFileOrSaysWhyNot) {
   display.SetLogFilePath(dir.File("missing/folder/log.log"));
-  display.StartLogging();
+  std::string error;
+  EXPECT_FALSE(display.StartLogging(&error));
+  EXPECT_FALSE(display.IsLogging());
+  EXPECT_NE(error.find("missing/folder/log.log: No such file or directory"), std::string::npos) << error;
+
+  display.SetLogFilePath(path);
+  ASSERT_TRUE(display.StartLogging(&error));
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_EQ(ReadAll(path), "");
+}
+
+TEST_F(DisplayFixture, LogErrorSwitchesLoggingOffWithOneNotice) {
+  fs::create_directories(dir.path / "gone");
+  display.SetLogFilePath(dir.File("gone/log.log"));
+  ASSERT_TRUE(display.StartLogging());
+  fs::remove_all(dir.path / "gone");  // taken away while logging
   Show("a\r\nb\r\nc\r\n");
   Show("d\r\n");
   EXPECT_FALSE(display.IsLogging());
   ASSERT_EQ(sink.errors.size(), 1u);
-  EXPECT_NE(sink.errors[0].find("missing/folder/log.log"), std::string::npos);
+  EXPECT_NE(sink.errors[0].find("gone/log.log"), std::string::npos);
   EXPECT_EQ(sink.pieces.size(), 2u);  // the display goes on
+}
+
+// "+CPIN=" without a line end masks its value only: the stream after it
+// reaches both panes and the log whole.
+TEST_F(DisplayFixture, PinMaskLeavesTheStreamAfterTheValue) {
+  display.StartLogging();
+  display.SetHexView(true);
+  Show("data +cpin=");
+  const std::string stream(5000, 'x');
+  Show(stream);
+  Show("\r\n");
+  size_t groups = 0;  // "%02x " groups in the Hex pane
+  std::string text;
+  for (const auto& p : sink.pieces) {
+    if (p.pane == PaneId::Text) {
+      text += p.bytes;
+      continue;
+    }
+    std::istringstream words(p.bytes);
+    for (std::string w; words >> w;)
+      if (w.size() == 2 && std::isxdigit(static_cast<unsigned char>(w[0]))) ++groups;
+  }
+  EXPECT_EQ(groups, 11u + 5000u + 2u);
+  EXPECT_EQ(text, "data +cpin=" + stream + "\r\n");
+  EXPECT_NE(ReadAll(path).find("<<<:  data +cpin=" + stream + "\r\n"), std::string::npos);
+}
+
+// A CR that ended the last block, without its LF, ends its line before an
+// echo or a notice is put into the Text pane.
+TEST_F(DisplayFixture, EchoAfterALoneCrStartsItsOwnLine) {
+  Show("0\r");
+  display.Post({{PaneId::Text, PieceStyle::LocalEcho, "ATI\r\n"}});
+  Show("Zarel\r\n");
+  std::string text;
+  bool pendingCr = false;
+  for (const auto& p : sink.pieces) text += PaneLineBreaks(p.bytes, pendingCr);
+  EXPECT_EQ(text, "0\nATI\nZarel\n");
+  // A Hex-pane echo leaves the Text pane's CR waiting for its LF.
+  sink.pieces.clear();
+  Show("1\r");
+  display.Post({{PaneId::Hex, PieceStyle::HexEcho, "41 \r\n"}});
+  Show("\n");
+  text.clear();
+  for (const auto& p : sink.pieces)
+    if (p.pane == PaneId::Text) text += PaneLineBreaks(p.bytes, pendingCr);
+  EXPECT_EQ(text, "1\n");
 }
 
 TEST_F(DisplayFixture, EchoOfMaskedCommandIsMasked) {

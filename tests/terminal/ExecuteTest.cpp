@@ -58,11 +58,15 @@ TEST(ExecutePlan, CarriageReturnRuleAndLogLine) {
     bool user, pass;
     std::string bytes, log;
   } rows[] = {
-      {"at+cgmi", false, false, "at+cgmi\r", ">>>:  at+cgmi\r"},
-      {"aT", false, false, "aT\r", ">>>:  aT\r"},
+      // The log line is the command without the CR it gets: the file line
+      // ends CR LF once.
+      {"at+cgmi", false, false, "at+cgmi\r", ">>>:  at+cgmi"},
+      {"aT", false, false, "aT\r", ">>>:  aT"},
       {"+++", false, false, "+++", ">>>:  +++"},
-      {"admin", true, false, "admin\r", ">>>:  admin\r"},
-      {"AT+CSQ [500ms]", false, false, "AT+CSQ\r", ">>>:  AT+CSQ\r"},
+      {"admin", true, false, "admin\r", ">>>:  admin"},
+      {"ATZ", true, false, "ATZ\r", ">>>:  ATZ"},
+      {"AT+CSQ [500ms]", false, false, "AT+CSQ\r", ">>>:  AT+CSQ"},
+      {"AT\r", false, false, "AT\r\r", ">>>:  AT\r"},
       {"text\x1a", false, false, "text\x1a", ">>>:  text\x1a"},
       {"line1\r\nline2\x1b", false, false, "line1\r\nline2\x1b", ">>>:  line1\r\nline2\x1b"},
   };
@@ -111,7 +115,7 @@ TEST(ExecutePlan, Tokens) {
     const ExecutePlan p = PlanExecute(in);
     EXPECT_EQ(p.bytes, r.bytes);
     // Log line and local echo show the tokens; the hex echo what was sent.
-    EXPECT_EQ(p.logLine, ">>>:  AT+CGDCONT=1,\"IP\",\"<APN>\";D<MyNum>;\"<APN>\"\r");
+    EXPECT_EQ(p.logLine, ">>>:  AT+CGDCONT=1,\"IP\",\"<APN>\";D<MyNum>;\"<APN>\"");
     EXPECT_EQ(p.localEcho, "AT+CGDCONT=1,\"IP\",\"<APN>\";D<MyNum>;\"<APN>\"\r\n");
     EXPECT_NE(p.hexEcho.find("[" + r.bytes.substr(0, r.bytes.size() - 1) + "]"), std::string::npos);
   }
@@ -163,11 +167,22 @@ TEST(ExecutePlan, TokenThatWouldEndTheCommandIsRefused) {
 }
 
 TEST(RunExecute, PasswordReplyIsWrittenAsASecret) {
-  ExecuteInput in = In("s3cret");
-  in.passwordPrompt = true;
-  RecordingTarget t;
-  EXPECT_TRUE(RunExecute(PlanExecute(in), false, false, t));
-  EXPECT_NE(std::find(t.calls.begin(), t.calls.end(), "secret:s3cret\r"), t.calls.end());
+  // Also a password that begins like a command.
+  for (const char* password : {"s3cret", "atlas-77", "AT"}) {
+    ExecuteInput in = In(password);
+    in.passwordPrompt = true;
+    RecordingTarget t;
+    EXPECT_TRUE(RunExecute(PlanExecute(in), true, true, t));
+    const std::string sent = std::string(password) + "\r";
+    EXPECT_NE(std::find(t.calls.begin(), t.calls.end(), "secret:" + sent), t.calls.end()) << password;
+    // Log line and echoes are masked; "sent:" is the display's own record,
+    // used to mask the module's echo.
+    for (const std::string& call : t.calls) {
+      if (!call.starts_with("secret:") && !call.starts_with("sent:")) {
+        EXPECT_EQ(call.find(password), std::string::npos) << call;
+      }
+    }
+  }
 }
 
 TEST(ExecutePlan, LogLineStampCut) {
@@ -202,7 +217,7 @@ TEST(ExecutePlan, SecretsMasked) {
   in.timeStampOut = false;
   ExecutePlan p = PlanExecute(in);
   EXPECT_EQ(p.bytes, "s3cret\r");
-  EXPECT_EQ(p.logLine, ">>>:  ********\r");
+  EXPECT_EQ(p.logLine, ">>>:  ********");
   EXPECT_EQ(p.localEcho, "********\r\n");
   EXPECT_EQ(p.hexEcho.find("73 33"), std::string::npos);
   EXPECT_EQ(p.shown, "********\r");
@@ -224,14 +239,14 @@ TEST(RunExecute, StepsInOrderAndShortWriteReported) {
   const ExecutePlan p = PlanExecute(In("ATI"));
   RecordingTarget t;
   EXPECT_TRUE(RunExecute(p, true, true, t));
-  EXPECT_EQ(t.calls, (std::vector<std::string>{"log:>>>:  ATI\r", "hex:" + p.hexEcho, "echo:ATI\r\n", "sent:ATI\r",
+  EXPECT_EQ(t.calls, (std::vector<std::string>{"log:>>>:  ATI", "hex:" + p.hexEcho, "echo:ATI\r\n", "sent:ATI\r",
                                                "write:ATI\r", "clear"}));
 
   for (int result : {-1, 0, 2}) {
     RecordingTarget s;
     s.writeResult = result;
     EXPECT_FALSE(RunExecute(p, false, false, s));
-    EXPECT_EQ(s.calls, (std::vector<std::string>{"log:>>>:  ATI\r", "sent:ATI\r", "write:ATI\r",
+    EXPECT_EQ(s.calls, (std::vector<std::string>{"log:>>>:  ATI", "sent:ATI\r", "write:ATI\r",
                                                  "notice:" + std::string(kNotSentNotice), "clear"}));
   }
   RecordingTarget e;

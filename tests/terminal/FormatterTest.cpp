@@ -88,6 +88,28 @@ INSTANTIATE_TEST_SUITE_P(
              {{"ab\r\n", S(false, false, false, false), {"ab\r\n"}, {}},
               {"cd", S(false, false, false, false), {"cd"}, {}},
               {"ef\r\n", S(false, false), {"ef\r\n"}, Logs({"ef"})}}},
+        // A lone CR ends its line (numeric results "0\r"); the next line gets
+        // its prefix, also when the CR ended the block before. The log
+        // keeps CR LF lines only.
+        Case{"LoneCrEndsLine",
+             {{"ATV0\r0\r", S(true, false), {P + "ATV0\r" + P + "0"}, {}},
+              {"AT+CGSN\r", S(true, false), {"\r" + P + "AT+CGSN"}, {}},
+              {"\r\n123\r\n\r\n0\r", S(true, false), {"\r\n" + P + "123\r\n" + P + "\r\n" + P + "0"},
+               Logs({"ATV0\r0\rAT+CGSN\r", "123", ""})}}},
+        Case{"LoneCrWithoutStamps",
+             {{"0\r1\r", S(false, false), {"0\r1"}, {}}, {"2", S(false, false), {"\r2"}, {}}}},
+        // A CR at a line start is an empty line of its own.
+        Case{"LoneCrAtLineStart", {{"A\r\n\rB", S(true, false), {P + "A\r\n" + P + "\r" + P + "B"}, Logs({"A"})}}},
+        // The echo after a lone CR still gets the time with Loc Echo TS.
+        Case{"EchoAfterLoneCr",
+             {{"0\r", S(false, true), {B + "0"}, {}},
+              {"ATI\r\r\nX\r\n", S(false, true), {"\r" + P + "ATI\r\n" + B + "X\r\n"},
+               Logs({"0\rATI\r", "X"}), "ATI\r"}}},
+        // A CR run split between blocks is still one CR.
+        Case{"CrRunAcrossBlocks",
+             {{"OK\r", S(true, false), {P + "OK"}, {}},
+              {"\r", S(true, false), {}, {}},
+              {"\r\nX", S(true, false), {"\r\n" + P + "X"}, Logs({"OK\r\r"})}}},
         Case{"EmptyBlockChangesNothing",
              {{"", S(true, false), {}, {}}, {"OK\r\n", S(true, false), {P + "OK\r\n"}, Logs({"OK"})}}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

@@ -3,6 +3,7 @@
 // that records, a fixed local clock, and a channel on a TestDevice.
 
 #include <QApplication>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,11 +33,16 @@ class FakeHost : public ICustomDlgHost {
   void SetTimeInMainTabOut(bool on) override { timeOut = on; }
   bool ShowAlways() override { return showAlways; }
   void SetShowAlways(bool on) override { showAlways = on; }
+  int PaneScrollbackLines() override { return scrollback; }
   bool SendInitialATCommands() override { return initialAt; }
   void SetSendInitialATCommands(bool on) override { initialAt = on; }
   bool DtrLowHighAfterReboot() override { return dtrLowHigh; }
   void SetDtrLowHighAfterReboot(bool on) override { dtrLowHigh = on; }
   std::string DataFolder() override { return dataFolder; }
+  bool HideUnhide(int file) override { return hidden[static_cast<size_t>(file)]; }
+  void SetHideUnhide(int file, bool on) override { hidden[static_cast<size_t>(file)] = on; }
+  bool CustomOnly() override { return customOnly; }
+  void SetCustomOnly(bool on) override { customOnly = on; }
   bool IsConnectEnabled() override { return connectEnabled; }
   void PressConnect() override { ++connectPresses; }
   bool IsDisconnectEnabled() override { return disconnectEnabled; }
@@ -51,7 +57,10 @@ class FakeHost : public ICustomDlgHost {
   std::string apn, myNum;
   bool hexView = false, timeIn = false, timeOut = false, showAlways = false;
   bool initialAt = true, dtrLowHigh = false;
+  int scrollback = 100000;
   std::string dataFolder;
+  std::array<bool, 3> hidden{};
+  bool customOnly = false;
   bool connectEnabled = true, disconnectEnabled = false;
   int connectPresses = 0, disconnectPresses = 0, closed = 0;
 };
@@ -59,14 +68,18 @@ class FakeHost : public ICustomDlgHost {
 class FakePrompt : public ITerminalPrompt {
  public:
   void Message(const std::string& text) override { messages.push_back(text); }
+  void Warning(const std::string& text) override { warnings.push_back(text); }
   bool AskYesNo(const std::string& text) override {
     questions.push_back(text);
     return yes;
   }
-  std::string AskLogFilePath() override { return savePath; }
-  std::vector<std::string> messages, questions;
+  std::string AskLogFilePath(const std::string& startFolder) override {
+    askedIn = startFolder;
+    return savePath;
+  }
+  std::vector<std::string> messages, warnings, questions;
   bool yes = true;
-  std::string savePath;
+  std::string savePath, askedIn;
 };
 
 class FixedLocalClock : public ILocalClock {

@@ -1,21 +1,20 @@
 #include "CellularAnswers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
+
+#include "NetworkAnswers.h"
 
 namespace modemsim {
 
 namespace {
 
-// The home network: long and short name, MCC and MNC (the IMSI's first five
-// digits), access technology 7 (E-UTRAN), tracking area and cell.
-constexpr const char* kLongName = "Lumina Mobile";
-constexpr const char* kShortName = "Lumina";
-constexpr const char* kNumeric = "22201";
+// The serving cell's area and identity. The operators, the access
+// technology and the cells are in NetworkAnswers.cpp.
 constexpr const char* kArea = "1A2B";
 constexpr const char* kCell = "01C3D4E5";
-constexpr int kAct = 7;
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -41,8 +40,12 @@ std::vector<std::string> Args(const std::string& s) {
 }
 
 // Registered only with the radio on and the SIM ready; otherwise "not
-// registered, not searching".
-int RegStat(const SimState& st) { return st.cfun == 1 && st.sim == "READY" ? st.regStat : 0; }
+// registered, not searching". Without an access its network mode allows,
+// the module searches.
+int RegStat(const SimState& st) {
+  if (st.cfun != 1 || st.sim != "READY") return 0;
+  return ServingAct(st) < 0 ? 2 : st.regStat;
+}
 bool Registered(const SimState& st) { return RegStat(st) == 1 || RegStat(st) == 5; }
 
 // "+CREG: 0,1"; with <n> 2 and registered, area, cell and access technology:
@@ -50,7 +53,7 @@ bool Registered(const SimState& st) { return RegStat(st) == 1 || RegStat(st) == 
 std::string RegLine(const char* name, int n, const SimState& st) {
   std::string line = std::string(name) + ": " + std::to_string(n) + "," + std::to_string(RegStat(st));
   if (n == 2 && Registered(st))
-    line += std::string(",\"") + kArea + "\",\"" + kCell + "\"," + std::to_string(kAct);
+    line += std::string(",\"") + kArea + "\",\"" + kCell + "\"," + std::to_string(ServingAct(st));
   return line;
 }
 
@@ -77,6 +80,22 @@ std::optional<std::string> Rest(const std::string& line, size_t nameLength) {
   return rest;
 }
 
+// Comma-separated arguments with their quotes taken off; blanks inside
+// quotes stay (operator names hold them).
+std::vector<std::string> QuotedArgs(const std::string& s) {
+  std::vector<std::string> out(1);
+  bool quoted = false;
+  for (char c : s) {
+    if (c == '"')
+      quoted = !quoted;
+    else if (c == ',' && !quoted)
+      out.emplace_back();
+    else if (c != ' ' || quoted)
+      out.back() += c;
+  }
+  return out;
+}
+
 // The arguments of a set command ("=..."): nullopt for anything else.
 std::optional<std::string> SetArgs(const std::string& rest) {
   if (rest.empty() || rest[0] != '=') return std::nullopt;
@@ -86,6 +105,7 @@ std::optional<std::string> SetArgs(const std::string& rest) {
 }  // namespace
 
 void AddCellularAnswers(Scenario& s) {
+  AddNetworkAnswers(s);
   // ATI: maker, model and revision, as modules list them.
   s.Answer("ATI", Reply::Ok({"Zarel", "HV910", "Revision: M0F.223006"}));
 
@@ -111,27 +131,60 @@ void AddCellularAnswers(Scenario& s) {
     SimState& st = ss.state;
     if (*rest == "?") {
       // "+COPS: 0" alone while not registered.
-      if (!Registered(st)) return Reply::Ok({"+COPS: 0"});
-      const char* names[] = {kLongName, kShortName, kNumeric};
-      return Reply::Ok({"+COPS: 0," + std::to_string(st.copsFormat) + ",\"" + names[st.copsFormat] + "\"," +
-                        std::to_string(kAct)});
+      if (!Registered(st)) return Reply::Ok({"+COPS: " + std::to_string(st.copsMode)});
+      const SimOperator& op = ServingOperator(st);
+      const std::string names[] = {op.longName, op.shortName, op.numeric};
+      return Reply::Ok({"+COPS: " + std::to_string(st.copsMode) + "," + std::to_string(st.copsFormat) + ",\"" +
+                        names[st.copsFormat] + "\"," + std::to_string(ServingAct(st))});
     }
     if (*rest == "=?") {
       if (st.cfun != 1) return ss.CmeError(30);
-      return Reply::Ok({std::string("+COPS: (2,\"") + kLongName + "\",\"" + kShortName + "\",\"" + kNumeric +
-                        "\"," + std::to_string(kAct) +
-                        "),(3,\"Corvane\",\"Corvane\",\"22210\",7),,(0,1,2,3,4),(0,1,2)"});
+      // Each operator once per access technology, the best first; then the
+      // empty field and the lists of modes and formats. It takes a while.
+      std::string list = "+COPS: ";
+      const std::vector<int> acts = UsableActs(st);
+      for (const SimOperator& op : Operators()) {
+        for (auto a = acts.rbegin(); a != acts.rend(); ++a) {
+          const bool current = Registered(st) && op.numeric == st.operatorNumeric && *a == ServingAct(st);
+          const int stat = op.forbidden ? 3 : current ? 2 : 1;
+          list += "(" + std::to_string(stat) + ",\"" + op.longName + "\",\"" + op.shortName + "\",\"" +
+                  op.numeric + "\"," + std::to_string(*a) + "),";
+        }
+      }
+      Reply r = Reply::Ok({list + ",(0-4),(0-2)"});
+      r.delayMs = st.scanDelayMs;
+      return r;
     }
     auto set = SetArgs(*rest);
     if (!set) return ss.CmeError(50);
-    std::vector<std::string> args = Args(*set);
+    std::vector<std::string> args = QuotedArgs(*set);
     int mode = Digit(args[0], 4);
-    if (mode == 0 && args.size() == 1) return Reply::Ok();  // automatic: already so
+    if (mode == 0 && args.size() == 1) {
+      st.copsMode = 0;
+      st.operatorNumeric = Operators().front().numeric;
+      st.selectedAct = -1;
+      return Reply::Ok();
+    }
     if (mode == 3 && args.size() == 2 && Digit(args[1], 2) >= 0) {
       st.copsFormat = Digit(args[1], 2);
       return Reply::Ok();
     }
-    if (mode == 1 || mode == 2 || mode == 4) return ss.CmeError(4);  // manual selection is not simulated
+    if ((mode == 1 || mode == 4) && (args.size() == 3 || args.size() == 4) && Digit(args[1], 2) >= 0) {
+      // Manual selection: a known, not forbidden operator on an access the
+      // module may use. Registering takes a moment.
+      const SimOperator* op = FindOperator(Digit(args[1], 2), args[2]);
+      const std::vector<int> acts = UsableActs(st);
+      const int act = args.size() == 4 ? Digit(args[3], 9) : (acts.empty() ? -1 : acts.back());
+      if (!op || op->forbidden || std::find(acts.begin(), acts.end(), act) == acts.end())
+        return ss.CmeError(30);
+      st.copsMode = 1;
+      st.operatorNumeric = op->numeric;
+      st.selectedAct = act;
+      Reply r = Reply::Ok();
+      r.delayMs = 500;
+      return r;
+    }
+    if (mode == 2) return ss.CmeError(4);  // deregistering is not simulated
     return ss.CmeError(50);
   });
 

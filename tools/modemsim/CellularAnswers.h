@@ -8,7 +8,8 @@
 
 namespace modemsim {
 
-// Adds ATI, +CSQ, +CREG, +CEREG, +COPS, +CMGF, +CSCS and +CFUN to s.
+// Adds ATI, +CSQ, +CREG, +CEREG, +COPS, +CMGF, +CSCS and +CFUN to s, and
+// the network answers of NetworkAnswers.h.
 void AddCellularAnswers(Scenario& s);
 
 }  // namespace modemsim

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "AppAnswers.h"
 #include "CellularAnswers.h"
 #include "SmsAnswers.h"
 
@@ -228,6 +229,7 @@ Scenario Scenario::Default() {
   Scenario s;
   AddSmsAnswers(s);
   AddCellularAnswers(s);
+  AddAppAnswers(s);
   s.Answer("AT", Reply::Ok());
   s.Answer("AT+CGMI", "Zarel");
   s.Answer("AT+CGMM", "HV910");
@@ -370,6 +372,18 @@ bool Scenario::Parse(std::string_view text, std::string* error) {
       if (!toInt(a, &v) || (!b.empty() && !toInt(b, &gap))) return fail("chunk takes size [gap]");
       chunkSize = v;
       chunkGapMs = gap;
+    } else if (key == "rat") {
+      if (rest != "2G" && rest != "3G" && rest != "4G") return fail("rat takes 2G, 3G or 4G");
+      state.rat = rest;
+    } else if (key == "reg") {
+      if (!toInt(rest, &v) || v > 10) return fail("reg takes a +CREG stat, 0 to 10");
+      state.regStat = v;
+    } else if (key == "ws46") {
+      if (!toInt(rest, &v)) return fail("ws46 takes a network mode");
+      state.ws46 = v;
+    } else if (key == "scan-delay") {
+      if (!toInt(rest, &v)) return fail("scan-delay takes milliseconds");
+      state.scanDelayMs = v;
     } else if (key == "silent") {
       if (rest.empty()) return fail("silent takes a command");
       Silent(rest);
@@ -569,7 +583,7 @@ void ModemSim::Schedule(const Reply& reply, bool withResult) {
   if (reply.silent) return;
   std::string bytes = FormatLines(reply.lines);
   if (reply.prompt) {
-    bytes += "\r\n> ";
+    bytes += reply.promptText.empty() ? std::string("\r\n> ") : reply.promptText;
   } else if (withResult) {
     bytes += FormatResult(reply.result);
   }
@@ -640,6 +654,8 @@ void ModemSim::OnBytes(const char* data, size_t n) {
       }
       continue;
     }
+    // Switched off (#SHDN): the line is dead until the test powers it up.
+    if (m_scenario.state.off) continue;
     if (m_scenario.state.echo) echo += c;
     if (c == '\r') {
       if (!m_silent) {

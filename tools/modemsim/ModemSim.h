@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -67,6 +68,7 @@ struct Reply {
   // onData then gives the answer (none: "OK").
   bool prompt = false;
   size_t rawLength = 0;
+  std::string promptText;  // what the prompt sends; empty: "\r\n> "
   std::function<Reply(Session&, const std::string& data)> onData;
 
   static Reply Ok(std::vector<std::string> lines = {});
@@ -110,6 +112,26 @@ struct SimState {
   int copsFormat = 0;       // +COPS=3,<format>: 0 long, 1 short, 2 numeric
   int cmgf = 0;             // +CMGF: 0 PDU, 1 text
   std::string cscs = "IRA"; // +CSCS
+  // On-module applications (AppAnswers.cpp): the folders the module has,
+  // the current one ("" the top), the files written there by full path,
+  // the last file run with #M2MRUN and the last +M2M setting.
+  std::set<std::string> m2mFolders = {"/mod", "/data/dvl/mod"};
+  std::string m2mDir;
+  std::map<std::string, std::string> m2mFiles;
+  std::string m2mRun;      // "<mode>,<full path>"
+  std::string m2mStart;    // "<mode>,<delay>"
+  // After #SHDN the module is off: it neither echoes nor answers.
+  bool off = false;
+  // The radio side (NetworkAnswers.cpp): the access the module has where it
+  // is, its network mode and the operator it is registered with.
+  std::string rat = "4G";            // best access here: "2G", "3G" or "4G"
+  int ws46 = 25;                     // +WS46 network mode
+  int iotTech = 2;                   // #WS46 IoT technology
+  int copsMode = 0;                  // +COPS mode: 0 automatic, 1 manual
+  std::string operatorNumeric = "22201";  // the operator registered with
+  int selectedAct = -1;              // the AcT of a manual selection; -1 the best
+  int moni = 0;                      // #MONI cell selection: 0 serving cell, 7 all cells
+  int scanDelayMs = 3000;            // an operator scan (+COPS=?) takes this long
 };
 
 class Session {

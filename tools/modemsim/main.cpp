@@ -1,8 +1,8 @@
 // modemsim [scenario-file | scenario-name]: opens a pseudo-terminal, prints the port path to
-// connect to and answers like a module until interrupted; prints each SMS the module is
-// given to send.
+// connect to and answers like a module until interrupted.
 
 #include <csignal>
+#include <map>
 #include <cstdio>
 #include <string>
 
@@ -95,11 +95,25 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnSignal);
   std::printf("%s\n", sim.SlavePath().c_str());
   std::fflush(stdout);
+  // What the module did that a user cannot see in the program: files it
+  // took, the shutdown and the SMS it was given to send.
+  std::map<std::string, size_t> files;
+  bool off = false;
   size_t told = 0;
   while (!g_stop) {
     poll(nullptr, 0, 200);
-    const std::vector<modemsim::SentSms> sent = sim.State().smsSent;
-    for (; told < sent.size(); ++told) std::printf("%s\n", Describe(sent[told]).c_str());
+    const modemsim::SimState st = sim.State();
+    for (const auto& [path, bytes] : st.m2mFiles) {
+      auto it = files.find(path);
+      if (it != files.end() && it->second == bytes.size()) continue;
+      files[path] = bytes.size();
+      std::printf("modemsim: file %s written, %zu bytes\n", path.c_str(), bytes.size());
+    }
+    if (st.off != off) {
+      off = st.off;
+      std::printf(off ? "modemsim: shut down (AT#SHDN); restart modemsim to switch it on\n" : "modemsim: on\n");
+    }
+    for (; told < st.smsSent.size(); ++told) std::printf("modemsim: %s\n", Describe(st.smsSent[told]).c_str());
     std::fflush(stdout);
   }
   sim.Stop();

@@ -1,0 +1,51 @@
+#pragma once
+// The analyzer's exchanges run on the user-interface thread, which they
+// block, as the page actions do, until the module has answered: up to
+// minutes for an operator scan. So that the windows keep painting meanwhile,
+// the waits and pauses here are cut into short slices between which the
+// thread handles its pending events, user input excepted (the user cannot
+// click or type into anything until the action is over).
+
+#include <memory>
+
+#include "AtLink.h"
+#include "Clock.h"
+
+// IAtLink over another link whose waits are sliced.
+class CPumpingLink final : public IAtLink {
+ public:
+  explicit CPumpingLink(std::shared_ptr<IAtLink> inner) : m_inner(std::move(inner)) {}
+
+  bool IsOpen() override { return m_inner->IsOpen(); }
+  int Write(std::string_view bytes) override { return m_inner->Write(bytes); }
+  int WaitFor(std::string_view text, uint32_t ms) override;
+  int WaitForEither(std::string_view first, std::string_view second, uint32_t ms,
+                    bool* secondMatched) override;
+  int FindInRx(std::string_view text) override { return m_inner->FindInRx(text); }
+  int RxAvailable() override { return m_inner->RxAvailable(); }
+  int Read(std::string& out, int max) override { return m_inner->Read(out, max); }
+  bool RxFlush() override { return m_inner->RxFlush(); }
+  bool TxFlush() override { return m_inner->TxFlush(); }
+  bool SetRts(bool on) override { return m_inner->SetRts(on); }
+  bool SetDtr(bool on) override { return m_inner->SetDtr(on); }
+  bool GetCts(int* state) override { return m_inner->GetCts(state); }
+  void SleepMs(uint32_t ms) override { m_inner->SleepMs(ms); }
+  uint64_t NowMs() override { return m_inner->NowMs(); }
+  bool PortLost(std::string* reason) override { return m_inner->PortLost(reason); }
+
+ private:
+  std::shared_ptr<IAtLink> m_inner;
+};
+
+// The real clock, whose pauses are sliced the same way.
+class CPumpingClock final : public IClock {
+ public:
+  uint64_t NowMs() override;
+  bool WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, uint64_t ms,
+              const std::function<bool()>& pred) override;
+  void SleepMs(uint64_t ms) override;
+  static CPumpingClock& Instance();
+};
+
+// Handles the pending events of the user-interface thread except user input.
+void PumpUiEvents();

@@ -1,0 +1,90 @@
+#include "ReflashHandOver.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "SerialPort.h"
+
+namespace {
+
+constexpr uint32_t kShutdownMs = 3000;
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (prefix.size() > text.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) !=
+        std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+const std::vector<std::string>& ReflashSpeeds() {
+  static const std::vector<std::string> kSpeeds = {"19200",  "38400",  "57600", "115200",
+                                                   "230400", "460800", "921600"};
+  return kSpeeds;
+}
+
+int ReflashSpeedIndex(const std::vector<std::string>& speeds, std::string_view current) {
+  if (current.empty() || speeds.empty()) return -1;
+  const size_t n = speeds.size();
+  for (size_t k = 1; k <= n; ++k) {
+    const size_t i = k % n;
+    if (StartsWithNoCase(speeds[i], current)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+ReflashPorts BuildReflashPorts(const std::vector<std::pair<std::string, std::string>>& found,
+                               const std::string& currentPort) {
+  ReflashPorts r;
+  bool adapters = false;
+  for (const auto& [name, description] : found) {
+    r.entries.push_back(name);
+    adapters = adapters || description.find("USB") != std::string::npos ||
+               description.find("Serial") != std::string::npos;
+  }
+  if (adapters) r.entries.emplace_back("USB");
+  std::sort(r.entries.begin(), r.entries.end());
+  const std::string current = currentPort.empty() ? std::string() : SerialPathFor(currentPort);
+  for (size_t i = 0; i < r.entries.size(); ++i)
+    if (r.entries[i] == current || r.entries[i] == currentPort) r.selected = static_cast<int>(i);
+  return r;
+}
+
+std::string CheckReflashChoice(std::string_view port, std::string_view speed) {
+  if (port.empty()) return reflash_text::kBadPort;
+  for (unsigned char c : port)
+    if (c <= ' ' || c == '"' || c == '\'' || c == 0x7F) return reflash_text::kBadPort;
+  if (speed.empty()) return reflash_text::kBadSpeed;
+  for (char c : speed)
+    if (c < '0' || c > '9') return reflash_text::kBadSpeed;
+  return {};
+}
+
+std::vector<std::string> ReflashArguments(const std::string& firmwarePath, const std::string& port,
+                                          const std::string& speed) {
+  return {firmwarePath, port, speed};
+}
+
+std::string ExecutableFolder(std::string_view programPath) {
+  const size_t cut = programPath.find_last_of("/\\");
+  return std::string(cut == std::string_view::npos ? programPath : programPath.substr(0, cut));
+}
+
+bool ShutdownForHandOver(IAtLink& link, StepGuard& guard, IEchoSink* sink, bool numeric,
+                         const SavedStorages& saved) {
+  guard.Take();
+  // The storages go back while the module still listens; its answer to
+  // them is not the shutdown's.
+  RestoreStorages(&link, saved);
+  FlushAndWrite(link, "AT#SHDN\r");
+  const Final r = WaitFinal(link, kShutdownMs, numeric);
+  // The module's answer goes to the log before the notice, not after it.
+  if (r == Final::Ok) ShowPending(link, sink);
+  guard.Release();
+  if (r != Final::Ok) return false;
+  Echo(sink, reflash_text::kSwitchOn);
+  return true;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// What the terminal's tools (band query, application download and run,
+// firmware check, hand-over) share for their exchanges with the module: the
+// AT lock taken step by step, the wait for a command's final result, and
+// the reading of an answer into the log panes.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "AtLink.h"
+#include "ReceiveThread.h"
+
+// Holds g_serialLock and the receive pause for one step of a sequence at a
+// time: Take before the step, Release after it. Messages are shown only
+// once it is released; the destructor releases.
+class StepGuard {
+ public:
+  explicit StepGuard(RxPause& pause) : m_pause(pause) {}
+  void Take() {
+    if (!m_held) m_held.emplace(m_pause);
+  }
+  void Release() { m_held.reset(); }
+  bool Held() const { return m_held.has_value(); }
+
+ private:
+  RxPause& m_pause;
+  std::optional<RxPauseStretch> m_held;
+};
+
+enum class Final { Ok, Error, Timeout };
+
+// Waits up to ms for the command's final result line. An echo that holds
+// "OK" or "ERROR" (a file named BOOK.bin) is not taken for one; "ERROR",
+// "+CME ERROR:" and "+CMS ERROR:" end the wait at once. Numeric result
+// codes when numeric is set.
+Final WaitFinal(IAtLink& link, uint32_t ms, bool numeric);
+// The same with another text for success (a prompt such as ">>").
+Final WaitResult(IAtLink& link, std::string_view okText, uint32_t ms, bool numeric);
+
+// Reads what the module has sent (up to 1023 bytes, as one answer) and shows
+// it in the log panes; the bytes read.
+std::string ShowPending(IAtLink& link, IEchoSink* sink);
+
+// Flushes both directions and writes the command.
+void FlushAndWrite(IAtLink& link, std::string_view command);
+
+// A name that may stand in double quotes inside an AT command and in the
+// module's file system: not empty, printable ASCII, no quote, and no '>'
+// (its echo must not pass for the module's ">>" prompt).
+bool IsSafeModuleFileName(std::string_view name);

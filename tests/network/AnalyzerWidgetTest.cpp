@@ -1,0 +1,252 @@
+// The network analyzer window over the simulated module, with the real main
+// dialog, terminal, channel and session: opening from the terminal, the
+// windows it disables, its pages after the first refresh, the operator list
+// and a selection, double-clicks, and a close asked for during an action.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <thread>
+
+#include "AppTestSupport.h"
+#include "CustomDlg.h"
+#include "ScrollEdit.h"
+#include "ModemSim.h"
+#include "NW_AN_GeneralInfo.h"
+#include "NetworkAnalyzerCelssInformation.h"
+#include "PageView.h"
+#include "QuillonDlg.h"
+#include "Scenarios.h"
+#include "ZarelNetworkAnalyzer.h"
+
+using namespace analyzer;
+
+namespace {
+
+// Short pauses as they are (the module's answer needs them to arrive); the
+// long waits for the module to settle after a change cut to 100 ms.
+class ShortSleepClock final : public IClock {
+ public:
+  uint64_t NowMs() override { return SteadyClock::Instance().NowMs(); }
+  bool WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, uint64_t ms,
+              const std::function<bool()>& pred) override {
+    return SteadyClock::Instance().WaitOn(cv, lk, ms, pred);
+  }
+  void SleepMs(uint64_t ms) override {
+    if (ms >= 5000) ++longSleeps;
+    SteadyClock::Instance().SleepMs(std::min<uint64_t>(ms, 100));
+  }
+  int longSleeps = 0;
+};
+
+bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QTest::qWait(10);
+  return done();
+}
+
+QString Text(CAnalyzerPage* page, int id) {
+  auto* l = qobject_cast<QLabel*>(page->Control(id));
+  return l ? l->text() : QString();
+}
+
+class AnalyzerWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { TestApp(); }
+  void TearDown() override {
+    delete analyzer.data();
+    dlg.reset();
+    if (sim) sim->Stop();
+  }
+  void Start(const std::string& scenario) {
+    modemsim::Scenario s;
+    std::string error;
+    ASSERT_TRUE(modemsim::LoadNamedScenario(scenario, &s, &error)) << error;
+    s.state.scanDelayMs = 200;
+    sim = std::make_unique<modemsim::ModemSim>(std::move(s));
+    ASSERT_TRUE(sim->Start(&error)) << error;
+    store.exists = true;
+    store.values["ComPort"] = sim->SlavePath();
+    services = TestServices(store, secrets, prompt, tmp.path());
+    QDir().mkpath(services.dataFolder);
+    dlg = std::make_unique<CQuillonDlg>(services);
+    dlg->OnInitDialog();
+    dlg->show();
+    dlg->m_btnConnect->click();
+    ASSERT_TRUE(dlg->m_bConnected.load());
+    dlg->m_btnAtTerminal->click();
+  }
+  // Opens as the terminal's command does, with short pauses.
+  void Open() {
+    analyzer = OpenNetworkAnalyzer(dlg->Session(), dlg->m_pCustomDlg, &clock);
+    ASSERT_TRUE(WaitUntil([&] { return analyzer && analyzer->FirstRefreshDone(); }));
+  }
+  CNW_AN_GeneralInfo* General() { return analyzer->GeneralPage(); }
+  CNetworkAnalyzerCelssInformation* Cells() { return analyzer->CellsPage(); }
+  QTableWidget* Operators() { return qobject_cast<QTableWidget*>(General()->Control(general::kListOperators)); }
+  QPushButton* Button(int id) { return qobject_cast<QPushButton*>(General()->Control(id)); }
+  std::vector<std::string> CommandsLike(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& c : sim->Commands())
+      if (c.rfind(prefix, 0) == 0) out.push_back(c);
+    return out;
+  }
+
+  QTemporaryDir tmp;
+  FakeSettingsStore store;
+  RunOnlySecretStore secrets;
+  RecordingPrompt prompt;
+  QuillonServices services;
+  std::unique_ptr<modemsim::ModemSim> sim;
+  std::unique_ptr<CQuillonDlg> dlg;
+  ShortSleepClock clock;
+  QPointer<CZarelNetworkAnalyzer> analyzer;
+};
+
+TEST_F(AnalyzerWindow, TheTerminalOpensANewWindowEachTimeAndClosingGivesTheWindowsBack) {
+  Start("net-4g");
+  QAction* command = dlg->m_pCustomDlg->findChild<QAction*>("actionNetworkAnalyzer");
+  ASSERT_TRUE(command && command->isEnabled());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    command->trigger();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* a = qobject_cast<CZarelNetworkAnalyzer*>(w); a && a->isVisible()) analyzer = a;
+    ASSERT_TRUE(analyzer);
+    EXPECT_FALSE(dlg->isEnabled());
+    EXPECT_FALSE(dlg->m_pCustomDlg->isEnabled());
+    EXPECT_TRUE(analyzer->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return analyzer->FirstRefreshDone(); }));
+    EXPECT_EQ(Text(General(), general::kValRegistration), "Registered, Home Network");
+    EXPECT_EQ(Text(General(), general::kValTechnology), " 4G");
+    EXPECT_EQ(Text(General(), general::kValSimOperator), " Lumina Mobile");
+    EXPECT_EQ(analyzer->Tabs()->currentWidget(), General());
+    // Each answer shows once in the terminal: the page echoes it, the
+    // receive loop is held off.
+    const QString log = dlg->m_pCustomDlg->TextPane()->toPlainText();
+    EXPECT_EQ(log.count("+CREG: 0,1"), round + 1);
+    // The title bar's close box, then the Close button (Enter).
+    if (round == 0)
+      analyzer->close();
+    else
+      QTest::keyClick(analyzer, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(analyzer);
+    EXPECT_TRUE(dlg->isEnabled());
+    EXPECT_TRUE(dlg->m_pCustomDlg->isEnabled());
+  }
+}
+
+TEST_F(AnalyzerWindow, CellsOperatorsAndASelection) {
+  Start("net-2g");
+  Open();
+  using namespace cells;
+  auto* table = qobject_cast<QTableWidget*>(Cells()->Control(kList));
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->columnCount(), 11);
+  ASSERT_EQ(table->rowCount(), 4);
+  EXPECT_EQ(table->item(0, 10)->text(), "Lumina Mobile");
+  EXPECT_EQ(table->item(3, 0)->text(), "N3");
+  EXPECT_EQ(Text(Cells(), kLblGsmBand), "Current selected GSM Band: GSM 900MHz");
+  EXPECT_TRUE(Cells()->Control(kLblGsmBand)->isEnabled());
+  EXPECT_FALSE(Cells()->Control(kLblUmtsBand)->isEnabled());
+  EXPECT_EQ(Text(Cells(), kTitle), "Access Technology Selected: GSM    ( 2G )");
+
+  Button(general::kBtnOperatorList)->click();
+  QTableWidget* list = Operators();
+  ASSERT_EQ(list->rowCount(), 3);
+  EXPECT_EQ(list->item(0, 0)->text(), "current");
+  EXPECT_EQ(list->item(1, 1)->text(), "Corvane (Corvane)");
+  EXPECT_EQ(list->item(2, 0)->text(), "forbidden");
+  QPushButton* select = Button(general::kBtnSelectOperator);
+  EXPECT_FALSE(select->isEnabled());
+
+  // A double-click on the forbidden operator sends nothing.
+  sim->ClearReceived();
+  const QRect forbidden = list->visualRect(list->model()->index(2, 1));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, forbidden.center());
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, forbidden.center());
+  QTest::qWait(50);
+  EXPECT_TRUE(CommandsLike("AT+COPS=1").empty());
+  EXPECT_FALSE(select->isEnabled());
+
+  // A click on the available one, then Select Operator.
+  const QRect available = list->visualRect(list->model()->index(1, 1));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, available.center());
+  ASSERT_TRUE(select->isEnabled());
+  select->click();
+  EXPECT_EQ(CommandsLike("AT+COPS=1"), (std::vector<std::string>{"AT+COPS=1,0,\"Corvane\",0"}));
+  EXPECT_EQ(clock.longSleeps, 1);  // the wait for the module to register
+  EXPECT_EQ(Text(General(), general::kValSelectionMode), " Manual Selection");
+  EXPECT_EQ(Text(General(), general::kValNetworkName), " Corvane");
+  EXPECT_TRUE(Button(general::kBtnAutomaticSel)->isEnabled());
+  EXPECT_EQ(list->rowCount(), 0);
+  EXPECT_FALSE(select->isEnabled());
+  EXPECT_EQ(Text(Cells(), kTitle), "Access Technology Selected: GSM    ( 2G )");
+
+  Button(general::kBtnAutomaticSel)->click();
+  EXPECT_EQ(Text(General(), general::kValSelectionMode), " Automatic Selection");
+  EXPECT_EQ(Text(General(), general::kValNetworkName), " Lumina Mobile");
+}
+
+TEST_F(AnalyzerWindow, AModeChangeMovesTheModuleAndTheCellsFollow) {
+  Start("net-4g");
+  Open();
+  auto* mode = qobject_cast<QComboBox*>(General()->Control(general::kComboNetworkMode));
+  ASSERT_EQ(mode->count(), 7);
+  EXPECT_EQ(mode->currentText(), "25 - GERAN / UTRAN / E-UTRAN");
+  QPushButton* selectMode = Button(general::kBtnSelectMode);
+  EXPECT_FALSE(selectMode->isEnabled());
+  mode->setCurrentIndex(1);
+  emit mode->activated(1);  // the user's pick
+  ASSERT_TRUE(selectMode->isEnabled());
+  selectMode->click();
+  EXPECT_EQ(sim->State().ws46, 22);
+  EXPECT_EQ(Text(General(), general::kValTechnology), " 3G");
+  EXPECT_EQ(mode->currentText(), "22 - UTRAN only");
+  EXPECT_FALSE(selectMode->isEnabled());
+  auto* table = qobject_cast<QTableWidget*>(Cells()->Control(cells::kList));
+  EXPECT_EQ(table->columnCount(), 10);
+  EXPECT_EQ(table->rowCount(), 3);
+  EXPECT_EQ(Text(Cells(), cells::kLblUmtsBand), "Current Selected UMTS Band: 2100 MHz (FDD I)");
+}
+
+TEST_F(AnalyzerWindow, ACloseDuringAnActionWaitsForItsEnd) {
+  Start("net-4g");
+  Open();
+  sim->UpdateState([](modemsim::SimState& s) { s.scanDelayMs = 600; });
+  // The close box while the scan runs: the window stays until it is over.
+  bool stillOpen = false;
+  QTimer::singleShot(200, analyzer.data(), [&] {
+    analyzer->close();
+    stillOpen = analyzer && analyzer->isVisible() && analyzer->ActionRunning();
+  });
+  Button(general::kBtnOperatorList)->click();
+  EXPECT_TRUE(stillOpen);
+  ASSERT_TRUE(analyzer);
+  EXPECT_EQ(Operators()->rowCount(), 9);  // the scan's answer was read whole
+  ASSERT_TRUE(WaitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return !analyzer;
+  }));
+  EXPECT_TRUE(dlg->isEnabled());
+  EXPECT_TRUE(dlg->m_pCustomDlg->isEnabled());
+  // The module was left as it was, and the receive loop polls again.
+  EXPECT_EQ(dlg->m_bRxPause.Count(), 0);
+}
+
+}  // namespace

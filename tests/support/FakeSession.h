@@ -1,0 +1,63 @@
+#pragma once
+// The session service as a feature window sees it, with plain fields: the
+// channel, the module's identity, the settings, the terminal as echo sink,
+// and boxes that are recorded instead of shown.
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AtChannel.h"
+#include "Session.h"
+
+class FakeSession : public ISession {
+ public:
+  std::shared_ptr<CAtChannel> Channel() override { return channel; }
+  bool IsConnected() override { return connected; }
+  RxPause& ReceivePause() override { return pause; }
+  SessionIdentity Identity() override { return identity; }
+  SessionSettings Settings() override { return settings; }
+  IEchoSink* Terminal() override { return terminal; }
+  bool RunActive() override { return runActive; }
+  void Notify(const std::string& text) override { shown.push_back(text); }
+  bool AskYesNo(const std::string& text) override { return Ask(text); }
+  void NotifyTitled(const std::string& title, const std::string& text) override {
+    shown.push_back(title + ": " + text);
+  }
+  bool AskYesNoTitled(const std::string& title, const std::string& text) override {
+    return Ask(title + ": " + text);
+  }
+  SavedStorages StoragesToRestore() override { return storages; }
+  void DisconnectForHandOver() override {
+    ++handOverDisconnects;
+    // As the main dialog: the channel goes, the terminal stays.
+    connected = false;
+    channel.reset();
+  }
+  RadioState Radio() override { return radio; }
+  void SetRadio(const RadioState& r) override { radio = r; }
+  void SetMainWindowsEnabled(bool enabled) override { windowsEnabled.push_back(enabled); }
+
+  bool Ask(const std::string& text) {
+    asked.push_back(text);
+    if (answers.empty()) return false;
+    const bool a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+
+  std::shared_ptr<CAtChannel> channel;
+  bool connected = false;
+  RxPause pause;
+  SessionIdentity identity;
+  SessionSettings settings;
+  IEchoSink* terminal = nullptr;
+  bool runActive = false;
+  SavedStorages storages;
+  std::vector<std::string> shown, asked;
+  std::deque<bool> answers;
+  int handOverDisconnects = 0;
+  RadioState radio;
+  std::vector<bool> windowsEnabled;
+};

@@ -1,0 +1,255 @@
+// The transfer worker against a fake channel: chunks, progress, answers,
+// the free-room wait, and every way it ends. Its pauses run on a fake
+// clock, so no test waits for real time.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "FakeClock.h"
+#include "FileSend.h"
+#include "GlobalLock.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FakeTransferChannel : ITransferChannel {
+  int TxFree() override {
+    ++roomReads;
+    if (closed) return -1;
+    if (!room.empty()) {
+      const int r = room.front();
+      if (room.size() > 1) room.erase(room.begin());
+      return r;
+    }
+    return 1 << 20;
+  }
+  int Write(std::string_view bytes) override {
+    // Writes happen under the AT lock: another thread could not take it now.
+    lockedOnWrite = lockedOnWrite && !LockFreeElsewhere();
+    ++writes;
+    if (onWrite) onWrite(writes);
+    if (closed) return -1;
+    const int n = shortAt == writes ? static_cast<int>(bytes.size()) / 2 : static_cast<int>(bytes.size());
+    sent.append(bytes.substr(0, static_cast<size_t>(n)));
+    return n;
+  }
+  int Read(std::string& out, int max) override {
+    out = answers.empty() ? std::string() : answers.substr(0, static_cast<size_t>(max));
+    answers.erase(0, out.size());
+    return static_cast<int>(out.size());
+  }
+  void TxFlush() override { ++flushes; }
+
+  static bool LockFreeElsewhere() {
+    bool free = false;
+    std::thread t([&] {
+      free = g_serialLock.try_lock();
+      if (free) g_serialLock.unlock();
+    });
+    t.join();
+    return free;
+  }
+
+  std::vector<int> room;  // TxFree readings in order; the last repeats
+  int roomReads = 0;
+  bool closed = false;
+  int shortAt = 0;  // the write that takes only half its bytes
+  int writes = 0;
+  bool lockedOnWrite = true;
+  std::function<void(int)> onWrite;
+  std::string sent, answers;
+  int flushes = 0;
+};
+
+struct RecordingReport : ITransferReport {
+  void Progress(int64_t index, int64_t count) override { progress.emplace_back(index, count); }
+  void Done(int result) override { done.push_back(result); }
+  std::vector<std::pair<int64_t, int64_t>> progress;
+  std::vector<int> done;
+};
+
+struct EchoRecorder : IEchoSink {
+  void ShowReceivedData(std::string_view b) override { shown.append(b); }
+  std::string shown;
+};
+
+class FileSend : public ::testing::Test {
+ protected:
+  std::string MakeFile(size_t size) {
+    const fs::path path = dir / ("f" + std::to_string(size) + ".bin");
+    std::string bytes;
+    for (size_t i = 0; i < size; ++i) bytes += static_cast<char>((i * 7 + 3) % 256);
+    std::ofstream(path, std::ios::binary) << bytes;
+    content = bytes;
+    return path.string();
+  }
+  int Run(const std::string& path, IEchoSink* sink = nullptr) {
+    FileSendParam p{path, channel, sink};
+    return FileSendWorker(p, signals, report);
+  }
+  void SetUp() override { fs::create_directories(dir); }
+  void TearDown() override { fs::remove_all(dir); }
+
+  fs::path dir = fs::temp_directory_path() / ("filesend_" + std::to_string(::getpid()));
+  std::shared_ptr<FakeTransferChannel> channel = std::make_shared<FakeTransferChannel>();
+  FakeClock clock;
+  TransferSignals signals{&clock};
+  RecordingReport report;
+  std::string content;
+};
+
+TEST_F(FileSend, WholeFilesByteExactWithTheirProgress) {
+  struct Case {
+    size_t size;
+    int64_t chunks;
+    int passes;                       // the last one reads nothing
+    std::vector<int64_t> progressAt;  // empty: every step of 21
+  };
+  const Case cases[] = {
+      {0, 1, 1, {0}},
+      // 256 and 44 bytes, then the end: the index stops at the count.
+      {300, 2, 3, {0, 1, 2}},
+      {512, 3, 3, {0, 1, 2}},
+      {102400, 401, 401, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    channel = std::make_shared<FakeTransferChannel>();
+    report = RecordingReport();
+    const uint64_t t0 = clock.NowMs();
+    EXPECT_EQ(Run(MakeFile(c.size)), kTransferSent);
+    EXPECT_EQ(channel->sent, content);
+    EXPECT_EQ(channel->writes, c.passes);
+    EXPECT_EQ(TransferChunkCount(c.size), c.chunks);
+    std::vector<int64_t> expected = c.progressAt;
+    if (expected.empty())
+      for (int64_t i = 0; i <= 399; i += 21) expected.push_back(i);
+    std::vector<int64_t> at;
+    for (auto [index, count] : report.progress) {
+      at.push_back(index);
+      EXPECT_EQ(count, c.chunks);
+    }
+    EXPECT_EQ(at, expected);
+    EXPECT_EQ(report.done, std::vector<int>{kTransferSent});
+    EXPECT_EQ(clock.NowMs() - t0, static_cast<uint64_t>(30 * c.passes));  // 30 ms after each pass
+    EXPECT_TRUE(channel->lockedOnWrite);
+  }
+}
+
+TEST_F(FileSend, AnswersAreShownAsTheyCome) {
+  channel->answers = "\r\nOK\r\n";
+  EchoRecorder sink;
+  EXPECT_EQ(Run(MakeFile(10), &sink), kTransferSent);
+  EXPECT_EQ(sink.shown, "\r\nOK\r\n");
+}
+
+TEST_F(FileSend, EndingsAndTheirResults) {
+  const std::string path = MakeFile(2000);  // 8 chunks of data, then the empty one
+
+  // A chunk that does not fit: 2, the rest dropped, nothing more written.
+  channel->shortAt = 3;
+  EXPECT_EQ(Run(path), kTransferShortWrite);
+  EXPECT_EQ(channel->writes, 3);
+  EXPECT_EQ(channel->flushes, 1);
+  EXPECT_EQ(report.done, std::vector<int>{kTransferShortWrite});
+
+  // Cancel during the third chunk: that chunk goes out, its progress does not.
+  channel = std::make_shared<FakeTransferChannel>();
+  report = RecordingReport();
+  TransferSignals cancelling(&clock);
+  channel->onWrite = [&](int n) {
+    if (n == 3) cancelling.Cancel();
+  };
+  FileSendParam p{path, channel, nullptr};
+  EXPECT_EQ(FileSendWorker(p, cancelling, report), kTransferCancelled);
+  EXPECT_EQ(channel->writes, 3);
+  EXPECT_EQ(report.progress.size(), 2u);
+
+  // The stop signal after a chunk: 3.
+  channel = std::make_shared<FakeTransferChannel>();
+  report = RecordingReport();
+  TransferSignals stopping(&clock);
+  channel->onWrite = [&](int n) {
+    if (n == 2) stopping.Stop();
+  };
+  FileSendParam q{path, channel, nullptr};
+  EXPECT_EQ(FileSendWorker(q, stopping, report), kTransferStopped);
+  EXPECT_EQ(channel->writes, 2);
+
+  // A missing file: 1, nothing written.
+  channel = std::make_shared<FakeTransferChannel>();
+  report = RecordingReport();
+  EXPECT_EQ(Run((dir / "missing.bin").string()), kTransferFileError);
+  EXPECT_EQ(channel->writes, 0);
+  EXPECT_EQ(report.done, std::vector<int>{kTransferFileError});
+  EXPECT_TRUE(report.progress.empty());
+
+  // The channel closed under the worker: 2.
+  channel->closed = true;
+  EXPECT_EQ(Run(path), kTransferShortWrite);
+}
+
+TEST_F(FileSend, NearlyFullRingWaitsForRoomAndEveryWaitEnds) {
+  const std::string path = MakeFile(600);
+  // At the low mark it waits in 1000 ms steps until the high mark is back;
+  // no chunk is read in the pass that waited.
+  channel->room = {kTxLowMark, kTxLowMark + 1, kTxHighMark - 1, kTxHighMark, 1 << 20};
+  const uint64_t t0 = clock.NowMs();
+  EXPECT_EQ(Run(path), kTransferSent);
+  EXPECT_EQ(channel->sent, content);
+  EXPECT_EQ(clock.NowMs() - t0, 3 * 1000u + 4 * 30u);  // 256, 256, 88 and the end
+
+  // The ring never drains: Cancel, Stop and a closed channel each end the wait.
+  struct Case {
+    const char* how;
+    int result;
+  };
+  for (const Case c : {Case{"cancel", kTransferCancelled}, Case{"stop", kTransferStopped},
+                       Case{"close", kTransferShortWrite}}) {
+    SCOPED_TRACE(c.how);
+    channel = std::make_shared<FakeTransferChannel>();
+    channel->room = {0};
+    TransferSignals s(&clock);
+    const std::string how = c.how;
+    auto* ch = channel.get();
+    clock.After(5000, [&s, how, ch] {
+      if (how == "cancel") s.Cancel();
+      if (how == "stop") s.Stop();
+      if (how == "close") ch->closed = true;
+    });
+    FileSendParam p{path, channel, nullptr};
+    EXPECT_EQ(FileSendWorker(p, s, report), c.result);
+    EXPECT_EQ(channel->writes, 0);
+  }
+}
+
+TEST_F(FileSend, OwnedThreadIsJoinedOnStopAndCancelReachesIt) {
+  // Real time here: the worker runs on its own thread; Stop cuts its pauses.
+  const std::string path = MakeFile(256 * 1000);  // 30 s at full pace
+  CFileTransfer transfer;
+  struct Waiting : ITransferReport {
+    void Progress(int64_t, int64_t) override {}
+    void Done(int r) override { result = r; }
+    std::atomic<int> result{-1};
+  } waiting;
+  ASSERT_TRUE(transfer.Start({path, channel, nullptr}, waiting));
+  EXPECT_TRUE(transfer.Running());
+  EXPECT_FALSE(transfer.Start({path, channel, nullptr}, waiting));
+  transfer.StopAndJoin();
+  EXPECT_FALSE(transfer.Running());
+  EXPECT_EQ(waiting.result.load(), kTransferStopped);
+
+  waiting.result = -1;
+  ASSERT_TRUE(transfer.Start({path, channel, nullptr}, waiting));
+  transfer.Cancel();
+  transfer.Join();
+  EXPECT_EQ(waiting.result.load(), kTransferCancelled);
+}
+
+}  // namespace

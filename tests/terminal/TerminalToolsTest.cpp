@@ -1,0 +1,592 @@
+// The terminal's toolbar tools over the simulated module: the real channel,
+// the real terminal window and the tools' windows, offscreen. The session
+// is a fake with plain fields; the file dialogs and the flashing tool's
+// start are recorded.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+
+#include <filesystem>
+#include <fstream>
+
+#include "BandQuery.h"
+#include "CustomDlg.h"
+#include "ReflashDlg.h"
+#include <QComboBox>
+#include "FakeClock.h"
+#include "FakeSession.h"
+#include "FlashToolLauncher.h"
+#include "ModemSim.h"
+#include "ScrollEdit.h"
+#include "TerminalFakes.h"
+#include "TerminalTools.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FakeToolsUi : ITerminalToolsUi {
+  std::string OpenFile(const std::string& title, const std::string& filter, const std::string& folder) override {
+    opened.push_back(title + " | " + filter + " | " + folder);
+    return file;
+  }
+  bool ChooseReflash(const ReflashPorts& ports, const std::string& speed, std::string& port,
+                     std::string& chosenSpeed) override {
+    offeredPorts = ports;
+    offeredSpeed = speed;
+    if (!choose) return false;
+    port = chosenPort;
+    chosenSpeed = chosenBaud;
+    return true;
+  }
+  std::string file;
+  std::vector<std::string> opened;
+  ReflashPorts offeredPorts;
+  std::string offeredSpeed;
+  bool choose = true;
+  std::string chosenPort = "/dev/ttyUSB3", chosenBaud = "921600";
+};
+
+struct RecordingLauncher : IFlashToolLauncher {
+  int Start(const std::string& program, const std::vector<std::string>& args,
+            const std::string& folder) override {
+    starts.push_back({program, args, folder});
+    return result;
+  }
+  struct Call {
+    std::string program;
+    std::vector<std::string> args;
+    std::string folder;
+  };
+  std::vector<Call> starts;
+  int result = 0;
+};
+
+// Runs the event loop until done() holds (bounded; the module is real).
+bool Until(const std::function<bool()>& done, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+struct TerminalSink : IEchoSink {
+  CCustomDlg* dlg = nullptr;
+  void ShowReceivedData(std::string_view b) override { dlg->ShowReceivedData(b); }
+};
+
+class Tools : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("tools_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ASSERT_TRUE(sim.Start());
+    CChnlConfig cfg;
+    cfg.ChnlType = kChnlSerial;
+    cfg.ChnlPort = sim.SlavePath();
+    cfg.ChnlSpeed = "115200";
+    cfg.ChnlFormat = "N81";
+    cfg.ChnlFlow = "N";
+    channel = std::make_shared<CAtChannel>(cfg);
+    ASSERT_TRUE(channel->IsOpen());
+    host.dataFolder = (dir / "DATA").string();
+    host.channel = channel;
+    host.connected = true;
+    dlg = std::make_unique<CCustomDlg>(host, &prompt);
+    sink.dlg = dlg.get();
+    session.channel = channel;
+    session.connected = true;
+    session.terminal = &sink;
+    session.identity.model = "DQ604";
+    session.identity.firmware = "30.00.006";
+    session.identity.swPkgVAccepted = true;
+    session.settings.comPort = sim.SlavePath();
+    CTerminalTools::Services s;
+    s.ui = &ui;
+    s.launcher = &launcher;
+    s.ports = [] { return std::vector<std::pair<std::string, std::string>>{{"/dev/ttyUSB3", "USB UART"}}; };
+    s.programPath = "/opt/quillon/bin/quillon";
+    tools = std::make_unique<CTerminalTools>(*dlg, session, s);
+  }
+  void TearDown() override {
+    tools.reset();
+    dlg.reset();
+    sim.Stop();
+    fs::remove_all(dir);
+  }
+  std::string MakeFile(const std::string& name, size_t size) {
+    std::string bytes;
+    for (size_t i = 0; i < size; ++i) bytes += static_cast<char>((i * 13 + 5) % 256);
+    const fs::path p = dir / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    content = bytes;
+    return p.string();
+  }
+  QString Text() {
+    QCoreApplication::processEvents();
+    return dlg->TextPane()->toPlainText();
+  }
+  // Clicks the progress window's Cancel once it shows.
+  void CancelWhenShown(int afterMs) {
+    QTimer::singleShot(afterMs, [this] {
+      if (CProgDlg* p = tools->ProgressWindow()) p->CancelButton()->click();
+    });
+  }
+
+  fs::path dir;
+  modemsim::ModemSim sim;
+  std::shared_ptr<CAtChannel> channel;
+  FakeHost host;
+  FakePrompt prompt;
+  std::unique_ptr<CCustomDlg> dlg;
+  TerminalSink sink;
+  FakeSession session;
+  FakeToolsUi ui;
+  RecordingLauncher launcher;
+  std::unique_ptr<CTerminalTools> tools;
+  std::string content;
+};
+
+TEST_F(Tools, ToolbarButtonsAreLiveAndBandSelectionJoinsThem) {
+  for (const char* name : {"actionReflash", "actionTransferData", "actionNetworkAnalyzer", "actionAppDownload",
+                           "actionBandSelection"}) {
+    QAction* a = dlg->findChild<QAction*>(QLatin1String(name));
+    ASSERT_NE(a, nullptr) << name;
+    EXPECT_TRUE(a->isEnabled()) << name;
+  }
+  auto* bar = dlg->findChild<QToolBar*>(QStringLiteral("m_wndToolBar"));
+  const QList<QAction*> actions = bar->actions();
+  EXPECT_EQ(actions.indexOf(tools->BandAction()),
+            actions.indexOf(dlg->findChild<QAction*>(QStringLiteral("actionAppDownload"))) + 1);
+  // Every button shows on the bar, none in an overflow menu.
+  dlg->show();
+  QCoreApplication::processEvents();
+  for (QAction* a : actions) {
+    if (a->isSeparator()) continue;
+    QWidget* w = bar->widgetForAction(a);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible()) << a->text().toStdString();
+    EXPECT_TRUE(bar->rect().contains(w->geometry())) << a->text().toStdString();
+  }
+  // The analyzer's own window is not built yet: the button says so.
+  dlg->findChild<QAction*>(QStringLiteral("actionNetworkAnalyzer"))->trigger();
+  EXPECT_EQ(session.shown, std::vector<std::string>{tools_text::kAnalyzerMissing});
+}
+
+TEST_F(Tools, AnalyzerOpensAfterTheRefusalsAndOnceWhileOpen) {
+  int made = 0;
+  QPointer<QWidget> window;
+  CTerminalTools::Services s;
+  s.ui = &ui;
+  s.launcher = &launcher;
+  s.openAnalyzer = [&](QWidget* owner) -> QWidget* {
+    ++made;
+    window = new QWidget(owner, Qt::Window);
+    return window;
+  };
+  CTerminalTools withAnalyzer(*dlg, session, s);
+  session.connected = false;
+  withAnalyzer.OnNetworkAnalyzer();
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(session.shown, std::vector<std::string>{tool_text::kNotConnected});
+  session.connected = true;
+  withAnalyzer.OnNetworkAnalyzer();
+  withAnalyzer.OnNetworkAnalyzer();  // the open window is raised, not made again
+  EXPECT_EQ(made, 1);
+  delete window.data();
+  withAnalyzer.OnNetworkAnalyzer();  // closed: a new one each opening
+  EXPECT_EQ(made, 2);
+  delete window.data();
+}
+
+TEST_F(Tools, RefusalsSendNothing) {
+  struct Case {
+    bool run, connected, tarvex;
+    const char* model;
+    const char* message;
+  };
+  const Case cases[] = {
+      {true, false, false, "DQ604", tool_text::kBusy},
+      {false, false, false, "DQ604", tool_text::kNotConnected},
+      {false, true, true, "HV672", tool_text::kTarvex},
+      {false, true, false, "HV672-X", tool_text::kHv672},
+  };
+  for (const Case& c : cases) {
+    for (bool band : {true, false}) {
+      session.shown.clear();
+      session.runActive = c.run;
+      session.connected = c.connected;
+      session.identity.tarvexModule = c.tarvex;
+      session.identity.model = c.model;
+      band ? tools->OnBandSelection() : tools->OnNetworkAnalyzer();
+      EXPECT_EQ(session.shown, std::vector<std::string>{c.message});
+    }
+  }
+  session.runActive = true;
+  for (auto handler : {&CTerminalTools::OnTransferData, &CTerminalTools::OnDravelDwnl, &CTerminalTools::OnReflash}) {
+    session.shown.clear();
+    (tools.get()->*handler)();
+    EXPECT_EQ(session.shown, std::vector<std::string>{tool_text::kBusy});
+  }
+  EXPECT_TRUE(ui.opened.empty());
+  EXPECT_TRUE(sim.Commands().empty());
+}
+
+TEST_F(Tools, BandSelectionOpensAfterTheListAndOnlyOkOrTheCloseBoxEndIt) {
+  dlg->show();
+  tools->OnBandSelection();
+  ASSERT_NE(tools->BandSelection(), nullptr);
+  QPointer<CBandSelection> w = tools->BandSelection();
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->windowModality(), Qt::ApplicationModal);  // terminal and main window take no input
+  EXPECT_EQ(w->windowTitle(), "Band Selection");
+  EXPECT_TRUE(session.shown.empty());
+  EXPECT_EQ(sim.Commands(), std::vector<std::string>{"AT#BND=?"});
+  EXPECT_TRUE(Until([&] { return Text().contains("#BND: (0-19),(0-17)"); }));
+  EXPECT_FALSE(session.pause.IsRaised());
+
+  // A second press while it is open asks again and opens nothing more.
+  tools->OnBandSelection();
+  EXPECT_EQ(tools->BandSelection(), w.data());
+  w->CancelButton()->click();
+  QTest::keyClick(w, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(w->isVisible());
+
+  w->close();  // the close box
+  EXPECT_TRUE(Until([&] { return w.isNull(); }));  // freed
+  EXPECT_EQ(tools->BandSelection(), nullptr);
+  tools->OnBandSelection();
+  ASSERT_NE(tools->BandSelection(), nullptr);
+  QPointer<CBandSelection> again = tools->BandSelection();
+  again->OkButton()->click();
+  EXPECT_TRUE(Until([&] { return again.isNull(); }));
+}
+
+TEST_F(Tools, BandSelectionRefusedByTheModule) {
+  sim.SetAnswer("AT#BND=?", "ERROR");
+  QElapsedTimer t;
+  t.start();
+  tools->OnBandSelection();
+  EXPECT_LT(t.elapsed(), 1500);  // "ERROR" ends the wait
+  EXPECT_EQ(session.shown, std::vector<std::string>{tool_text::kBandUndefined});
+  EXPECT_EQ(tools->BandSelection(), nullptr);
+}
+
+TEST_F(Tools, TransferDataSendsTheFileByteExactWithProgress) {
+  ui.file = MakeFile("notes.txt", 1000);
+  bool pausedDuring = false;
+  QString nameShown, sizeShown;
+  int barMax = 0;
+  QTimer probe;
+  probe.setInterval(1);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (CProgDlg* p = tools->ProgressWindow()) {
+      pausedDuring = pausedDuring || session.pause.IsRaised();
+      if (!p->NameText()->text().isEmpty()) nameShown = p->NameText()->text();
+      sizeShown = p->SizeText()->text().isEmpty() ? sizeShown : p->SizeText()->text();
+      barMax = p->Progress()->maximum();
+    }
+  });
+  probe.start();
+  tools->OnTransferData();
+  probe.stop();
+  EXPECT_TRUE(sim.WaitForReceived(content, 5000));
+  EXPECT_EQ(sim.Received(), content);
+  EXPECT_TRUE(pausedDuring);
+  EXPECT_FALSE(session.pause.IsRaised());
+  EXPECT_EQ(nameShown, "File name:notes");
+  EXPECT_EQ(sizeShown, "File size:1000");
+  EXPECT_EQ(barMax, 4);
+  EXPECT_TRUE(session.shown.empty());  // a plain transfer ends without a word
+  EXPECT_FALSE(tools->TransferRunning());
+  EXPECT_EQ(ui.opened, std::vector<std::string>{"Select file | All Files (*) | "});
+  // The next dialog opens in the folder of this file.
+  ui.file.clear();
+  tools->OnTransferData();
+  EXPECT_EQ(ui.opened.back(), "Select file | All Files (*) | " + dir.string());
+}
+
+TEST_F(Tools, CancelEndsTheTransferWithItsMessage) {
+  ui.file = MakeFile("big.bin", 100 * 1024);  // about 12 s at 30 ms a chunk
+  CancelWhenShown(100);
+  QElapsedTimer t;
+  t.start();
+  tools->OnTransferData();
+  EXPECT_LT(t.elapsed(), 3000);
+  EXPECT_EQ(session.shown, std::vector<std::string>{"download of File name:big cancelled\r\n"});
+  EXPECT_FALSE(session.pause.IsRaised());
+  EXPECT_LT(sim.Received().size(), content.size());
+}
+
+TEST_F(Tools, StopFromOutsideEndsTheTransfer) {
+  // As Disconnect does while the progress window is up.
+  ui.file = MakeFile("big.bin", 100 * 1024);
+  QTimer::singleShot(100, [this] { tools->EndTransfer(); });
+  tools->OnTransferData();
+  EXPECT_EQ(session.shown, std::vector<std::string>{"File name:big, error in download\r\n"});
+  EXPECT_FALSE(tools->TransferRunning());
+}
+
+TEST_F(Tools, ApplicationDownloadArrivesByteExactAndStarts) {
+  ui.file = MakeFile("app.bin", 1000);
+  session.answers = {true};  // launch it
+  tools->OnDravelDwnl();
+  const modemsim::SimState st = sim.State();
+  ASSERT_EQ(st.m2mFiles.count("/mod/app.bin"), 1u) << session.shown.size();
+  EXPECT_EQ(st.m2mFiles.at("/mod/app.bin"), content);
+  EXPECT_EQ(session.asked, std::vector<std::string>{"Launch M2M App: Do you want to launch the application on target?"});
+  EXPECT_EQ(st.m2mRun, "2,/mod/app.bin");
+  EXPECT_EQ(st.m2mStart, "4,10");
+  EXPECT_EQ(st.m2mDir, "");
+  EXPECT_TRUE(session.shown.empty()) << session.shown[0];
+  const std::vector<std::string> cmds = sim.Commands();
+  const std::vector<std::string> expected = {"AT#M2MCHDIR=\"/mod\"", "AT#M2MWRITE=\"app.bin\",1000,1",
+                                             "AT#M2MCHDIR=\"/mod\"", "AT#M2MRUN=2,\"app.bin\"",
+                                             "AT#M2MCHDIR=..", "AT+M2M=4,10"};
+  EXPECT_EQ(cmds, expected);
+  EXPECT_EQ(tools->ProgressName(), "File name:app.bin");
+  EXPECT_FALSE(session.pause.IsRaised());
+  EXPECT_EQ(ui.opened, std::vector<std::string>{"Select file | Binary (*.bin) (*) | "});
+}
+
+TEST_F(Tools, ApplicationDownloadWithoutLaunchAndOnAModuleWithoutThePackageQuery) {
+  // "\MOD" first, refused; then "/mod". No answers "No": run only.
+  session.identity.swPkgVAccepted = false;
+  ui.file = MakeFile("app.bin", 300);
+  session.answers = {false};
+  tools->OnDravelDwnl();
+  const modemsim::SimState st = sim.State();
+  EXPECT_EQ(st.m2mFiles.at("/mod/app.bin"), content);
+  EXPECT_EQ(st.m2mRun, "2,/mod/app.bin");
+  EXPECT_EQ(st.m2mStart, "");
+  const std::vector<std::string> cmds = sim.Commands();
+  ASSERT_GE(cmds.size(), 2u);
+  EXPECT_EQ(cmds[0], "AT#M2MCHDIR=\"\\MOD\"");
+  EXPECT_EQ(cmds[1], "AT#M2MCHDIR=\"/mod\"");
+  EXPECT_EQ(cmds.back(), "AT#M2MCHDIR=..");
+}
+
+TEST_F(Tools, ApplicationDownloadRefusals) {
+  ui.file = MakeFile("app.bin", 10);
+  session.identity.model = "HV910";
+  tools->OnDravelDwnl();
+  session.identity.model = "DQ604";
+  session.identity.firmware = "30.00.005";
+  tools->OnDravelDwnl();
+  EXPECT_EQ(session.shown, (std::vector<std::string>{"Launch M2M App: M2M App not applicable for this module",
+                                                      "Launch M2M App: M2M App not applicable for this release"}));
+  EXPECT_TRUE(ui.opened.empty());
+  session.shown.clear();
+
+  // A name that cannot go between the command's quotes.
+  session.identity.firmware = "30.00.006";
+  ui.file = MakeFile("my\"app.bin", 10);
+  tools->OnDravelDwnl();
+  ASSERT_EQ(session.shown.size(), 1u);
+  EXPECT_NE(session.shown[0].find("cannot be sent to the module"), std::string::npos);
+
+  // Neither folder: two commands, then the message; nothing is written.
+  session.shown.clear();
+  sim.UpdateState([](modemsim::SimState& s) { s.m2mFolders.clear(); });
+  ui.file = MakeFile("app.bin", 10);
+  tools->OnDravelDwnl();
+  EXPECT_EQ(session.shown, std::vector<std::string>{"Error OnDravelDwnl:AT#M2MCHDIR"});
+  EXPECT_EQ(sim.Commands().size(), 2u);
+  EXPECT_TRUE(sim.State().m2mFiles.empty());
+  EXPECT_FALSE(session.pause.IsRaised());
+}
+
+// A firmware file whose header names version and link mode.
+std::string FirmwareFile(const fs::path& dir, const std::string& version, uint16_t linkMode, uint16_t stream = 1) {
+  static int made = 0;
+  std::string b(300, '\0');
+  b[0] = static_cast<char>(196);
+  std::copy(version.begin(), version.end(), b.begin() + 2);
+  b[68] = static_cast<char>(stream);
+  b[78] = static_cast<char>(linkMode);
+  const fs::path p = dir / ("fw file " + std::to_string(++made) + ".bin");
+  std::ofstream(p, std::ios::binary) << b;
+  return p.string();
+}
+
+TEST_F(Tools, ReflashShutsTheModuleDownDisconnectsAndStartsTheTool) {
+  sim.SetAnswer("AT+CGMR", "30.00.006");
+  sim.SetAnswer("AT+CPBS=\"ME\"", "OK");
+  session.storages = {"\"ME\"", ""};
+  ui.file = FirmwareFile(dir, "30.01.006", 0);
+  session.answers = {true};  // upgrade
+  tools->OnReflash();
+  EXPECT_EQ(session.asked, std::vector<std::string>{"Do you want to upgrade the module?"});
+  EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"AT+CGMM", "AT+CGMR", "AT+CPBS=\"ME\"", "AT#SHDN"}));
+  EXPECT_TRUE(sim.State().off);
+  EXPECT_EQ(session.handOverDisconnects, 1);
+  ASSERT_EQ(launcher.starts.size(), 1u);
+  EXPECT_EQ(launcher.starts[0].program, "/opt/quillon/bin/Vorrak");
+  EXPECT_EQ(launcher.starts[0].args, (std::vector<std::string>{ui.file, "/dev/ttyUSB3", "921600"}));
+  EXPECT_EQ(launcher.starts[0].folder, "/opt/quillon/bin");
+  EXPECT_EQ(ui.offeredSpeed, "115200");
+  EXPECT_EQ(ui.offeredPorts.entries, (std::vector<std::string>{"/dev/ttyUSB3", "USB"}));
+  EXPECT_TRUE(Until([&] { return Text().contains("Switch on the module to link it to Vorrak"); }));
+  EXPECT_TRUE(session.shown.empty());
+  EXPECT_FALSE(session.pause.IsRaised());
+  EXPECT_EQ(ui.opened, std::vector<std::string>{"Select binary file for reflash the module | All Files (*) | "});
+}
+
+TEST_F(Tools, ReflashSelfLinkingModuleAndAToolThatDoesNotStart) {
+  sim.SetAnswer("AT+CGMR", "30.00.006");
+  session.settings.flashToolPath = "/elsewhere/Vorrak";
+  ui.file = FirmwareFile(dir, "30.01.006", 8);
+  session.answers = {true};
+  launcher.result = 2;
+  tools->OnReflash();
+  EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"AT+CGMM", "AT+CGMR"}));  // no AT#SHDN
+  EXPECT_EQ(session.handOverDisconnects, 1);
+  ASSERT_EQ(launcher.starts.size(), 1u);
+  EXPECT_EQ(launcher.starts[0].program, "/elsewhere/Vorrak");
+  EXPECT_TRUE(Until([&] {
+    const QString t = Text();
+    return t.contains("The module will link by itself to Vorrak") && t.contains("error nbr:2");
+  }));
+}
+
+TEST_F(Tools, ReflashStopsAtEachRefusal) {
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* revision;
+    std::deque<bool> answers;
+    bool choose;
+    std::vector<std::string> shown;
+    bool paneNotice;
+  };
+  const std::string bad = (dir / "short.bin").string();
+  std::ofstream(bad, std::ios::binary) << std::string(79, '\x10');
+  const Case cases[] = {
+      {"short file", bad, "30.00.006", {}, true, {"Bad stream version"}, false},
+      {"stream 6", FirmwareFile(dir, "30.00.006", 0, 6), "30.00.006", {}, true, {"Bad stream version"}, false},
+      {"no dot", FirmwareFile(dir, "30.00.006", 0), "M0F223006", {}, true, {"Error getting version"}, false},
+      {"no second dot", FirmwareFile(dir, "30.00.006", 0), "30.00", {}, true, {"Error getting partial version"}, false},
+      {"mismatch", FirmwareFile(dir, "25.20.103", 0), "25.20.003", {}, true, {}, true},
+      {"no upgrade", FirmwareFile(dir, "30.00.006", 0), "30.00.006", {false}, true, {}, false},
+      {"dialog cancelled", FirmwareFile(dir, "30.00.006", 0), "30.00.006", {true}, false, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QCoreApplication::processEvents();
+    dlg->TextPane()->clear();
+    session.shown.clear();
+    session.answers = c.answers;
+    sim.SetAnswer("AT+CGMR", c.revision);
+    ui.file = c.file;
+    ui.choose = c.choose;
+    tools->OnReflash();
+    EXPECT_EQ(session.shown, c.shown);
+    EXPECT_EQ(Until([&] { return Text().contains("The target FW version is not compatible with the HW used HV910"); },
+                    c.paneNotice ? 3000 : 50),
+              c.paneNotice);
+    EXPECT_TRUE(launcher.starts.empty());
+    EXPECT_EQ(session.handOverDisconnects, 0);
+    for (const std::string& cmd : sim.Commands()) EXPECT_NE(cmd, "AT#SHDN");
+  }
+}
+
+TEST_F(Tools, ShutdownRefusedKeepsTheConnection) {
+  // (An unanswered one is the same after 3000 ms; the exchange tests show it.)
+  sim.SetAnswer("AT+CGMR", "30.00.006");
+  sim.SetAnswer("AT#SHDN", "ERROR");
+  ui.file = FirmwareFile(dir, "30.00.006", 0);
+  session.answers = {true};
+  tools->OnReflash();
+  EXPECT_EQ(session.shown, std::vector<std::string>{"Error  - shutdown"});
+  EXPECT_EQ(session.handOverDisconnects, 0);
+  EXPECT_TRUE(launcher.starts.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReflashDlg, SelectionsAndWhatOkTakes) {
+  QWidget owner;
+  struct Case {
+    const char* speed;
+    QString shown;
+  };
+  for (const Case& c : {Case{"115200", "115200"}, Case{"57600", "57600"}, Case{"9600", ""}}) {
+    CReflashDlg dlg(&owner, {"/dev/ttyS0", "/dev/ttyUSB0", "USB"}, 1, c.speed);
+    EXPECT_EQ(dlg.windowTitle(), "Reflash Module");
+    EXPECT_EQ(dlg.PortBox()->currentText(), "/dev/ttyUSB0");
+    EXPECT_EQ(dlg.SpeedBox()->currentText(), c.shown) << c.speed;
+    EXPECT_EQ(dlg.SpeedBox()->count(), 7);
+    EXPECT_TRUE(dlg.PortBox()->isEditable());
+    EXPECT_TRUE(dlg.SpeedBox()->isEditable());
+  }
+  CReflashDlg dlg(&owner, {"/dev/ttyUSB0"}, 0, "9600");
+  std::vector<std::string> refused;
+  dlg.notify = [&](const std::string& m) { refused.push_back(m); };
+  dlg.show();
+  // No speed selected: OK refuses and the window stays.
+  dlg.OkButton()->click();
+  EXPECT_EQ(refused, std::vector<std::string>{reflash_text::kBadSpeed});
+  EXPECT_TRUE(dlg.isVisible());
+  dlg.PortBox()->setEditText("/dev/tty USB0");
+  dlg.SpeedBox()->setEditText("230400");
+  dlg.OkButton()->click();
+  EXPECT_EQ(refused.back(), reflash_text::kBadPort);
+  // A typed port and speed are taken as shown.
+  dlg.PortBox()->setEditText(" /dev/ttyACM7 ");
+  dlg.OkButton()->click();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(dlg.Port(), "/dev/ttyACM7");
+  EXPECT_EQ(dlg.Speed(), "230400");
+}
+
+TEST(ProgDlg, OnlyTheWorkersEndClosesItAndLongNamesAreShortened) {
+  QWidget owner;
+  CProgDlg dlg(&owner, 401);
+  int cancels = 0;
+  QObject::connect(&dlg, &CProgDlg::CancelTransfer, [&] { ++cancels; });
+  dlg.show();
+  QTest::keyClick(&dlg, Qt::Key_Escape);
+  dlg.close();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(dlg.isVisible());
+  dlg.CancelButton()->click();
+  dlg.CancelButton()->click();
+  EXPECT_EQ(cancels, 2);  // the transfer ignores the second
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(dlg.Progress()->maximum(), 401);
+  dlg.SetPosition(399);
+  EXPECT_EQ(dlg.Progress()->value(), 399);
+  const QString longName = "File name:" + QString(200, 'x') + ".bin";
+  dlg.SetTexts(longName, "File size:102400");
+  EXPECT_NE(dlg.NameText()->text(), longName);
+  EXPECT_LE(dlg.NameText()->fontMetrics().horizontalAdvance(dlg.NameText()->text()), dlg.NameText()->width());
+  EXPECT_EQ(dlg.NameText()->toolTip(), longName);
+  EXPECT_LT(dlg.NameText()->geometry().right(), dlg.CancelButton()->geometry().left());
+  EXPECT_LT(dlg.SizeText()->geometry().bottom(), dlg.Progress()->geometry().top());
+  dlg.done(1);
+  EXPECT_FALSE(dlg.isVisible());
+}
+
+}  // namespace
