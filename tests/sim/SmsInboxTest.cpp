@@ -188,6 +188,22 @@ TEST_F(InboxFixture, RefusalsSayWhatTheModuleAnswered) {
   EXPECT_EQ(link.written.size(), 1u);
 }
 
+TEST_F(InboxFixture, NumericResultCodes) {
+  // ATV0: information lines end in CR LF, results are "0\r" and "4\r".
+  module.answers["AT+CPMS=\"SM\""] = "+CPMS: 1,50,1,50,1,50\r\n0\r";
+  module.answers["AT+CSCA?"] = "4\r";
+  module.answers["AT+CMGF=0"] = "0\r";
+  module.answers["AT+CMGL=4"] = "+CMGL: 10,1,,47\r\n" + kGsm + "\r\n0\r";
+  link.responder = [this](const std::string& w) { return module(w); };
+  ASSERT_TRUE(ReadInbox(&link, boxes.notifier(), true, pdu, records));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].index, 10);
+  EXPECT_EQ(records[0].number, "+393331234567");
+  module.answers["AT+CMGD=10"] = "4\r";
+  EXPECT_FALSE(DeleteMessage(&link, boxes.notifier(), true, 10));
+  EXPECT_EQ(boxes.shown, std::vector<std::string>{"Error deleting the message\nThe module answered: 4"});
+}
+
 TEST_F(InboxFixture, NoChannelOrAClosedOne) {
   EXPECT_FALSE(ReadInbox(nullptr, boxes.notifier(), false, pdu, records));
   EXPECT_TRUE(boxes.shown.empty());
