@@ -8,6 +8,7 @@
 
 #include "CSettingsDlg.h"
 #include "CustomDlg.h"
+#include "MfcPropSheetLS.h"
 #include "QtFeatureWindow.h"
 #include "QuillonDlg.h"
 #include "SerialPort.h"
@@ -127,13 +128,15 @@ std::unique_ptr<IFeatureWindow> CFeatureHost::CreateFeatureWindow(int slot) {
   switch (slot) {
     case kSlotSettings:
       return CreateSettingsWindow();
+    case kSlotSms:
+      return CreateSmsWindow();
     case kSlotAtTerminal:
       // Made at start-up; when that failed there is none to show.
       return nullptr;
     case kSlotConsume:
       return CreateConsumeWindow();
-    // SMS, Phonebook and Calls come with their own parts
-    // of the program; until then their buttons show the creation failure.
+    // Phonebook and Calls come with their own parts of the program; until
+    // then their buttons show the creation failure.
     // Calls and Phonebook will give isCallRunning / endCallAndWait (a bounded
     // wait for the dial worker) in their steps, which the table calls before
     // another window shows.
@@ -168,6 +171,21 @@ std::unique_ptr<IFeatureWindow> CFeatureHost::CreateConsumeWindow() {
   QtFeatureWindow::Steps steps;
   steps.afterShow = [dlg] { dlg->Attach(); };
   return std::make_unique<QtFeatureWindow>(dlg, m_slots, kSlotConsume, steps, m_settleMs);
+}
+
+std::unique_ptr<IFeatureWindow> CFeatureHost::CreateSmsWindow() {
+  auto* sheet = new CMfcPropSheetLS(m_dlg.Session(), &m_dlg);
+  m_dlg.m_pSmsSheet = sheet;
+  // Connect hands the pages the channel, Disconnect takes it back and
+  // empties the inbox.
+  QObject::connect(&m_dlg, &CQuillonDlg::ConnectionStateChanged, sheet,
+                   [sheet](bool connected) { sheet->SetConnectionState(connected); });
+  QObject::connect(sheet, &CMfcPropSheetLS::Closed, sheet,
+                   [this] { m_slots.OnWindowClosed(kSlotSms); });
+  QtFeatureWindow::Steps steps;
+  steps.prepare = [sheet](bool connected, bool) { sheet->EnableModuleButtons(connected); };
+  steps.afterShow = [this, sheet] { sheet->SetChannel(m_dlg.Session().Channel()); };
+  return std::make_unique<QtFeatureWindow>(sheet, m_slots, kSlotSms, steps, m_settleMs);
 }
 
 // ---- ISettingsHost

@@ -77,6 +77,7 @@ class CFeatureHost final : public IFeatureHost, public ISettingsHost {
  private:
   std::unique_ptr<IFeatureWindow> CreateSettingsWindow();
   std::unique_ptr<IFeatureWindow> CreateConsumeWindow();
+  std::unique_ptr<IFeatureWindow> CreateSmsWindow();
   SettingsValues FromRecord() const;
   void WatchMainWindow();
 

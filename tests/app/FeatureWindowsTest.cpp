@@ -229,8 +229,7 @@ TEST_F(FeatureWindows, WindowThatCannotBeMadeShowsItsMessageAndIsNotKept) {
     int slot;
     const char* message;
   };
-  const Case cases[] = {{dlg->m_btnSms, kSlotSms, "Error creating Dialog [SMS]"},
-                        {dlg->m_btnPhonebook, kSlotPhonebook, "Error creating Dialog [Phonebook]"},
+  const Case cases[] = {{dlg->m_btnPhonebook, kSlotPhonebook, "Error creating Dialog [Phonebook]"},
                         {dlg->m_btnCalls, kSlotCalls, "Error creating Dialog [Call]"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -245,7 +244,6 @@ TEST_F(FeatureWindows, WindowThatCannotBeMadeShowsItsMessageAndIsNotKept) {
     EXPECT_TRUE(c.button->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
-  EXPECT_EQ(dlg->m_pSmsSheet, nullptr);
 }
 
 TEST_F(FeatureWindows, SavedComNameSelectsItsDeviceAndStaysAsSavedUntilChanged) {

@@ -3,8 +3,14 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QFile>
+#include <QHeaderView>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "BackgroundPainter.h"
+#include "MyListCtrl.h"
 #include "TransparentControls.h"
 #include "TriStateCheckBox.h"
 
@@ -100,6 +106,99 @@ TEST(WhiteBkgndStatic, TextSitsOnWhiteCellsAndTheRestShowsTheParent) {
   // Red outside the text cells, white in a gap inside them (top-left corner).
   EXPECT_EQ(img.pixelColor(label->width() - 2, label->height() / 2), QColor(Qt::red));
   EXPECT_EQ(img.pixelColor(cells.left(), cells.top()), QColor(Qt::white));
+}
+
+// Three rows filled in answer order; column 0 holds indexes.
+std::vector<QStringList> Rows() {
+  return {{"10", "bravo"}, {"9", "Alpha"}, {"100", "charlie"}};
+}
+
+TEST(MyListCtrl, ColoursFollowTheFillAndTheRowsPlace) {
+  App();
+  CMyListCtrl list;
+  list.SetColumns({"#", "Phone Number"}, {50, 120});
+  // A list that no fill has touched is drawn in its own colours.
+  EXPECT_FALSE(list.OnGetCellTextColor(0, 0).isValid());
+  EXPECT_FALSE(list.OnGetCellBkColor(0, 1).isValid());
+  list.FillRows({{"1", "+391"}, {"2", "+392"}});
+  EXPECT_EQ(list.OnGetCellTextColor(0, 1), QColor(128, 37, 0));
+  EXPECT_EQ(list.OnGetCellBkColor(0, 1), QColor(253, 241, 249));
+  EXPECT_EQ(list.OnGetCellTextColor(1, 0), QColor(Qt::black));
+  EXPECT_EQ(list.OnGetCellBkColor(1, 0), QColor(196, 238, 254));
+  // The sorted column has colours of its own; unmarked, it has not.
+  list.SortByColumn(1, Qt::AscendingOrder);
+  EXPECT_EQ(list.OnGetCellBkColor(0, 1), QColor(233, 221, 229));
+  EXPECT_EQ(list.OnGetCellBkColor(1, 1), QColor(176, 218, 234));
+  EXPECT_EQ(list.OnGetCellBkColor(1, 0), QColor(196, 238, 254));
+  list.EnableMarkSortedColumn(false);
+  EXPECT_EQ(list.OnGetCellBkColor(0, 1), QColor(253, 241, 249));
+
+  // And they are what is drawn.
+  list.EnableMarkSortedColumn(true);
+  list.resize(300, 120);
+  list.show();
+  const QImage img = list.viewport()->grab().toImage();
+  const QRect cell = list.visualRect(list.model()->index(1, 0));
+  EXPECT_EQ(img.pixelColor(cell.right() - 2, cell.center().y()), QColor(196, 238, 254));
+}
+
+TEST(MyListCtrl, HeaderClicksSortAndRowsKeepTheirRecords) {
+  App();
+  CMyListCtrl list;
+  list.SetColumns({"#", "Phone Number"}, {50, 120});
+  list.FillRows(Rows());
+  auto order = [&] {
+    std::vector<std::pair<QString, int>> out;
+    for (int r = 0; r < list.rowCount(); ++r) out.emplace_back(list.item(r, 0)->text(), list.RecordOf(r));
+    return out;
+  };
+  using V = std::vector<std::pair<QString, int>>;
+  EXPECT_EQ(order(), (V{{"10", 0}, {"9", 1}, {"100", 2}}));
+  EXPECT_EQ(list.SortedColumn(), -1);
+
+  QHeaderView* header = list.horizontalHeader();
+  list.show();
+  auto click = [&](int column) {
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+  };
+  click(0);  // indexes as numbers: 9 before 10 before 100
+  EXPECT_EQ(order(), (V{{"9", 1}, {"10", 0}, {"100", 2}}));
+  click(0);
+  EXPECT_EQ(order(), (V{{"100", 2}, {"10", 0}, {"9", 1}}));
+  click(1);  // text without regard to case: Alpha, bravo, charlie
+  EXPECT_EQ(order(), (V{{"9", 1}, {"10", 0}, {"100", 2}}));
+  EXPECT_EQ(list.RowOf(2), 2);
+
+  // A new fill keeps the user's sort, and every row its own record.
+  list.FillRows({{"3", "zulu"}, {"4", "Yankee"}});
+  EXPECT_EQ(order(), (V{{"4", 1}, {"3", 0}}));
+  list.DeleteAllItems();
+  EXPECT_EQ(list.RecordOf(0), -1);
+}
+
+TEST(BackgroundPainter, DrawsThePictureAtTheCornerInItsSize) {
+  App();
+  QTemporaryDir dir;
+  const QString svg = dir.path() + "/bg.svg";
+  {
+    QFile f(svg);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>"
+            "<rect width='10' height='10' fill='#123456'/></svg>");
+  }
+  CBackgroundPainter painter;
+  EXPECT_FALSE(painter.Load(dir.path() + "/missing.svg", QSize(40, 30)));
+  ASSERT_TRUE(painter.Load(svg, QSize(40, 30)));
+  EXPECT_EQ(painter.m_sizeBackground, QSize(40, 30));
+  QImage img(60, 50, QImage::Format_ARGB32);
+  img.fill(Qt::red);
+  QPainter p(&img);
+  EXPECT_TRUE(painter.OnEraseBkgnd(p));
+  p.end();
+  EXPECT_EQ(img.pixelColor(0, 0), QColor(0x12, 0x34, 0x56));
+  EXPECT_EQ(img.pixelColor(39, 29), QColor(0x12, 0x34, 0x56));
+  EXPECT_EQ(img.pixelColor(45, 35), QColor(Qt::red));
 }
 
 }  // namespace

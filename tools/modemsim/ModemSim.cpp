@@ -17,6 +17,7 @@
 #include "AppAnswers.h"
 #include "CellularAnswers.h"
 #include "ConsumptionAnswers.h"
+#include "SmsAnswers.h"
 
 namespace modemsim {
 
@@ -227,6 +228,7 @@ Scenario::Scenario() {
 
 Scenario Scenario::Default() {
   Scenario s;
+  AddSmsAnswers(s);
   AddCellularAnswers(s);
   AddAppAnswers(s);
   AddConsumptionAnswers(s);
@@ -640,6 +642,8 @@ void ModemSim::OnBytes(const char* data, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     const char c = data[i];
     if (m_inData) {
+      if (m_dataReply.echoData && m_scenario.state.echo && c != 0x1A && c != 0x1B)
+        Queue(std::string(1, c), 0, 0, 0);
       if (m_dataReply.rawLength > 0) {
         m_data += c;
         if (m_data.size() == m_dataReply.rawLength) FinishData(false);

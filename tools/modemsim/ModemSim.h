@@ -27,9 +27,37 @@ namespace modemsim {
 
 class Session;
 
+// One message of the SMS store: its <stat> (0 received unread, 1 received
+// read, 2 stored unsent, 3 stored sent) and its PDU in hex, SMSC
+// information first, as PDU-mode listings show it.
+struct StoredSms {
+  int stat = 0;
+  std::string pdu;
+};
+
+// A message memory ("SM" the SIM, "ME" the module): messages by index.
+struct SmsMemory {
+  int capacity = 50;
+  std::map<int, StoredSms> messages;
+};
+
+// A message AT+CMGS handed to the network.
+struct SentSms {
+  int mr = 0;               // the reference +CMGS answered
+  bool pduMode = false;
+  std::string pdu;          // PDU mode: the PDU as received
+  int length = 0;           // PDU mode: the length announced
+  std::string da;           // text mode: destination as given
+  int toda = 129;           // text mode: its type of address
+  std::string text;         // text mode: the bytes of the text
+};
+
 // One answer of the module to a command line.
 struct Reply {
   std::vector<std::string> lines;  // information lines
+  // Text typed at the prompt comes back as it is typed (with echo on), as a
+  // module does with the text of an SMS.
+  bool echoData = false;
   std::string result = "OK";       // final result in verbose form; empty: none
   int delayMs = -1;                // before the first byte; -1: the module's default
   int chunkSize = -1;              // split into pieces of this size; -1: default, 0: whole
@@ -63,6 +91,17 @@ struct SimState {
   std::string pin = "1234";
   std::string puk = "12345678";
   int pinAttempts = 3;
+  // The SMS store (SmsAnswers.cpp): the memories by name, the ones +CPMS
+  // chose (read and delete, write and send, receive), the service centre,
+  // how PDU-mode listings write the alpha field ("empty" 1,1,,23, "quoted"
+  // 1,1,"",23, "none" 1,1,23), what was sent and the next reference.
+  std::map<std::string, SmsMemory> smsMemories;
+  std::string cpms[3] = {"SM", "SM", "SM"};
+  std::string csca = "+393359609600";
+  int cscaType = 145;
+  std::string cmglAlpha = "empty";
+  std::vector<SentSms> smsSent;
+  int smsNextMr = 0;
   // The network side of the default cellular module (CellularAnswers.cpp).
   int cfun = 1;             // +CFUN: 1 full, 0 minimum, 4 radio off
   int rssi = 17;            // +CSQ: 0-31, 99 unknown

@@ -11,10 +11,50 @@
 
 #include "ModemSim.h"
 #include "Scenarios.h"
+#include "SmsAnswers.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string Utf8(const std::u16string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+// One line for a message the module sent, so the user sees what arrived.
+std::string Describe(const modemsim::SentSms& s) {
+  if (!s.pduMode) {
+    std::u16string text(s.text.begin(), s.text.end());
+    for (char16_t& c : text) c &= 0xFF;  // the bytes as ISO 8859-1
+    return "SMS " + std::to_string(s.mr) + " sent in text mode to " + s.da + ": " + Utf8(text);
+  }
+  const modemsim::SmsContent c = modemsim::ReadSmsPdu(s.pdu);
+  return "SMS " + std::to_string(s.mr) + " sent in PDU mode to " + c.number + ": " + Utf8(c.text);
+}
 
 // A bare name ("cellular") picks a scenario of the source tree; a path is a
 // scenario file of the user's own.
@@ -56,9 +96,10 @@ int main(int argc, char** argv) {
   std::printf("%s\n", sim.SlavePath().c_str());
   std::fflush(stdout);
   // What the module did that a user cannot see in the program: files it
-  // took and the shutdown.
+  // took, the shutdown and the SMS it was given to send.
   std::map<std::string, size_t> files;
   bool off = false;
+  size_t told = 0;
   while (!g_stop) {
     poll(nullptr, 0, 200);
     const modemsim::SimState st = sim.State();
@@ -72,6 +113,7 @@ int main(int argc, char** argv) {
       off = st.off;
       std::printf(off ? "modemsim: shut down (AT#SHDN); restart modemsim to switch it on\n" : "modemsim: on\n");
     }
+    for (; told < st.smsSent.size(); ++told) std::printf("modemsim: %s\n", Describe(st.smsSent[told]).c_str());
     std::fflush(stdout);
   }
   sim.Stop();
