@@ -47,6 +47,7 @@ class FakeHost : public ICustomDlgHost {
   bool IsDisconnectEnabled() override { return disconnectEnabled; }
   void PressDisconnect() override { ++disconnectPresses; }
   void TerminalClosed() override { ++closed; }
+  int TimerSeq() override { return timerSeq; }
 
   std::shared_ptr<CAtChannel> channel;
   bool connected = false;
@@ -61,6 +62,7 @@ class FakeHost : public ICustomDlgHost {
   bool customOnly = false;
   bool connectEnabled = true, disconnectEnabled = false;
   int connectPresses = 0, disconnectPresses = 0, closed = 0;
+  int timerSeq = 4;
 };
 
 class FakePrompt : public ITerminalPrompt {
