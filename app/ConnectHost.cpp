@@ -136,8 +136,10 @@ void CDisconnectHost::EnterBusy() {
 }
 
 void CDisconnectHost::EndChannelUsers() {
-  // Calls, transfers and sequences end here once their windows exist; until
-  // then the receive loop is the only other user and is stopped next.
+  // Calls and transfers end here once their windows exist; the receive loop
+  // is stopped next. A sequence or loop of the terminal ends at once: its
+  // steps run on this thread, so none is under way.
+  if (m_dlg.m_pCustomDlg) m_dlg.m_pCustomDlg->StopLooping();
 }
 
 void CDisconnectHost::DropChannel() {
