@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <chrono>
 
 #include "CustomDlg.h"
 #include "CustomDlgHost.h"
@@ -97,6 +98,11 @@ void CSequenceDriver::Arm(int delayMs, uint64_t generation) {
 }
 
 void CSequenceDriver::Cancel() { m_timer.stop(); }
+
+int64_t CSequenceDriver::NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 bool CSequenceDriver::IsConnected() { return m_host.IsConnected(); }
 

@@ -54,6 +54,7 @@ class CSequenceDriver final : public QObject,
   // ISequenceTimer
   void Arm(int delayMs, uint64_t generation) override;
   void Cancel() override;
+  int64_t NowUs() override;
   // ISequenceTarget
   bool IsConnected() override;
   int TimerSeq() override;

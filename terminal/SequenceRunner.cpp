@@ -118,6 +118,7 @@ void CSequenceRunner::SequenceStep() {
     EndRun();
     return;
   }
+  const int64_t began = m_timer.NowUs();
   const int timerSeqMs = m_target.TimerSeq() * 1000;
   int g = m_nSeqGroup;
 
@@ -172,8 +173,11 @@ void CSequenceRunner::SequenceStep() {
     EndRun();
     return;
   }
-  // The settle time follows every command, then the command's pause.
-  m_timer.Arm(kSequenceSettleMs + m_nSeqDue, m_generation);
+  // The settle time follows every command, then the command's pause, both
+  // counted from the start of this step.
+  const int64_t spentMs = (m_timer.NowUs() - began + 500) / 1000;
+  const int64_t due = kSequenceSettleMs + static_cast<int64_t>(m_nSeqDue) - spentMs;
+  m_timer.Arm(static_cast<int>(std::max<int64_t>(0, due)), m_generation);
   m_nSeqDue = pause;
   m_nSeqGroup = g;
 }

@@ -3,7 +3,9 @@
 // consecutive groups (items with children) run their commands one after the
 // other, once or over and over, with a pause after each command. The pause
 // comes from the command's delay marker, else its group's marker, else the
-// TimerSeq setting; 100 ms of settle time follow every command on top.
+// TimerSeq setting; 100 ms of settle time follow every command on top. The
+// next step is due that long after the step before it began, so the time a
+// step takes (the command line, Execute) does not add up over a loop.
 //
 // Plain C++: the tree, the timer and the terminal are small interfaces, so
 // a test drives a run with fake time and records what was sent. The
@@ -35,13 +37,16 @@ class ISequenceTree {
   virtual const CommandNode* NextTopLevel(const CommandNode& root) = 0;
 };
 
-// A single-shot timer. Arm replaces an armed one; the generation comes back
-// with the firing, so a firing of an older run is recognised and ignored.
+// A single-shot timer and its clock. Arm replaces an armed one; the
+// generation comes back with the firing, so a firing of an older run is
+// recognised and ignored.
 class ISequenceTimer {
  public:
   virtual ~ISequenceTimer() = default;
   virtual void Arm(int delayMs, uint64_t generation) = 0;
   virtual void Cancel() = 0;
+  // Monotonic time in microseconds.
+  virtual int64_t NowUs() = 0;
 };
 
 // The terminal as a run sees it.

@@ -66,6 +66,7 @@ class FakeRunTimer final : public ISequenceTimer {
     gen = generation;
   }
   void Cancel() override { armed = false; }
+  int64_t NowUs() override { return static_cast<int64_t>(now) * 1000; }
   long now = 0;
   bool armed = false;
   long due = 0;
@@ -205,6 +206,14 @@ TEST_F(SequenceRun, TokensBecomeBytesOnlyForItemsWithAFontAndGroupsAreShownNotSe
   ASSERT_EQ(target.shown.size(), 4u);
   EXPECT_EQ(target.shown[2], (Sent{230, "Inner group"}));
   ExpectIdle();
+}
+
+TEST_F(SequenceRun, TheTimeAStepTakesIsNotAddedToThePause) {
+  tree.selected = tree.Add({"Group [20ms]", {{"AT+A"}, {"AT+B"}, {"AT+C"}}});
+  target.onExecute = [this] { timer.now += 7; };  // a slow Execute
+  runner.StartLooping(1);
+  RunFor(400);
+  EXPECT_EQ(target.sent, (std::vector<Sent>{{0, "AT+A"}, {120, "AT+B"}, {240, "AT+C"}, {360, "AT+A"}}));
 }
 
 TEST_F(SequenceRun, WithoutAModuleCommandsAreShownAtTheNormalPaceAndNothingIsSent) {
