@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <chrono>
 
 #include "CustomDlg.h"
