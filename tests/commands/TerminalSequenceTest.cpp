@@ -99,7 +99,9 @@ TEST_F(TerminalSequence, ARunFromTheMenuShowsItsStateEverywhereUntilItIsStopped)
   EXPECT_TRUE(dlg->SequenceBusy());
   EXPECT_TRUE(Driver()->SequencePicture()->isVisible());
   EXPECT_FALSE(Driver()->LoopPicture()->isVisible());
-  EXPECT_EQ(Driver()->ArmedInterval(), 100 + 300);  // settle, then the group's pause
+  // Settle and the group's pause, less the time the step took.
+  EXPECT_LE(Driver()->ArmedInterval(), 100 + 300);
+  EXPECT_GT(Driver()->ArmedInterval(), 300);
 
   // The menu offers only the matching stop; the insert buttons refuse.
   const QRect r = Tree()->visualItemRect(run);
