@@ -7,7 +7,8 @@
 //
 // Reference, measured in the same run: a bare single-shot precise QTimer of
 // the same interval (120 ms) that writes the same command straight into the
-// same channel, re-armed from its own firing, over as many steps.
+// same channel, re-armed from its own firing, over as many steps. The two
+// take turns in blocks of 100 steps, so that both see the same load.
 //
 // Reports median and p99 lateness of both, their ratios (ours / reference),
 // and p99 against the 5 ms goal (goal_ratio below 1 is good).
@@ -45,6 +46,7 @@ namespace {
 constexpr int kMarkerMs = 20;
 constexpr int kIntervalMs = kMarkerMs + kSequenceSettleMs;
 constexpr double kGoalP99Ms = 5;
+constexpr int kBlock = 100;
 
 int Steps() {
   const char* s = std::getenv("SEQUENCE_BENCH_STEPS");
@@ -70,10 +72,13 @@ struct Lateness {
   double median = 0, p99 = 0, max = 0;
 };
 
-Lateness Measure(const std::vector<int64_t>& t) {
-  std::vector<double> late;
+// Each arrival against the one before it + the interval.
+void AddLateness(const std::vector<int64_t>& t, std::vector<double>& late) {
   for (size_t i = 1; i < t.size(); ++i)
     late.push_back(static_cast<double>(t[i] - t[i - 1]) / 1e6 - kIntervalMs);
+}
+
+Lateness Measure(std::vector<double> late) {
   if (late.empty()) return {};
   std::sort(late.begin(), late.end());
   auto at = [&](double q) { return late[std::min(late.size() - 1, static_cast<size_t>(q * (late.size() - 1) + 0.5))]; };
@@ -99,8 +104,6 @@ bool RunUntil(Arrivals& a, size_t count, int boundMs) {
 
 void BM_LoopLateness(benchmark::State& state) {
   const int steps = Steps();
-  const size_t sends = static_cast<size_t>(steps) + 1;  // steps intervals
-  const int boundMs = (steps + 50) * kIntervalMs * 2;
   for (auto _ : state) {
     Arrivals arrivals;
     modemsim::ModemSim sim;
@@ -145,10 +148,33 @@ void BM_LoopLateness(benchmark::State& state) {
       }
     });
 
-    // Reference: a bare single-shot timer writing the same command.
-    std::vector<int64_t> reference;
-    bool refDone = true;
-    auto runRef = [&] {
+    // Ours and the reference take turns in blocks of 100 steps, so that both
+    // see the machine's load alike.
+    CTreeCtrlX* tree = dlg->CommandTree();
+    tree->setCurrentItem(tree->topLevelItem(0));
+    std::vector<double> ours, reference;
+    bool done = true;
+    auto pause = [] {  // a command still on its way arrives
+      QEventLoop settle;
+      QTimer::singleShot(200, &settle, &QEventLoop::quit);
+      settle.exec();
+    };
+    for (int left = steps; left > 0 && done;) {
+      const int block = std::min(left, kBlock);
+      const size_t sends = static_cast<size_t>(block) + 1;
+      const int boundMs = (block + 50) * kIntervalMs * 2;
+      left -= block;
+
+      // Ours: the loop from the tree.
+      dlg->StartLooping(1);
+      done = RunUntil(arrivals, sends, boundMs);
+      dlg->StopLooping();
+      pause();
+      std::vector<int64_t> t = arrivals.Take();
+      t.resize(std::min(t.size(), sends));
+      AddLateness(t, ours);
+
+      // Reference: a bare single-shot timer writing the same command.
       QTimer ref;
       ref.setSingleShot(true);
       ref.setTimerType(Qt::PreciseTimer);
@@ -158,29 +184,17 @@ void BM_LoopLateness(benchmark::State& state) {
         if (++written < sends) ref.start(kIntervalMs);
       });
       ref.start(0);
-      refDone = RunUntil(arrivals, sends, boundMs);
+      done = RunUntil(arrivals, sends, boundMs) && done;
       ref.stop();
-      reference = arrivals.Take();
-      reference.resize(std::min(reference.size(), sends));
-    };
-    // Ours: the loop from the tree.
-    CTreeCtrlX* tree = dlg->CommandTree();
-    tree->setCurrentItem(tree->topLevelItem(0));
-    dlg->StartLooping(1);
-    const bool oursDone = RunUntil(arrivals, sends, boundMs);
-    dlg->StopLooping();
-    // A command still on its way arrives before the reference starts.
-    QEventLoop settle;
-    QTimer::singleShot(200, &settle, &QEventLoop::quit);
-    settle.exec();
-    std::vector<int64_t> ours = arrivals.Take();
-    ours.resize(std::min(ours.size(), sends));
-
-    runRef();
+      pause();
+      t = arrivals.Take();
+      t.resize(std::min(t.size(), sends));
+      AddLateness(t, reference);
+    }
 
     stop = true;
     receiver.join();
-    if (!oursDone || !refDone) state.SkipWithError("the module did not get every command in time");
+    if (!done) state.SkipWithError("the module did not get every command in time");
 
     const Lateness o = Measure(ours), r = Measure(reference);
     state.counters["steps"] = steps;
