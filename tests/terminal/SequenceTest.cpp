@@ -13,17 +13,17 @@
 
 namespace {
 
-struct ItemSpec {
-  ItemSpec(const char* t, bool d = false, bool f = true, std::vector<std::string> c = {})
+struct ItemDef {
+  ItemDef(const char* t, bool d = false, bool f = true, std::vector<std::string> c = {})
       : text(t), disabled(d), font(f), children(std::move(c)) {}
   std::string text;
   bool disabled;
   bool font;  // every item read from a file has a font entry
   std::vector<std::string> children;
 };
-struct GroupSpec {
+struct GroupDef {
   std::string label;
-  std::vector<ItemSpec> items;
+  std::vector<ItemDef> items;
 };
 
 // The tree's top level with a selection.
@@ -35,11 +35,11 @@ class FakeTree final : public ISequenceTree {
       if (roots[i].get() == &root) return roots[i + 1].get();
     return nullptr;
   }
-  CommandNode* Add(const GroupSpec& g) {
+  CommandNode* Add(const GroupDef& g) {
     auto root = std::make_unique<CommandNode>();
     root->text = g.label;
     root->look.hasFont = true;
-    for (const ItemSpec& it : g.items) {
+    for (const ItemDef& it : g.items) {
       auto n = std::make_unique<CommandNode>();
       n->text = it.text;
       n->data.bDisabled = it.disabled;
@@ -142,7 +142,7 @@ struct SequenceRun : ::testing::Test {
 // else TimerSeq.
 struct TimingCase {
   const char* name;
-  GroupSpec group;
+  GroupDef group;
   int timerSeq;
   std::vector<Sent> expected;
 };
