@@ -137,8 +137,11 @@ void CDisconnectHost::EnterBusy() {
 }
 
 void CDisconnectHost::EndChannelUsers() {
-  // A running transfer is stopped and joined; calls and sequences end here
-  // once their windows exist.
+  // A sequence or loop of the terminal ends at once (its steps run on this
+  // thread, so none is under way), then a running transfer is stopped and
+  // joined; calls end here once their windows exist. The receive loop is
+  // stopped next.
+  if (m_dlg.m_pCustomDlg) m_dlg.m_pCustomDlg->StopLooping();
   if (m_dlg.m_terminalTools) m_dlg.m_terminalTools->EndTransfer();
 }
 

@@ -244,6 +244,8 @@ void CQuillonDlg::reject() {
 void CQuillonDlg::closeEvent(QCloseEvent* event) {
   if (!m_closing) {
     m_closing = true;
+    // A running sequence or loop sends nothing more.
+    if (m_pCustomDlg) m_pCustomDlg->StopLooping();
     // A failed save has shown its message; the window closes all the same.
     // An open connection is left alone: nothing is sent to the module.
     SaveSettings();

@@ -61,3 +61,5 @@ void CTerminalHost::PressDisconnect() { m_dlg.OnDisconnect(); }
 void CTerminalHost::TerminalClosed() {
   if (m_dlg.m_featureHost) m_dlg.m_featureHost->Slots().OnWindowClosed(kSlotAtTerminal);
 }
+
+int CTerminalHost::TimerSeq() { return m_dlg.m_nTimerSeq; }

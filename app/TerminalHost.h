@@ -41,6 +41,7 @@ class CTerminalHost final : public ICustomDlgHost {
   bool IsDisconnectEnabled() override;
   void PressDisconnect() override;
   void TerminalClosed() override;
+  int TimerSeq() override;
 
  private:
   CQuillonDlg& m_dlg;

@@ -32,6 +32,7 @@
 #include "LogFile.h"
 #include "MMStatusBar.h"
 #include "ScrollEdit.h"
+#include "SequenceDriver.h"
 #include "TreeCtrlX.h"
 
 static void InitTerminalResources() { Q_INIT_RESOURCE(terminal); }
@@ -269,6 +270,7 @@ CCustomDlg::CCustomDlg(ICustomDlgHost& host, ITerminalPrompt* prompt, IClock* cl
   m_lampTimer->start();
   UpdateLineLamps();
   LoadCommandTree();
+  m_sequencer = new CSequenceDriver(*this, m_host);
 }
 
 CCustomDlg::~CCustomDlg() {
@@ -860,7 +862,8 @@ void CCustomDlg::ShrinkFont() {
 
 void CCustomDlg::closeEvent(QCloseEvent* e) {
   // Never destroyed before the program ends: hide and let the main dialog
-  // show it again.
+  // show it again. A run ends with the window: nothing is sent unseen.
+  StopLooping();
   m_host.TerminalClosed();
   hide();
   e->ignore();

@@ -31,6 +31,7 @@ class CScrollEdit;
 class CTreeCtrlX;
 class MMStatusBar;
 class IClock;
+class CSequenceDriver;
 
 class CCustomDlg : public QWidget {
   Q_OBJECT
@@ -87,6 +88,13 @@ class CCustomDlg : public QWidget {
   // A running sequence or loop: the insert buttons refuse.
   void SetSequenceBusy(bool on) { m_sequenceBusy = on; }
   bool SequenceBusy() const { return m_sequenceBusy; }
+  // Sequencing and looping of the tree's groups (SequenceDriver.cpp): the
+  // selected group and up to n - 1 following ones. Either stop ends any run.
+  void StartSequence(int n);
+  void StartLooping(int n);
+  void StopSequence();
+  void StopLooping();
+  CSequenceDriver* Sequencer() const { return m_sequencer; }
 
   QString LogFileName() const { return m_logFileName; }
   QString LogFilePath() { return QString::fromStdString(m_display.LogFilePath()); }
@@ -152,6 +160,7 @@ class CCustomDlg : public QWidget {
   bool m_fromLogLine = false;
   bool m_suppressEcho = false;
   bool m_sequenceBusy = false;
+  CSequenceDriver* m_sequencer = nullptr;  // child of this window
   QString m_logFileName;
   int m_textHeight = 12, m_hexHeight = 14;
   bool m_hexBold = false;

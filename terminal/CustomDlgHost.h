@@ -68,6 +68,9 @@ class ICustomDlgHost {
 
   // The terminal was closed (hidden): the main dialog clears its slot.
   virtual void TerminalClosed() = 0;
+
+  // The default pause of sequencing and looping, in seconds (TimerSeq).
+  virtual int TimerSeq() = 0;
 };
 
 // Message boxes and the file dialog, replaceable in tests.

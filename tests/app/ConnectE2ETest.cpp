@@ -34,6 +34,8 @@
 #include "Scenarios.h"
 #include "ScrollEdit.h"
 #include "TransparentControls.h"
+#include "Session.h"
+#include "TreeCtrlX.h"
 
 namespace {
 
@@ -452,6 +454,48 @@ TEST_F(ConnectE2E, ClosingWhileConnectedSendsNothing) {
   dlg.reset();  // the channel goes with the window
   EXPECT_FALSE(sim->WaitForReceived("AT", 300));
   EXPECT_TRUE(sim->Received().empty());
+}
+
+// A loop of the terminal's tree ends at Disconnect and when the program
+// closes: the run state is clear for every window, and nothing of the loop
+// reaches the module afterwards.
+TEST_F(ConnectE2E, ARunningLoopEndsAtDisconnectAndAtClose) {
+  Start("cellular");
+  {
+    QFile f(services.dataFolder + "ATCommands_Custom0.txt");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Loop [20ms]\r\n\t;AT+CSQ\r\n");
+  }
+  CCustomDlg* term = dlg->m_pCustomDlg;
+  term->LoadCommandTree();
+  CTreeCtrlX* tree = term->CommandTree();
+  ISession& session = dlg->Session();
+  auto startLoop = [&] {
+    tree->setCurrentItem(tree->topLevelItem(0));
+    ASSERT_EQ(tree->currentItem()->text(0), "Loop [20ms]");
+    term->StartLooping(1);
+    ASSERT_TRUE(session.RunActive());
+    const int before = CommandCount("AT+CSQ");
+    ASSERT_TRUE(Until([&] { return CommandCount("AT+CSQ") >= before + 3; }));
+  };
+
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  startLoop();
+  dlg->m_btnDisconnect->click();
+  EXPECT_FALSE(session.RunActive());
+  EXPECT_FALSE(tree->m_bLooping);
+  EXPECT_FALSE(tree->m_bSequencing);
+
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  EXPECT_FALSE(session.RunActive());  // nothing came back with the connection
+  startLoop();
+  dlg->close();
+  EXPECT_FALSE(session.RunActive());
+  sim->ClearReceived();
+  // The event loop goes on (a step would be due every 120 ms); nothing goes out.
+  EXPECT_FALSE(Until([&] { return !sim->Received().empty(); }, 400));
 }
 
 // The bridge entry lists the devices in the terminal and takes device

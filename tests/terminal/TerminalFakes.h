@@ -48,6 +48,7 @@ class FakeHost : public ICustomDlgHost {
   bool IsDisconnectEnabled() override { return disconnectEnabled; }
   void PressDisconnect() override { ++disconnectPresses; }
   void TerminalClosed() override { ++closed; }
+  int TimerSeq() override { return timerSeq; }
 
   std::shared_ptr<CAtChannel> channel;
   bool connected = false;
@@ -63,6 +64,7 @@ class FakeHost : public ICustomDlgHost {
   bool customOnly = false;
   bool connectEnabled = true, disconnectEnabled = false;
   int connectPresses = 0, disconnectPresses = 0, closed = 0;
+  int timerSeq = 4;
 };
 
 class FakePrompt : public ITerminalPrompt {
