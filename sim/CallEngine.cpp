@@ -123,7 +123,7 @@ Seen Watch(IAtLink& link, const DialJob& job, uint32_t ms) {
     if (!link.IsOpen()) return Seen{Seen::kLost};
     Seen s = FindCallResult(link, job.numeric);
     if (s.offset >= 0) return s;
-    if (job.signals->Pending()) return Seen{Seen::kAsked};
+    if (job.control->Pending()) return Seen{Seen::kAsked};
     const uint64_t elapsed = link.NowMs() - start;
     if (elapsed >= ms) return Seen{Seen::kQuiet};
     link.SleepMs(static_cast<uint32_t>(std::min<uint64_t>(kSliceMs, ms - elapsed)));
@@ -161,7 +161,7 @@ void HangUp(IAtLink& link, const DialJob& job, ICallReport& report, int answered
 
 void DialWorker(const DialJob& job, ICallReport& report) {
   IAtLink& link = *job.link;
-  CallSignals& signals = *job.signals;
+  CallSignals& signals = *job.control;
   link.Write("ATD" + job.number + ";\r");
   for (int cycle = 0; cycle < kDialCycles; ++cycle) {
     Seen seen = Watch(link, job, kCallWatchMs);
@@ -230,7 +230,7 @@ CDialThread::~CDialThread() {
 bool CDialThread::Start(DialJob job, std::shared_ptr<ICallReport> report) {
   if (m_thread.joinable()) return false;
   auto ended = std::make_shared<Ended>();
-  std::shared_ptr<CallSignals> signals = job.signals;
+  std::shared_ptr<CallSignals> signals = job.control;
   try {
     m_thread = std::thread([job = std::move(job), report = std::move(report), ended] {
       DialWorker(job, *report);

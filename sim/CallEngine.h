@@ -83,7 +83,7 @@ class CallSignals {
 struct DialJob {
   std::string number;                     // as typed
   std::shared_ptr<IAtLink> link;          // the connection's channel, kept alive by the job
-  std::shared_ptr<CallSignals> signals;
+  std::shared_ptr<CallSignals> control;
   bool numeric = false;                   // the module answers with numeric result codes
 };
 
