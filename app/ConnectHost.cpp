@@ -8,6 +8,7 @@
 
 #include "AtChannelLink.h"
 #include "CustomDlg.h"
+#include "FeatureHost.h"
 #include "FtdiApi.h"
 #include "MMStatusBar.h"
 #include "QuillonDlg.h"
@@ -137,8 +138,9 @@ void CDisconnectHost::EnterBusy() {
 }
 
 void CDisconnectHost::EndChannelUsers() {
-  // A running transfer is stopped and joined; calls and sequences end here
-  // once their windows exist.
+  // A running call is hung up and its worker joined; a running transfer is
+  // stopped and joined.
+  if (m_dlg.m_featureHost) m_dlg.m_featureHost->EndCalls();
   if (m_dlg.m_terminalTools) m_dlg.m_terminalTools->EndTransfer();
 }
 
