@@ -1,5 +1,7 @@
 #include "CallDlg.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +21,8 @@ CCallDlg::CCallDlg(ISession& session, QWidget* parent) : CCallWindow(session, pa
   m_wndNumberCaption = new QLabel(QStringLiteral("Phone number to call:"), this);
   m_wndNumberCaption->setObjectName(QStringLiteral("m_wndNumberCaption"));
   m_wndNumberCaption->setFont(CaptionFont());
-  m_wndNumber->setMinimumWidth(160);
+  m_wndNumber->setMinimumWidth(
+      std::max(160, m_wndNumber->fontMetrics().horizontalAdvance(QStringLiteral("+3933312345678901")) + 12));
 
   // The original's arrangement: the list over the report line, the call
   // buttons beside the number, Get list under them.

@@ -79,13 +79,12 @@ CCallWindow::CCallWindow(ISession& session, QWidget* parent)
   reportFont.setBold(true);
   reportFont.setPointSizeF(reportFont.pointSizeF() * 1.5);
   m_wndReport->setFont(reportFont);
-  m_wndReport->setMinimumHeight(QFontMetrics(reportFont).height() + 6);
-  m_wndReport->setAutoFillBackground(true);
-  m_wndReport->setContentsMargins(6, 0, 6, 0);
-  QPalette pal = m_wndReport->palette();
-  pal.setColor(QPalette::Window, QColor(214, 228, 247));
-  pal.setColor(QPalette::WindowText, QColor(20, 48, 66));
-  m_wndReport->setPalette(pal);
+  m_wndReport->setMinimumHeight(QFontMetrics(reportFont).height() + 8);
+  // A long refusal ("+CME ERROR: no network service") takes a second line.
+  m_wndReport->setWordWrap(true);
+  m_wndReport->setStyleSheet(QStringLiteral(
+      "QLabel { background-color: rgb(214, 228, 247); color: rgb(20, 48, 66);"
+      " border: 1px solid #7a96b8; border-radius: 3px; padding: 0 6px; }"));
 
   m_wndNumber = new QLineEdit(this);
   m_wndNumber->setObjectName(QStringLiteral("m_wndNumber"));

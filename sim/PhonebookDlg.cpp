@@ -48,12 +48,15 @@ CPhonebookDlg::CPhonebookDlg(ISession& session, QWidget* parent) : CCallWindow(s
   }
 
   // The original's arrangement: three columns of buttons under the report
-  // line, the number beside its caption above the third.
+  // line, the number above the third with its caption before it. The number
+  // reaches to the right edge, so a whole international number shows.
+  m_wndNumberCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  m_wndNumber->setMinimumWidth(m_wndNumber->fontMetrics().horizontalAdvance(QStringLiteral("+3933312345678901")) + 12);
   auto* bottom = new QGridLayout;
   bottom->setHorizontalSpacing(10);
   bottom->setVerticalSpacing(6);
-  bottom->addWidget(m_wndNumberCaption, 0, 2);
-  bottom->addWidget(m_wndNumber, 0, 3);
+  bottom->addWidget(m_wndNumberCaption, 0, 0, 1, 2);
+  bottom->addWidget(m_wndNumber, 0, 2, 1, 2);
   bottom->addWidget(m_btnDoCall, 1, 0);
   bottom->addWidget(m_btnDisconnect, 1, 1);
   bottom->addWidget(m_btnModifySel, 1, 2);

@@ -406,6 +406,13 @@ TEST_F(PhonebookWindow, TheLayoutOfBothWindowsAndTheEditor) {
   CCallDlg calls(session);
   calls.show();
   ExpectNothingCutOrOverlapping(&calls);
+  // The longest report, a verbose refusal, is shown whole.
+  for (CCallWindow* w : {static_cast<CCallWindow*>(window.get()), static_cast<CCallWindow*>(&calls)}) {
+    w->m_wndReport->setText(QStringLiteral("+CME ERROR: invalid characters in dial string"));
+    QApplication::processEvents();
+    EXPECT_GE(w->m_wndReport->height(), w->m_wndReport->heightForWidth(w->m_wndReport->width()));
+    ExpectNothingCutOrOverlapping(w);
+  }
   CAddPbEntryDlg editor(window.get(), nullptr);
   editor.m_bModify = true;
   editor.m_strName = "Mario Rossi";
