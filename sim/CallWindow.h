@@ -37,7 +37,7 @@ class CCallWindow : public QDialog {
   // The main window's steps: Get list and Do call by the connection state;
   // after Disconnect the list is emptied too.
   void EnableModuleButtons(bool connected);
-  void SetConnectionState(bool connected);
+  virtual void SetConnectionState(bool connected);
   // A call placed from this window is running.
   bool IsCallRunning() const { return m_bCallRunning; }
   // Hangs a running call up and waits for its worker (at most

@@ -83,6 +83,12 @@ CPhonebookDlg::CPhonebookDlg(ISession& session, QWidget* parent) : CCallWindow(s
   connect(m_list, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { OnDblClkList(row); });
 }
 
+void CPhonebookDlg::SetConnectionState(bool connected) {
+  CCallWindow::SetConnectionState(connected);
+  if (connected) return;
+  for (QPushButton* b : {m_btnAddEntry, m_btnDeleteSel, m_btnModifySel}) b->setEnabled(false);
+}
+
 void CPhonebookDlg::OnGetList() {
   Press press(*this);
   SetReport("");

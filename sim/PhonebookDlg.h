@@ -15,6 +15,9 @@ class CPhonebookDlg : public CCallWindow {
  public:
   explicit CPhonebookDlg(ISession& session, QWidget* parent = nullptr);
 
+  // After Disconnect the edits wait for the next list read too.
+  void SetConnectionState(bool connected) override;
+
   void OnGetList();
   void OnAddEntry();
   void OnModifySel();

@@ -127,6 +127,7 @@ TEST_F(CallSlots, DisconnectHangsUpFirstThenGivesTheStoragesBack) {
   EXPECT_FALSE(w->m_btnGetList->isEnabled());
   EXPECT_FALSE(w->m_btnDoCall->isEnabled());
   EXPECT_EQ(w->m_list->rowCount(), 0);
+  EXPECT_FALSE(w->m_btnAddEntry->isEnabled());
   EXPECT_FALSE(dlg->m_bRxPause.IsRaised());
 }
 
