@@ -8,6 +8,7 @@
 
 #include "AtChannelLink.h"
 #include "CustomDlg.h"
+#include "FeatureHost.h"
 #include "FtdiApi.h"
 #include "MMStatusBar.h"
 #include "QuillonDlg.h"
@@ -138,10 +139,11 @@ void CDisconnectHost::EnterBusy() {
 
 void CDisconnectHost::EndChannelUsers() {
   // A sequence or loop of the terminal ends at once (its steps run on this
-  // thread, so none is under way), then a running transfer is stopped and
-  // joined; calls end here once their windows exist. The receive loop is
+  // thread, so none is under way); a running call is hung up and its worker
+  // joined; a running transfer is stopped and joined. The receive loop is
   // stopped next.
   if (m_dlg.m_pCustomDlg) m_dlg.m_pCustomDlg->StopLooping();
+  if (m_dlg.m_featureHost) m_dlg.m_featureHost->EndCalls();
   if (m_dlg.m_terminalTools) m_dlg.m_terminalTools->EndTransfer();
 }
 

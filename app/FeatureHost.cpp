@@ -7,8 +7,10 @@
 #include <QToolButton>
 
 #include "CSettingsDlg.h"
+#include "CallDlg.h"
 #include "CustomDlg.h"
 #include "MfcPropSheetLS.h"
+#include "PhonebookDlg.h"
 #include "QtFeatureWindow.h"
 #include "QuillonDlg.h"
 #include "SerialPort.h"
@@ -73,6 +75,11 @@ CSettingsDlg* CFeatureHost::SettingsDlg() const { return m_settingsDlg.data(); }
 
 CVeltraDlg* CFeatureHost::ConsumeDlg() const { return m_consumeDlg.data(); }
 
+void CFeatureHost::EndCalls() {
+  for (CCallWindow* w : {m_phonebookDlg.data(), m_callDlg.data()})
+    if (w) w->EndCallAndWait();
+}
+
 void CFeatureHost::AdoptTerminal() {
   CCustomDlg* terminal = m_dlg.m_pCustomDlg;
   if (!terminal) return;
@@ -135,11 +142,9 @@ std::unique_ptr<IFeatureWindow> CFeatureHost::CreateFeatureWindow(int slot) {
       return nullptr;
     case kSlotConsume:
       return CreateConsumeWindow();
-    // Phonebook and Calls come with their own parts of the program; until
-    // then their buttons show the creation failure.
-    // Calls and Phonebook will give isCallRunning / endCallAndWait (a bounded
-    // wait for the dial worker) in their steps, which the table calls before
-    // another window shows.
+    case kSlotPhonebook:
+    case kSlotCalls:
+      return CreateCallWindow(slot);
     default:
       return nullptr;
   }
@@ -186,6 +191,30 @@ std::unique_ptr<IFeatureWindow> CFeatureHost::CreateSmsWindow() {
   steps.prepare = [sheet](bool connected, bool) { sheet->EnableModuleButtons(connected); };
   steps.afterShow = [this, sheet] { sheet->SetChannel(m_dlg.Session().Channel()); };
   return std::make_unique<QtFeatureWindow>(sheet, m_slots, kSlotSms, steps, m_settleMs);
+}
+
+std::unique_ptr<IFeatureWindow> CFeatureHost::CreateCallWindow(int slot) {
+  CCallWindow* dlg = nullptr;
+  if (slot == kSlotPhonebook) {
+    dlg = new CPhonebookDlg(m_dlg.Session(), &m_dlg);
+    m_phonebookDlg = dlg;
+    m_dlg.m_pPhonebookDlg = dlg;
+  } else {
+    dlg = new CCallDlg(m_dlg.Session(), &m_dlg);
+    m_callDlg = dlg;
+    m_dlg.m_pCallDlg = dlg;
+  }
+  dlg->SetPauseClock(callPauseClock);
+  // Disconnect disables Get list and Do call and empties the list; Connect
+  // enables them while the window is shown.
+  QObject::connect(&m_dlg, &CQuillonDlg::ConnectionStateChanged, dlg,
+                   [dlg](bool connected) { dlg->SetConnectionState(connected); });
+  QObject::connect(dlg, &CCallWindow::Closed, dlg, [this, slot] { m_slots.OnWindowClosed(slot); });
+  QtFeatureWindow::Steps steps;
+  steps.prepare = [dlg](bool connected, bool) { dlg->EnableModuleButtons(connected); };
+  steps.isCallRunning = [dlg] { return dlg->IsCallRunning(); };
+  steps.endCallAndWait = [dlg] { dlg->EndCallAndWait(); };
+  return std::make_unique<QtFeatureWindow>(dlg, m_slots, slot, steps, m_settleMs);
 }
 
 // ---- ISettingsHost

@@ -14,6 +14,7 @@
 #include "SettingsHost.h"
 #include "WindowMoveWatcher.h"
 
+class CCallWindow;
 class CQuillonDlg;
 class CSettingsDlg;
 class CVeltraDlg;
@@ -36,6 +37,10 @@ class CFeatureHost final : public IFeatureHost, public ISettingsHost {
   void AdoptTerminal();
   CSettingsDlg* SettingsDlg() const;
   CVeltraDlg* ConsumeDlg() const;
+  // Hangs up a running call of the Calls and the phonebook window, shown or
+  // hidden, and waits (bounded) for its worker: Disconnect and the end of
+  // the program do it before the channel goes.
+  void EndCalls();
   WindowMoveWatcher* MainWatcher() const { return m_mainWatcher; }
 
   // Where the port walk starts ("/" on a real system) and the FTDI
@@ -45,6 +50,9 @@ class CFeatureHost final : public IFeatureHost, public ISettingsHost {
   // The pauses of the consumption monitor's exchanges (null: real time),
   // for a window created from now on.
   IClock* consumeClock = nullptr;
+  // The pauses of the Calls and phonebook windows' own exchanges (null: real
+  // time), for a window created from now on.
+  IClock* callPauseClock = nullptr;
   // The quiet time that ends a move, for the main window and for the
   // windows created from now on.
   void SetMoveSettleMs(int ms);
@@ -78,6 +86,8 @@ class CFeatureHost final : public IFeatureHost, public ISettingsHost {
   std::unique_ptr<IFeatureWindow> CreateSettingsWindow();
   std::unique_ptr<IFeatureWindow> CreateConsumeWindow();
   std::unique_ptr<IFeatureWindow> CreateSmsWindow();
+  // The Calls and phonebook windows: the same steps, their own slot.
+  std::unique_ptr<IFeatureWindow> CreateCallWindow(int slot);
   SettingsValues FromRecord() const;
   void WatchMainWindow();
 
@@ -87,6 +97,8 @@ class CFeatureHost final : public IFeatureHost, public ISettingsHost {
   QPointer<WindowMoveWatcher> m_mainWatcher;
   QPointer<CSettingsDlg> m_settingsDlg;
   QPointer<CVeltraDlg> m_consumeDlg;
+  QPointer<CCallWindow> m_phonebookDlg;
+  QPointer<CCallWindow> m_callDlg;
   // What Settings() handed out, and the record's values at that moment:
   // SettingsChanged writes back only what the window changed.
   SettingsValues m_values;

@@ -256,7 +256,9 @@ void CQuillonDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CQuillonDlg::StopThreads() {
-  // A running transfer ends first; then the receive loop and its thread.
+  // A running call is hung up and a running transfer ends first; then the
+  // receive loop and its thread.
+  if (m_featureHost) m_featureHost->EndCalls();
   if (m_terminalTools) m_terminalTools->EndTransfer();
   // Ends a running receive loop and joins the thread; nothing is sent.
   if (m_pRxThread) {

@@ -100,6 +100,11 @@ SavedStorages CSessionHost::StoragesToRestore() {
   return {m_dlg.m_strSavedPbStorage, m_dlg.m_strSavedMsgStorage};
 }
 
+void CSessionHost::SetStoragesToRestore(const SavedStorages& storages) {
+  m_dlg.m_strSavedPbStorage = storages.phonebook;
+  m_dlg.m_strSavedMsgStorage = storages.messages;
+}
+
 void CSessionHost::DisconnectForHandOver() { m_dlg.DisconnectForHandOver(); }
 
 RadioState CSessionHost::Radio() {

@@ -24,6 +24,7 @@ class CSessionHost final : public ISession {
   void NotifyTitled(const std::string& title, const std::string& text) override;
   bool AskYesNoTitled(const std::string& title, const std::string& text) override;
   SavedStorages StoragesToRestore() override;
+  void SetStoragesToRestore(const SavedStorages& storages) override;
   void DisconnectForHandOver() override;
   RadioState Radio() override;
   void SetRadio(const RadioState& state) override;

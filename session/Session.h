@@ -90,6 +90,10 @@ class ISession {
   // The phonebook and message storages Disconnect gives back to the module
   // (empty texts: nothing to give back). UI thread.
   virtual SavedStorages StoragesToRestore() = 0;
+  // The phonebook window records them once per run, before its first list
+  // read changes them; they are kept for every later Disconnect of the run.
+  // UI thread.
+  virtual void SetStoragesToRestore(const SavedStorages& storages) = 0;
   // The firmware hand-over: runs the main window's Disconnect without
   // sending the storages, which the caller gave back before it shut the
   // module down. UI thread; no ExchangeGuard may be held.

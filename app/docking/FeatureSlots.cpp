@@ -78,12 +78,14 @@ bool FeatureSlots::Open(int slot) {
       !m_windows[kSlotAtTerminal]->IsSerialIdle())
     return false;
 
+  // A call placed from the Calls or phonebook window ends before another
+  // window shows, whether its window is shown or was hidden by its close box.
+  for (int i : {kSlotPhonebook, kSlotCalls}) {
+    if (i != slot && m_windows[i] && m_windows[i]->IsCallRunning()) m_windows[i]->EndCallAndWait();
+  }
   for (int i = 0; i < kFeatureSlotCount; ++i) {
     if (i == slot || !m_pShownDlg[i]) continue;
-    IFeatureWindow& other = *m_windows[i];
-    if ((i == kSlotCalls || i == kSlotPhonebook) && other.IsCallRunning())
-      other.EndCallAndWait();
-    other.HideWindow();
+    m_windows[i]->HideWindow();
     m_pShownDlg[i] = nullptr;
   }
 

@@ -17,6 +17,7 @@
 #include "CPIN_APNSettingsDlg.h"
 #include "CPortSettingsDlg.h"
 #include "CSettingsDlg.h"
+#include "CallWindow.h"
 #include "CustomDlg.h"
 #include "FeatureHost.h"
 #include "MMStatusBar.h"
@@ -222,28 +223,35 @@ TEST_F(FeatureWindows, BusyTerminalRefusesEveryOtherButtonWithoutAnyChange) {
   EXPECT_NE(Slots(*dlg).Shown(kSlotAtTerminal), nullptr);
 }
 
-TEST_F(FeatureWindows, WindowThatCannotBeMadeShowsItsMessageAndIsNotKept) {
+TEST_F(FeatureWindows, PhonebookAndCallsAreMadeOnceAndFollowTheConnectionState) {
   auto dlg = Make();
-  struct Case {
+  const struct {
     QToolButton* button;
     int slot;
-    const char* message;
-  };
-  const Case cases[] = {{dlg->m_btnPhonebook, kSlotPhonebook, "Error creating Dialog [Phonebook]"},
-                        {dlg->m_btnCalls, kSlotCalls, "Error creating Dialog [Call]"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    prompt.shown.clear();
-    prompt.cursors.clear();
+    QWidget* const* member;
+  } cases[] = {{dlg->m_btnPhonebook, kSlotPhonebook, &dlg->m_pPhonebookDlg},
+               {dlg->m_btnCalls, kSlotCalls, &dlg->m_pCallDlg}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slot);
     QTest::mouseClick(c.button, Qt::LeftButton);
-    QTest::mouseClick(c.button, Qt::LeftButton);  // tried again, not taken as made
-    EXPECT_EQ(prompt.shown, (std::vector<std::string>{c.message, c.message}));
-    // The box shows the normal cursor, not the handler's wait cursor.
-    EXPECT_EQ(prompt.cursors, (std::vector<Qt::CursorShape>{Qt::ArrowCursor, Qt::ArrowCursor}));
-    EXPECT_EQ(Slots(*dlg).Window(c.slot), nullptr);
+    auto* window = qobject_cast<CCallWindow*>(*c.member);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    // Not connected: nothing that talks to the module.
+    EXPECT_FALSE(window->m_btnGetList->isEnabled());
+    EXPECT_FALSE(window->m_btnDoCall->isEnabled());
+    EXPECT_FALSE(window->m_btnDisconnect->isEnabled());
+    QTest::mouseClick(c.button, Qt::LeftButton);
+    EXPECT_EQ(*c.member, window);  // made once
     EXPECT_TRUE(c.button->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
+  EXPECT_FALSE(dlg->m_pPhonebookDlg->isVisible());  // the Calls window hid it
+  // The close box hides the window and frees its slot.
+  dlg->m_pCallDlg->close();
+  EXPECT_FALSE(dlg->m_pCallDlg->isVisible());
+  EXPECT_EQ(Slots(*dlg).Shown(kSlotCalls), nullptr);
+  EXPECT_TRUE(prompt.shown.empty());
 }
 
 TEST_F(FeatureWindows, SavedComNameSelectsItsDeviceAndStaysAsSavedUntilChanged) {

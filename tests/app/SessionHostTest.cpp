@@ -157,8 +157,10 @@ TEST_F(SessionHost, HandOverDisconnectSendsNoStorages) {
   ISession& session = dlg->Session();
   dlg->m_btnConnect->click();
   ASSERT_TRUE(session.IsConnected());
-  dlg->m_strSavedPbStorage = "\"SM\"";
-  dlg->m_strSavedMsgStorage = "\"ME\"";
+  // As the phonebook window records them.
+  session.SetStoragesToRestore({"\"SM\"", "\"ME\""});
+  EXPECT_EQ(dlg->m_strSavedPbStorage, "\"SM\"");
+  EXPECT_EQ(dlg->m_strSavedMsgStorage, "\"ME\"");
   const SavedStorages saved = session.StoragesToRestore();
   EXPECT_EQ(saved.phonebook, "\"SM\"");
   EXPECT_EQ(saved.messages, "\"ME\"");

@@ -38,6 +38,7 @@ class FakeSession : public ISession {
     return Ask(title + ": " + text);
   }
   SavedStorages StoragesToRestore() override { return storages; }
+  void SetStoragesToRestore(const SavedStorages& s) override { storages = s; }
   void DisconnectForHandOver() override {
     ++handOverDisconnects;
     // As the main dialog: the channel goes, the terminal stays.

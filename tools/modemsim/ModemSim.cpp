@@ -17,6 +17,7 @@
 #include "AppAnswers.h"
 #include "CellularAnswers.h"
 #include "ConsumptionAnswers.h"
+#include "PhoneAnswers.h"
 #include "SmsAnswers.h"
 
 namespace modemsim {
@@ -141,7 +142,10 @@ Reply Session::CmeError(int code) const {
   if (state.cmee == 1) return Reply::CmeError(code);
   static const std::map<int, const char*> kTexts = {
       {3, "operation not allowed"}, {4, "operation not supported"}, {10, "SIM not inserted"},
-      {11, "SIM PIN required"},     {12, "SIM PUK required"},       {16, "incorrect password"},
+      {11, "SIM PIN required"},     {12, "SIM PUK required"},       {13, "SIM failure"},
+      {16, "incorrect password"},   {20, "memory full"},            {21, "invalid index"},
+      {22, "not found"},            {24, "text string too long"},   {26, "dial string too long"},
+      {27, "invalid characters in dial string"},
       {30, "no network service"},   {50, "incorrect parameters"},   {100, "unknown"}};
   auto it = kTexts.find(code);
   Reply r;
@@ -232,6 +236,7 @@ Scenario Scenario::Default() {
   AddCellularAnswers(s);
   AddAppAnswers(s);
   AddConsumptionAnswers(s);
+  AddPhoneAnswers(s);
   s.Answer("AT", Reply::Ok());
   s.Answer("AT+CGMI", "Zarel");
   s.Answer("AT+CGMM", "HV910");
@@ -389,6 +394,27 @@ bool Scenario::Parse(std::string_view text, std::string* error) {
     } else if (key == "silent") {
       if (rest.empty()) return fail("silent takes a command");
       Silent(rest);
+    } else if (key == "call") {
+      // call <number|*> answer | <result> [<ms>]
+      std::istringstream cs(rest);
+      std::vector<std::string> words;
+      for (std::string w; cs >> w;) words.push_back(w);
+      if (words.size() < 2) return fail("call takes a number (or *) and answer or a result");
+      CallOutcome outcome;
+      size_t end = words.size();
+      if (end > 2 && toInt(words.back(), &v)) {
+        outcome.afterMs = v;
+        --end;
+      }
+      for (size_t k = 1; k < end; ++k) outcome.result += (k > 1 ? " " : "") + words[k];
+      if (outcome.result == "answer")
+        outcome.result.clear();
+      else if (!IsResultCode(outcome.result))
+        return fail("call takes answer or a result code, not " + outcome.result);
+      state.callOutcomes[words[0]] = outcome;
+    } else if (key == "dialmode") {
+      if (!toInt(rest, &v) || v > 2) return fail("dialmode takes 0, 1 or 2");
+      state.dialMode = v;
     } else {
       return fail("unknown entry " + key);
     }
@@ -521,6 +547,7 @@ void ModemSim::CloseLine() {
   }
   m_out.clear();
   m_outOff = 0;
+  m_timers.clear();
   WakeLocked();
   m_cv.notify_all();
 }
@@ -595,6 +622,26 @@ void ModemSim::Schedule(const Reply& reply, bool withResult) {
         reply.chunkGapMs >= 0 ? reply.chunkGapMs : sc.chunkGapMs);
 }
 
+Session ModemSim::MakeSession() {
+  return Session{m_scenario.state, [this](std::string b) { Queue(std::move(b), 0, 0, 0); },
+                 [this](const std::string& result) { Queue(FormatResult(result), 0, 0, 0); },
+                 [this](int ms, std::function<void(Session&)> fn) {
+                   m_timers.emplace(NowMs() + static_cast<uint64_t>(std::max(ms, 0)), std::move(fn));
+                   WakeLocked();
+                 }};
+}
+
+void ModemSim::RunTimers() {
+  // A timer may set another; each runs once, in due order.
+  while (!m_timers.empty() && m_timers.begin()->first <= NowMs()) {
+    std::function<void(Session&)> fn = std::move(m_timers.begin()->second);
+    m_timers.erase(m_timers.begin());
+    if (m_scenario.state.off || m_silent) continue;
+    Session session = MakeSession();
+    fn(session);
+  }
+}
+
 Reply ModemSim::Answer(const std::string& line) {
   auto it = m_scenario.m_exact.find(line);
   if (it != m_scenario.m_exact.end()) return it->second;
@@ -602,7 +649,7 @@ Reply ModemSim::Answer(const std::string& line) {
   auto fo = m_scenario.m_folded.find(upper);
   if (fo != m_scenario.m_folded.end()) return fo->second;
   // Longest prefix first: the map is ordered, so walk back from upper.
-  Session session{m_scenario.state, [this](std::string b) { Queue(std::move(b), 0, 0, 0); }};
+  Session session = MakeSession();
   for (auto h = m_scenario.m_handlers.upper_bound(upper); h != m_scenario.m_handlers.begin();) {
     --h;
     if (upper.compare(0, h->first.size(), h->first) != 0) continue;
@@ -628,7 +675,7 @@ void ModemSim::FinishData(bool cancelled) {
   m_inData = false;
   Reply done = Reply::Ok();
   if (!cancelled && m_dataReply.onData) {
-    Session session{m_scenario.state, [this](std::string b) { Queue(std::move(b), 0, 0, 0); }};
+    Session session = MakeSession();
     done = m_dataReply.onData(session, m_data);
   }
   if (cancelled) return;
@@ -712,6 +759,10 @@ void ModemSim::Run() {
       else
         timeout = static_cast<int>(std::min<uint64_t>(due - now, 1000));
     }
+    if (!m_timers.empty()) {
+      const uint64_t due = m_timers.begin()->first;
+      timeout = due <= now ? 0 : std::min(timeout, static_cast<int>(std::min<uint64_t>(due - now, 1000)));
+    }
     pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_master, POLLIN, 0}};
     if (writeReady) fds[1].events |= POLLOUT;
     const nfds_t nfds = m_master >= 0 ? 2 : 1;
@@ -742,6 +793,7 @@ void ModemSim::Run() {
         lk.lock();
       }
     }
+    RunTimers();
     FlushOut();
   }
 }

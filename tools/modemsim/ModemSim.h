@@ -52,6 +52,37 @@ struct SentSms {
   std::string text;         // text mode: the bytes of the text
 };
 
+// One entry of a phonebook storage, as +CPBR lists it.
+struct PhonebookEntry {
+  std::string number;
+  int type = 129;    // 145 international ("+..."), 129 otherwise
+  std::string text;  // the name, as stored (quotes and commas included)
+};
+
+// A phonebook storage ("SM" the SIM's, "LD" the last dialled numbers).
+struct Phonebook {
+  int capacity = 250;
+  int numberLength = 40;  // longest number +CPBW takes
+  int textLength = 14;    // longest name +CPBW takes
+  bool writable = true;   // "LD" is written by dialling only
+  std::map<int, PhonebookEntry> entries;
+};
+
+// What happens to a dialled voice call. An empty result: the far end answers
+// and stays until ATH. "NO CARRIER": it answers and hangs up afterMs later.
+// Any other result ("BUSY", "NO ANSWER", "NO DIALTONE", "+CME ERROR: 30"):
+// the call is not answered and the result comes afterMs after the dial.
+struct CallOutcome {
+  std::string result;
+  int afterMs = 0;
+};
+
+// A voice call the module has up (or is dialling).
+struct SimCall {
+  int id = 0;
+  std::string number;
+};
+
 // One answer of the module to a command line.
 struct Reply {
   std::vector<std::string> lines;  // information lines
@@ -132,6 +163,18 @@ struct SimState {
   int selectedAct = -1;              // the AcT of a manual selection; -1 the best
   int moni = 0;                      // #MONI cell selection: 0 serving cell, 7 all cells
   int scanDelayMs = 3000;            // an operator scan (+COPS=?) takes this long
+  // Phonebooks (PhoneAnswers.cpp): the storages by name and the one +CPBS
+  // chose.
+  std::map<std::string, Phonebook> phonebooks;
+  std::string cpbs = "SM";
+  // Voice calls (PhoneAnswers.cpp): #DIALMODE, what each dialled number
+  // gives (by the number as dialled; "*" for every other number), the calls
+  // up, and every number dialled, in order.
+  int dialMode = 0;
+  std::map<std::string, CallOutcome> callOutcomes;
+  std::vector<SimCall> calls;
+  int nextCallId = 1;
+  std::vector<std::string> dialled;
 };
 
 class Session {
@@ -139,6 +182,11 @@ class Session {
   SimState& state;
   // Unsolicited bytes, queued behind what is already scheduled.
   std::function<void(std::string)> send;
+  // A result code ("NO CARRIER") sent unsolicited, in the result form in use.
+  std::function<void(const std::string&)> sendResult;
+  // Runs fn ms from now on the module's thread, with the state locked as for
+  // a handler; what it sends goes behind what is scheduled then.
+  std::function<void(int ms, std::function<void(Session&)> fn)> later;
   // "+CME ERROR: n" in the form +CMEE asks for.
   Reply CmeError(int code) const;
 };
@@ -245,6 +293,8 @@ class ModemSim {
   void FinishData(bool cancelled);
   void WakeLocked();
   void FlushOut();
+  Session MakeSession();
+  void RunTimers();
 
   Scenario m_scenario;
   mutable std::mutex m_mu;
@@ -264,6 +314,7 @@ class ModemSim {
   Reply m_dataReply;
   std::string m_data;
   std::multimap<uint64_t, std::string> m_out;
+  std::multimap<uint64_t, std::function<void(Session&)>> m_timers;
   size_t m_outOff = 0;  // bytes of the first entry already written
   uint64_t m_lastDue = 0;
 };

@@ -96,10 +96,12 @@ int main(int argc, char** argv) {
   std::printf("%s\n", sim.SlavePath().c_str());
   std::fflush(stdout);
   // What the module did that a user cannot see in the program: files it
-  // took, the shutdown and the SMS it was given to send.
+  // took, the shutdown, the SMS it was given to send and the calls.
   std::map<std::string, size_t> files;
   bool off = false;
   size_t told = 0;
+  size_t dialledTold = 0;
+  size_t callsUp = 0;
   while (!g_stop) {
     poll(nullptr, 0, 200);
     const modemsim::SimState st = sim.State();
@@ -114,6 +116,12 @@ int main(int argc, char** argv) {
       std::printf(off ? "modemsim: shut down (AT#SHDN); restart modemsim to switch it on\n" : "modemsim: on\n");
     }
     for (; told < st.smsSent.size(); ++told) std::printf("modemsim: %s\n", Describe(st.smsSent[told]).c_str());
+    for (; dialledTold < st.dialled.size(); ++dialledTold)
+      std::printf("modemsim: dialling %s\n", st.dialled[dialledTold].c_str());
+    if (st.calls.size() != callsUp) {
+      callsUp = st.calls.size();
+      std::printf("modemsim: %zu call(s) up\n", callsUp);
+    }
     std::fflush(stdout);
   }
   sim.Stop();

@@ -272,10 +272,27 @@ TEST_F(FeatureSlotsTest, MainMoveEndDocksOnlyShownUndockedNearWindows) {
 TEST_F(FeatureSlotsTest, CloseBoxClearsShownSoOpeningAnotherHidesNothing) {
   ASSERT_TRUE(slots.Open(kSlotCalls));
   slots.OnWindowClosed(kSlotCalls);
-  host.made[kSlotCalls]->callRunning = true;  // would be ended if still counted as shown
   host.journal.clear();
   ASSERT_TRUE(slots.Open(kSlotSms));
   EXPECT_EQ(host.journal, (Journal{"0:prepare", "0:show", "0:after"}));
+}
+
+TEST_F(FeatureSlotsTest, ACallOfAHiddenWindowEndsTooButNotWhenItsOwnWindowShows) {
+  ASSERT_TRUE(slots.Open(kSlotPhonebook));
+  ASSERT_TRUE(slots.Open(kSlotCalls));  // the phonebook hidden by the table
+  slots.OnWindowClosed(kSlotCalls);     // the Calls window by its close box
+  host.made[kSlotPhonebook]->callRunning = true;
+  host.made[kSlotCalls]->callRunning = true;
+  host.journal.clear();
+  // Its own window showing again leaves the Calls window's call alone.
+  ASSERT_TRUE(slots.Open(kSlotCalls));
+  EXPECT_EQ(host.journal, (Journal{"2:endcall", "3:prepare", "3:show", "3:after"}));
+  EXPECT_TRUE(host.made[kSlotCalls]->callRunning);
+  host.journal.clear();
+  slots.OnWindowClosed(kSlotCalls);
+  ASSERT_TRUE(slots.Open(kSlotSms));
+  EXPECT_EQ(host.journal, (Journal{"3:endcall", "0:prepare", "0:show", "0:after"}));
+  ExpectButtonsAndCursorRestored();
 }
 
 // A 1280 x 800 screen; the main window where the window manager puts it.

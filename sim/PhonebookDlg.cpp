@@ -1,0 +1,226 @@
+#include "PhonebookDlg.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "AddPbEntryDlg.h"
+#include "Disconnect.h"
+#include "MyListCtrl.h"
+
+static void InitPhonebookResources() { Q_INIT_RESOURCE(sim); }
+
+namespace {
+
+// The dial worker has the channel while a call runs: an edit would mix its
+// exchange with the call's answers.
+const char* kBusyWithCall = "A call is running: press Disconnect before changing the phonebook";
+
+std::string WithAnswer(const char* text, const std::string& answer) {
+  return answer.empty() ? std::string(text) : std::string(text) + "\nThe module answered: " + answer;
+}
+
+}  // namespace
+
+CPhonebookDlg::CPhonebookDlg(ISession& session, QWidget* parent) : CCallWindow(session, parent) {
+  InitPhonebookResources();
+  setObjectName(QStringLiteral("CPhonebookDlg"));
+  setWindowTitle(QStringLiteral("SIM Phonebook"));
+  m_wndCaption->setText(QStringLiteral("SIM phonebook content:"));
+  m_list->SetColumns({QStringLiteral("#"), QStringLiteral("Phone Number"), QStringLiteral("Name")}, {50, 130, 130});
+  m_wndNumberCaption = new QLabel(QStringLiteral("Phone nbr\nto call:"), this);
+  m_wndNumberCaption->setObjectName(QStringLiteral("m_wndNumberCaption"));
+  m_wndNumberCaption->setFont(CaptionFont());
+
+  m_btnAddEntry = new QPushButton(QStringLiteral("Add entry"), this);
+  m_btnAddEntry->setObjectName(QStringLiteral("m_btnAddEntry"));
+  m_btnDeleteSel = new QPushButton(QStringLiteral("Delete Sel."), this);
+  m_btnDeleteSel->setObjectName(QStringLiteral("m_btnDeleteSel"));
+  m_btnModifySel = new QPushButton(QStringLiteral("Modify Sel."), this);
+  m_btnModifySel->setObjectName(QStringLiteral("m_btnModifySel"));
+  for (QPushButton* b : {m_btnAddEntry, m_btnDeleteSel, m_btnModifySel}) {
+    b->setFont(ButtonFont());
+    b->setAutoDefault(false);
+    b->setMinimumWidth(80);
+    b->setEnabled(false);
+  }
+
+  // The original's arrangement: three columns of buttons under the report
+  // line, the number above the third with its caption before it. The number
+  // reaches to the right edge, so a whole international number shows.
+  m_wndNumberCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  m_wndNumber->setMinimumWidth(m_wndNumber->fontMetrics().horizontalAdvance(QStringLiteral("+3933312345678901")) + 12);
+  auto* bottom = new QGridLayout;
+  bottom->setHorizontalSpacing(10);
+  bottom->setVerticalSpacing(6);
+  bottom->addWidget(m_wndNumberCaption, 0, 0, 1, 2);
+  bottom->addWidget(m_wndNumber, 0, 2, 1, 2);
+  bottom->addWidget(m_btnDoCall, 1, 0);
+  bottom->addWidget(m_btnDisconnect, 1, 1);
+  bottom->addWidget(m_btnModifySel, 1, 2);
+  bottom->addWidget(m_btnGetList, 2, 0);
+  bottom->addWidget(m_btnAddEntry, 2, 1);
+  bottom->addWidget(m_btnDeleteSel, 2, 2);
+  bottom->setColumnStretch(3, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(10, 10, 10, 10);
+  layout->setSpacing(8);
+  layout->addWidget(m_wndCaption);
+  layout->addWidget(m_list, 1);
+  layout->addWidget(m_wndReport);
+  layout->addLayout(bottom);
+  ensurePolished();
+  layout->activate();
+  setFixedSize(minimumSizeHint().expandedTo(QSize(400, 400)));
+  m_background.Load(QStringLiteral(":/sim/call_background.svg"), size());
+
+  connect(m_btnGetList, &QPushButton::clicked, this, [this] { OnGetList(); });
+  connect(m_btnAddEntry, &QPushButton::clicked, this, [this] { OnAddEntry(); });
+  connect(m_btnModifySel, &QPushButton::clicked, this, [this] { OnModifySel(); });
+  connect(m_btnDeleteSel, &QPushButton::clicked, this, [this] { OnDeleteSel(); });
+  connect(m_list, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { OnDblClkList(row); });
+}
+
+void CPhonebookDlg::SetConnectionState(bool connected) {
+  CCallWindow::SetConnectionState(connected);
+  if (connected) return;
+  for (QPushButton* b : {m_btnAddEntry, m_btnDeleteSel, m_btnModifySel}) b->setEnabled(false);
+}
+
+void CPhonebookDlg::OnGetList() {
+  Press press(*this);
+  SetReport("");
+  if (IsCallRunning()) {
+    ReadListDuringCall();
+    return;
+  }
+  {
+    ExchangeGuard guard(m_session);
+    std::unique_ptr<AtChannelLink> link = Link();
+    m_list->DeleteAllItems();
+    const SimStatus status =
+        CheckSimStatus(link.get(), m_session.Terminal(), Boxes(), CheckVariant(), NumericResults());
+    if (!SimStatusGoesOn(status)) {
+      ShowSimStatusError(status, Boxes());
+    } else {
+      if (!m_bStoragesSaved) {
+        // Once per run, before the read below changes the storage.
+        SavedStorages saved = m_session.StoragesToRestore();
+        if (SaveInitialStorages(link.get(), saved) < 0) Boxes()("Initial preferred storage not saved");
+        m_session.SetStoragesToRestore(saved);
+        m_bStoragesSaved = true;
+      }
+      ReadSimPhonebook(link.get());
+    }
+  }
+  m_bEntrySelected = false;
+}
+
+int CPhonebookDlg::ReadSimPhonebook(IAtLink* link) {
+  std::vector<PbEntry> entries = m_entries;
+  const int r = ReadPhonebook(link, PbStorage::kSim, Boxes(), NumericResults(), entries);
+  if (r < 0) return r;
+  m_entries = std::move(entries);
+  FillEntryList();
+  m_btnDeleteSel->setEnabled(false);
+  m_btnModifySel->setEnabled(false);
+  m_btnAddEntry->setEnabled(true);
+  m_wndNumber->clear();
+  return 1;
+}
+
+int CPhonebookDlg::WriteEntry(const std::string& index) {
+  ExchangeGuard guard(m_session);
+  std::unique_ptr<AtChannelLink> link = Link();
+  if (!link) return -1;
+  m_strWriteError.clear();
+  const int r = WritePbEntry(link.get(), index, m_strNewNumber, m_strNewName, NumericResults(), &m_strWriteError);
+  if (r) return r;
+  m_list->DeleteAllItems();
+  if (ReadSimPhonebook(link.get()) < 0) Boxes()("error in listing the phonebook");
+  return 0;
+}
+
+bool CPhonebookDlg::RunEditor(bool modify, const std::string& name, const std::string& number) {
+  CAddPbEntryDlg editor(this, [this](const std::string& text) { m_session.Notify(text); });
+  editor.m_bModify = modify;
+  editor.m_strName = name;
+  editor.m_strNumber = number;
+  const int result = runEditor ? runEditor(editor) : editor.exec();
+  if (result != QDialog::Accepted) return false;
+  m_strNewName = editor.m_strNewName;
+  m_strNewNumber = editor.m_strNewNumber;
+  return true;
+}
+
+void CPhonebookDlg::OnAddEntry() {
+  SetReport("");
+  if (IsCallRunning()) {
+    m_session.Notify(kBusyWithCall);
+    return;
+  }
+  if (!RunEditor(false, {}, {})) return;
+  Press press(*this);
+  if (WriteEntry("0") != 0)
+    Boxes()(WithAnswer("error in adding an entry", m_strWriteError));
+  else
+    SetReport("entry added");
+}
+
+void CPhonebookDlg::OnModifySel() {
+  SetReport("");
+  if (!m_bEntrySelected || m_strSelIndex.empty()) return;
+  if (IsCallRunning()) {
+    m_session.Notify(kBusyWithCall);
+    return;
+  }
+  const std::string number = m_wndNumber->text().toLatin1().toStdString();
+  if (!RunEditor(true, m_strSelName, number)) return;
+  Press press(*this);
+  if (WriteEntry(m_strSelIndex) != 0)
+    Boxes()(WithAnswer("error in modify an entry", m_strWriteError));
+  else
+    SetReport("entry modified");
+}
+
+void CPhonebookDlg::OnDeleteSel() {
+  SetReport("");
+  if (!m_bEntrySelected || m_strSelIndex.empty()) return;
+  if (IsCallRunning()) {
+    m_session.Notify(kBusyWithCall);
+    return;
+  }
+  const std::string number = m_wndNumber->text().toLatin1().toStdString();
+  if (!m_session.AskYesNo("Are you Sure to delete\r\nthe entry #" + m_strSelIndex + ": " + number)) return;
+  Press press(*this);
+  ExchangeGuard guard(m_session);
+  std::unique_ptr<AtChannelLink> link = Link();
+  std::string answer;
+  const int r = DeletePbEntry(link.get(), m_strSelIndex, NumericResults(), &answer);
+  if (r == -1) {
+    Boxes()("error opening serial port");
+    return;
+  }
+  if (r != 0) {
+    Boxes()(WithAnswer("error initiating serial port", answer));
+    return;
+  }
+  m_list->DeleteAllItems();
+  if (ReadSimPhonebook(link.get()) < 0) Boxes()("error in listing the phonebook");
+}
+
+void CPhonebookDlg::OnDblClkList(int row) {
+  if (row < 0 || row >= m_list->rowCount()) return;
+  auto cell = [&](int column) {
+    const QTableWidgetItem* item = m_list->item(row, column);
+    return item ? item->text().toLatin1().toStdString() : std::string();
+  };
+  m_strSelIndex = cell(0);
+  m_strSelName = cell(2);
+  m_wndNumber->setText(QString::fromLatin1(cell(1).c_str()));
+  m_btnDeleteSel->setEnabled(true);
+  m_btnModifySel->setEnabled(true);
+  m_bEntrySelected = true;
+}

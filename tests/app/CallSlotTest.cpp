@@ -1,0 +1,168 @@
+// The main window's Phonebook and Calls buttons and their windows (feature
+// slots 2 and 3), offscreen, over the simulated module: a running call is
+// hung up and its worker joined before another window shows (also when its
+// window was hidden), before Disconnect gives the storages back and closes
+// the channel, and at the end of the program; the receive loop has the
+// channel again after the call.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QToolButton>
+
+#include "AppTestSupport.h"
+#include "CallDlg.h"
+#include "CustomDlg.h"
+#include "FakeClock.h"
+#include "FeatureHost.h"
+#include "ModemSim.h"
+#include "MyListCtrl.h"
+#include "PhonebookDlg.h"
+#include "QuillonDlg.h"
+#include "Scenarios.h"
+#include "ScrollEdit.h"
+
+namespace {
+
+struct QuietTerminalPrompt : ITerminalPrompt {
+  std::vector<std::string> shown;
+  void Message(const std::string& t) override { shown.push_back(t); }
+  bool AskYesNo(const std::string&) override { return true; }
+  std::string AskLogFilePath(const std::string&) override { return {}; }
+};
+
+// Real time for the channel's waits, none for the windows' pauses.
+class NoPauseClock final : public IClock {
+ public:
+  uint64_t NowMs() override { return SteadyClock::Instance().NowMs(); }
+  bool WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, uint64_t ms,
+              const std::function<bool()>& pred) override {
+    return SteadyClock::Instance().WaitOn(cv, lk, ms, pred);
+  }
+  void SleepMs(uint64_t) override {}
+};
+
+bool Until(const std::function<bool()>& done, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+class CallSlots : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    modemsim::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(modemsim::LoadNamedScenario("cellular", &scenario, &error)) << error;
+    sim = std::make_unique<modemsim::ModemSim>(std::move(scenario));
+    ASSERT_TRUE(sim->Start(&error)) << error;
+    store.exists = true;
+    store.values["ComPort"] = sim->SlavePath();
+    services = TestServices(store, secrets, prompt, tmp.path());
+    services.terminalPrompt = &termPrompt;
+    QDir().mkpath(services.dataFolder);
+    dlg = std::make_unique<CQuillonDlg>(services);
+    dlg->OnInitDialog();
+    dlg->m_pDisconnectClock = &clock;
+    dlg->m_featureHost->callPauseClock = &noPause;
+    dlg->m_btnConnect->click();
+    ASSERT_TRUE(dlg->m_bConnected.load());
+  }
+  void TearDown() override {
+    dlg.reset();
+    sim->Stop();
+  }
+  CCallDlg* Calls() { return qobject_cast<CCallDlg*>(dlg->m_pCallDlg); }
+  CPhonebookDlg* Phonebook() { return qobject_cast<CPhonebookDlg*>(dlg->m_pPhonebookDlg); }
+  // A call from the window, answered.
+  void CallFrom(CCallWindow* w, const char* number) {
+    w->m_wndNumber->setText(number);
+    w->m_btnDoCall->click();
+    ASSERT_TRUE(Until([&] { return w->Report() == "OK"; }));
+    ASSERT_EQ(sim->State().calls.size(), 1u);
+    sim->ClearReceived();
+  }
+
+  std::unique_ptr<modemsim::ModemSim> sim;
+  QTemporaryDir tmp;
+  FakeSettingsStore store;
+  RunOnlySecretStore secrets;
+  RecordingPrompt prompt;
+  QuietTerminalPrompt termPrompt;
+  QuillonServices services;
+  FakeClock clock;
+  NoPauseClock noPause;
+  std::unique_ptr<CQuillonDlg> dlg;
+};
+
+TEST_F(CallSlots, DisconnectHangsUpFirstThenGivesTheStoragesBack) {
+  dlg->m_btnPhonebook->click();
+  CPhonebookDlg* w = Phonebook();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->m_btnGetList->isEnabled());
+  w->m_btnGetList->click();
+  EXPECT_EQ(dlg->m_strSavedPbStorage, "\"SM\"");
+  EXPECT_EQ(dlg->m_strSavedMsgStorage, "\"SM\"");
+  ASSERT_EQ(w->m_list->rowCount(), 7);
+  CallFrom(w, "0612345678");
+  EXPECT_TRUE(dlg->m_bRxPause.IsRaised());
+
+  dlg->m_btnDisconnect->click();
+  EXPECT_FALSE(dlg->m_bConnected.load());
+  EXPECT_EQ(sim->Commands(), (std::vector<std::string>{"ATH", "AT+CPBS=\"SM\"", "AT+CPMS=\"SM\""}));
+  EXPECT_TRUE(sim->State().calls.empty());
+  EXPECT_FALSE(w->IsCallRunning());
+  EXPECT_EQ(w->Report(), "Disconnected");
+  EXPECT_FALSE(w->m_btnGetList->isEnabled());
+  EXPECT_FALSE(w->m_btnDoCall->isEnabled());
+  EXPECT_EQ(w->m_list->rowCount(), 0);
+  EXPECT_FALSE(w->m_btnAddEntry->isEnabled());
+  EXPECT_FALSE(dlg->m_bRxPause.IsRaised());
+}
+
+TEST_F(CallSlots, AnotherWindowShowingHangsUpAndTheReceiveLoopHasTheChannelAgain) {
+  dlg->m_btnCalls->click();
+  CCallDlg* w = Calls();
+  ASSERT_NE(w, nullptr);
+  CallFrom(w, "0612345678");
+  dlg->m_btnSms->click();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(sim->Commands(), std::vector<std::string>{"ATH"});
+  EXPECT_FALSE(w->IsCallRunning());
+  EXPECT_FALSE(dlg->m_bRxPause.IsRaised());
+  // What the module says now reaches the terminal again.
+  sim->InjectLine("+CMTI: \"SM\",9");
+  EXPECT_TRUE(Until([&] { return dlg->m_pCustomDlg->TextPane()->toPlainText().contains("+CMTI: \"SM\",9"); }));
+
+  // A window its close box hid keeps its call until another window shows.
+  dlg->m_btnCalls->click();
+  CallFrom(w, "0698765432");
+  w->close();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(w->IsCallRunning());
+  dlg->m_btnPhonebook->click();
+  EXPECT_EQ(sim->Commands(), std::vector<std::string>{"ATH"});
+  EXPECT_FALSE(w->IsCallRunning());
+  EXPECT_TRUE(Phonebook()->isVisible());
+}
+
+TEST_F(CallSlots, TheEndOfTheProgramHangsUp) {
+  dlg->m_btnCalls->click();
+  CallFrom(Calls(), "0612345678");
+  dlg->close();
+  EXPECT_EQ(sim->Commands(), std::vector<std::string>{"ATH"});
+  EXPECT_TRUE(sim->State().calls.empty());
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// The dial worker against a scripted module with instant time-outs: a call
+// answered and ended by the far end, hung up with and without an answer, a
+// list wanted during the call, a second number, a SIM failure, each failure
+// result, a lost channel and the cycle limit; the signals and the thread
+// that owns the worker.
+#include <gtest/gtest.h>
+
+#include "CallEngine.h"
+#include "FakeLink.h"
+
+namespace {
+
+// What the worker told its window, in order: "answered", "state <code>
+// <detail> <text>".
+struct Report : ICallReport {
+  std::vector<std::string> events;
+  std::function<void()> onAnswered;
+  void CallAnswered() override {
+    events.push_back("answered");
+    if (onAnswered) onAnswered();
+  }
+  void CallState(const CallReport& r) override {
+    events.push_back("state " + std::to_string(r.code) + " " + std::to_string(r.detail) + " " + r.text);
+  }
+};
+
+// A module with echo: each command gets its answer after 5 ms; a dial may
+// end later with a result of its own.
+struct CallModule {
+  bool numeric = false;
+  std::string dialAnswer = "OK";  // to ATD...;  empty: nothing
+  std::string later;              // then, after laterMs
+  uint64_t laterMs = 3000;
+  bool athAnswered = true;
+  std::string cpin = "READY";
+
+  std::string Result(const std::string& verbose) const {
+    if (!numeric) return "\r\n" + verbose + "\r\n";
+    static const std::map<std::string, std::string> codes = {
+        {"OK", "0"}, {"NO CARRIER", "3"}, {"ERROR", "4"}, {"NO DIALTONE", "6"}, {"BUSY", "7"}, {"NO ANSWER", "8"}};
+    auto it = codes.find(verbose);
+    return it == codes.end() ? verbose + "\r\n" : it->second + "\r";
+  }
+  std::vector<Chunk> operator()(const std::string& w) const {
+    if (w.rfind("ATD", 0) == 0) {
+      std::vector<Chunk> out{{5, w + (dialAnswer.empty() ? "" : Result(dialAnswer))}};
+      if (!later.empty()) out.push_back({laterMs, Result(later)});
+      return out;
+    }
+    if (w == "ATH\r") return {{5, w + (athAnswered ? Result("OK") : "")}};
+    if (w == "AT+CPIN?\r")
+      return {{5, w + (numeric ? "+CPIN: " + cpin + "\r\n" : "\r\n+CPIN: " + cpin + "\r\n") + Result("OK")}};
+    return {{5, w + Result("ERROR")}};
+  }
+};
+
+class Worker : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    link = std::make_shared<FakeLink>();
+    link->responder = [this](const std::string& w) { return module(w); };
+    signals = std::make_shared<CallSignals>();
+  }
+  void Run(const std::string& number = "0612345678") {
+    DialWorker(DialJob{number, link, signals, module.numeric}, report);
+  }
+  std::shared_ptr<FakeLink> link;
+  std::shared_ptr<CallSignals> signals;
+  CallModule module;
+  Report report;
+};
+
+TEST_F(Worker, AnsweredThenTheFarEndHangsUp) {
+  module.later = "NO CARRIER";
+  Run();
+  EXPECT_EQ(report.events, (std::vector<std::string>{"answered", "state 0 0 "}));
+  EXPECT_EQ(link->written, std::vector<std::string>{"ATD0612345678;\r"});
+  // Seen as it came, not at the end of a cycle.
+  EXPECT_LT(link->now, 3000u + 100u);
+}
+
+TEST_F(Worker, TheOkAndTheEndInOneReadAreBothTaken) {
+  module.later = "NO CARRIER";
+  module.laterMs = 5;  // arrives with the OK
+  Run();
+  EXPECT_EQ(report.events, (std::vector<std::string>{"answered", "state 0 0 "}));
+}
+
+TEST_F(Worker, HangUpAnsweredAndNot) {
+  for (bool answered : {true, false}) {
+    SCOPED_TRACE(answered);
+    SetUp();
+    module.athAnswered = answered;
+    report.events.clear();
+    report.onAnswered = [this] { signals->HangUp(); };
+    Run();
+    EXPECT_EQ(report.events, (std::vector<std::string>{"answered", answered ? "state 1 0 " : "state 3 0 "}));
+    EXPECT_EQ(Commands(*link), (std::vector<std::string>{"ATD0612345678;", "ATH"}));
+    // The request cuts the watch short; an unanswered ATH waits its 5000 ms.
+    EXPECT_LT(link->now, answered ? 500u : 5500u);
+    EXPECT_GE(link->now, answered ? 0u : 5000u);
+  }
+}
+
+TEST_F(Worker, ListWantedDuringTheCall) {
+  for (bool answered : {true, false}) {
+    SCOPED_TRACE(answered);
+    SetUp();
+    module.athAnswered = answered;
+    report.events.clear();
+    report.onAnswered = [this] { signals->ListHangUp(); };
+    Run();
+    EXPECT_EQ(report.events, (std::vector<std::string>{"answered", answered ? "state 2 0 " : "state 4 0 "}));
+    EXPECT_EQ(Commands(*link), (std::vector<std::string>{"ATD0612345678;", "ATH"}));
+  }
+}
+
+TEST_F(Worker, ASecondNumberIsDialledWithoutHangingUpAfterTheSimCheck) {
+  int answers = 0;
+  report.onAnswered = [&] {
+    if (++answers == 1)
+      signals->HandOver("0698765");
+    else
+      signals->HangUp();
+  };
+  Run();
+  EXPECT_EQ(report.events, (std::vector<std::string>{"answered", "answered", "state 1 0 "}));
+  EXPECT_EQ(Commands(*link), (std::vector<std::string>{"ATD0612345678;", "AT+CPIN?", "ATD0698765;", "ATH"}));
+  EXPECT_FALSE(signals->NewNumber());
+}
+
+TEST_F(Worker, ASimFailureBeforeTheSecondNumberEndsTheWorker) {
+  module.cpin = "SIM PIN";
+  report.onAnswered = [&] { signals->HandOver("0698765"); };
+  Run();
+  EXPECT_EQ(report.events, (std::vector<std::string>{"answered", "state 6 -5 "}));
+  // The call that is up is not hung up, the second number not dialled.
+  EXPECT_EQ(Commands(*link), (std::vector<std::string>{"ATD0612345678;", "AT+CPIN?"}));
+}
+
+TEST_F(Worker, EachFailureResultEndsTheCallWithItsText) {
+  const struct {
+    const char* dial;   // the answer to ATD
+    const char* later;  // then
+    bool numeric;
+    const char* text;
+  } cases[] = {
+      {"OK", "BUSY", false, "BUSY"},
+      {"OK", "NO ANSWER", false, "NO ANSWER"},
+      {"", "NO DIALTONE", false, "NO DIALTONE"},
+      {"ERROR", "", false, "ERROR"},
+      {"+CME ERROR: 30", "", false, "+CME ERROR: 30"},
+      {"+CME ERROR: no network service", "", false, "+CME ERROR: no network service"},
+      // Numeric result codes: 7 BUSY, 8 NO ANSWER, 4 ERROR.
+      {"OK", "BUSY", true, "BUSY"},
+      {"", "NO ANSWER", true, "NO ANSWER"},
+      {"ERROR", "", true, "ERROR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.later) + c.dial + (c.numeric ? " numeric" : ""));
+    SetUp();
+    report.events.clear();
+    module.numeric = c.numeric;
+    module.dialAnswer = c.dial;
+    module.later = c.later;
+    Run();
+    ASSERT_FALSE(report.events.empty());
+    EXPECT_EQ(report.events.back(), std::string("state 5 0 ") + c.text);
+    EXPECT_EQ(link->written.size(), 1u);  // no hang-up needed
+    EXPECT_LT(link->now, 3200u);          // not minutes of cycles
+  }
+}
+
+TEST_F(Worker, NumericResultsEndTheCallToo) {
+  module.numeric = true;
+  module.later = "NO CARRIER";
+  Run();
+  EXPECT_EQ(report.events, (std::vector<std::string>{"answered", "state 0 0 "}));
+}
+
+TEST_F(Worker, TheChannelClosingEndsTheCallAtOnce) {
+  report.onAnswered = [this] { link->open = false; };
+  Run();
+  EXPECT_EQ(report.events, (std::vector<std::string>{"answered", "state 3 0 "}));
+  EXPECT_LT(link->now, 500u);
+}
+
+TEST_F(Worker, AfterTheLastCycleTheWorkerHangsUp) {
+  // A module that never says how the call goes.
+  module.dialAnswer = "";
+  Run();
+  EXPECT_EQ(report.events, (std::vector<std::string>{"state 1 0 "}));
+  EXPECT_EQ(Commands(*link), (std::vector<std::string>{"ATD0612345678;", "ATH"}));
+  EXPECT_GE(link->now, uint64_t{kDialCycles} * (kCallWatchMs + kCallPauseMs));
+}
+
+TEST(CallSignals, AHandedOverNumberIsSwappedOutWhole) {
+  CallSignals s;
+  EXPECT_FALSE(s.Pending());
+  s.HandOver("111");
+  s.HandOver("222");  // not yet dialled: replaced
+  EXPECT_TRUE(s.NewNumber());
+  EXPECT_TRUE(s.Pending());
+  EXPECT_EQ(s.TakeNumber(), "222");
+  EXPECT_FALSE(s.NewNumber());
+  EXPECT_EQ(s.TakeNumber(), "");
+  // Handed over after the take: a new one, not lost.
+  s.HandOver("333");
+  EXPECT_TRUE(s.NewNumber());
+  s.HangUp();
+  EXPECT_TRUE(s.TakeHangUp());
+  EXPECT_FALSE(s.TakeHangUp());  // auto-reset
+  s.ListHangUp();
+  s.Clear();
+  EXPECT_FALSE(s.Pending());
+  EXPECT_FALSE(s.TakeListHangUp());
+  EXPECT_EQ(s.TakeNumber(), "");
+}
+
+TEST(DialThread, HungUpAndJoined) {
+  auto link = std::make_shared<FakeLink>();
+  CallModule module;
+  link->responder = [&](const std::string& w) { return module(w); };
+  auto signals = std::make_shared<CallSignals>();
+  auto report = std::make_shared<Report>();
+  {
+    CDialThread thread;
+    ASSERT_TRUE(thread.Start(DialJob{"123", link, signals, false}, report));
+    EXPECT_TRUE(thread.Running());
+    EXPECT_FALSE(thread.Start(DialJob{"456", link, signals, false}, report));
+    signals->HangUp();
+    EXPECT_TRUE(thread.WaitEnded(10000));
+    EXPECT_FALSE(thread.Running());
+  }
+  EXPECT_EQ(report->events.back(), "state 1 0 ");
+  EXPECT_EQ(Commands(*link), (std::vector<std::string>{"ATD123;", "ATH"}));
+
+  // A worker still running when its owner goes is hung up and joined.
+  auto link2 = std::make_shared<FakeLink>();
+  link2->responder = [&](const std::string& w) { return module(w); };
+  auto report2 = std::make_shared<Report>();
+  {
+    CDialThread thread;
+    ASSERT_TRUE(thread.Start(DialJob{"789", link2, std::make_shared<CallSignals>(), false}, report2));
+  }
+  EXPECT_EQ(report2->events.back(), "state 1 0 ");
+  EXPECT_EQ(link2->written.back(), "ATH\r");
+}
+
+}  // namespace
