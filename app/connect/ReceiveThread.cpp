@@ -106,8 +106,18 @@ void CThreadEx1::RunLoop(const ReceiveStartBlock& block) {
   for (;;) {
     if (MustLeave()) return;
     if (!m_flags.pause.IsRaised() && !Poll(block, lossTold)) return;
-    m_clock->SleepMs(kPollMs);
+    WaitForBytes(block);
   }
+}
+
+void CThreadEx1::WaitForBytes(const ReceiveStartBlock& block) {
+  IAtLink* link = block.channel.get();
+  // While paused, the bytes are the answers of the window that paused the
+  // loop: they must not wake it over and over, so it only sleeps. Bytes
+  // that came during the poll end the wait at once; a stop or pause raised
+  // meanwhile is seen when the wait ends, within kPollMs.
+  const bool paused = m_flags.pause.IsRaised();
+  if (paused || !link || !link->WaitRx(static_cast<uint32_t>(kPollMs))) m_clock->SleepMs(kPollMs);
 }
 
 bool CThreadEx1::Poll(const ReceiveStartBlock& block, bool& lossTold) {

@@ -61,10 +61,11 @@ struct Sink : IEchoSink {
   std::vector<std::string> shown;
 };
 
-// A loop on a test channel, moved pass by pass.
+// A loop on a test channel, moved pass by pass. The channel's waits and the
+// loop's sleeps share the stepped clock, as they share the real one.
 class ReceiveLoop : public ::testing::Test {
  protected:
-  ReceiveLoop() : test(&channelClock) {
+  ReceiveLoop() : test(&clock) {
     channel = std::shared_ptr<CAtChannel>(std::move(test.channel));
     link = std::make_shared<AtChannelLink>(channel);
   }
@@ -78,15 +79,61 @@ class ReceiveLoop : public ::testing::Test {
     ASSERT_TRUE(clock.WaitSleeping(n + 1));
   }
 
-  FakeClock channelClock;
+  StepClock clock;
   TestChannel test;
   std::shared_ptr<CAtChannel> channel;
   std::shared_ptr<AtChannelLink> link;
   Sink sink;
   ReceiveFlags flags;
-  StepClock clock;
   CThreadEx1 rx{flags, &clock};
 };
+
+// Bounded real-time wait for the loop's thread to have shown n blocks.
+bool Shows(Sink& sink, size_t n) {
+  for (int i = 0; i < 10000000; ++i) {
+    if (sink.Shown().size() >= n) return true;
+    std::this_thread::yield();
+  }
+  return false;
+}
+
+// The loop waits on the channel's receive event: bytes are read when they
+// come, not at the end of a 200 ms pause. Without bytes, a wait lasts the
+// whole bound, and a stop raised meanwhile is seen when it ends.
+TEST_F(ReceiveLoop, ReadsAsSoonAsBytesArriveAndStopsWithinItsBound) {
+  Start();
+  ASSERT_TRUE(clock.WaitSleeping(1));  // the first wait for bytes
+  for (int i = 1; i <= 3; ++i) {
+    test.dev().Receive("\r\nRING\r\n");
+    ASSERT_TRUE(Shows(sink, static_cast<size_t>(i)));
+    ASSERT_TRUE(clock.WaitSleeping(i + 1));
+  }
+  EXPECT_EQ(clock.NowMs(), 0u);  // no wait ran out: each ended with its bytes
+  EXPECT_EQ(sink.Shown(), std::vector<std::string>(3, "\r\nRING\r\n"));
+  rx.Stop();
+  clock.Grant();  // the wait in progress runs out
+  ASSERT_TRUE(rx.WaitLoopLeft(5000));
+  EXPECT_EQ(clock.NowMs(), CThreadEx1::kPollMs);
+}
+
+// A paused loop is woken by the bytes of the window that paused it (they
+// are the window's answer), takes no lock, leaves them and then sleeps
+// instead of waking for each of them.
+TEST_F(ReceiveLoop, PausedLoopSleepsThroughTheWindowsAnswer) {
+  Start();
+  ASSERT_TRUE(clock.WaitSleeping(1));
+  flags.pause.Raise();
+  const int attempts = rx.PollAttempts();
+  test.dev().Receive("+CSQ: 17,99\r\n");
+  ASSERT_TRUE(clock.WaitSleeping(2));  // woken, found the pause, sleeps
+  test.dev().Receive("OK\r\n");
+  Pass();
+  EXPECT_EQ(rx.PollAttempts(), attempts);
+  EXPECT_EQ(channel->RxAvailable(), 17);
+  flags.pause.Lower();
+  Pass();
+  EXPECT_EQ(sink.Shown(), (std::vector<std::string>{"+CSQ: 17,99\r\nOK\r\n"}));
+}
 
 TEST_F(ReceiveLoop, ShowsExactlyTheBytesReadAndNotesPrompts) {
   Start();
@@ -162,12 +209,10 @@ TEST_F(ReceiveLoop, LockIsFreeBetweenPolls) {
 TEST_F(ReceiveLoop, StopSetWhileTheLockIsHeldLeavesWithoutTouchingTheChannel) {
   Start();
   ASSERT_TRUE(clock.WaitSleeping(1));
-  test.dev().Receive("late\r\n");
   int attempts = rx.PollAttempts();
   g_serialLock.lock();
-  clock.Grant();
-  // The loop goes for the lock and waits there.
-  for (int i = 0; i < 10000 && rx.PollAttempts() == attempts; ++i) std::this_thread::yield();
+  test.dev().Receive("late\r\n");  // wakes the loop, which goes for the lock and waits there
+  for (int i = 0; i < 10000000 && rx.PollAttempts() == attempts; ++i) std::this_thread::yield();
   ASSERT_GT(rx.PollAttempts(), attempts);
   flags.stop = true;
   g_serialLock.unlock();
@@ -192,8 +237,7 @@ TEST_F(ReceiveLoop, StopWhilePausedLeavesWithoutTheLock) {
 }
 
 TEST_F(ReceiveLoop, SecondStartWaitsForTheFirstLoop) {
-  FakeClock otherClock;
-  TestChannel second(&otherClock);
+  TestChannel second(&clock);
   auto secondChannel = std::shared_ptr<CAtChannel>(std::move(second.channel));
   Start();
   ASSERT_TRUE(clock.WaitSleeping(1));
