@@ -40,7 +40,12 @@ namespace {
 
 constexpr int kLampIntervalMs = 250;
 constexpr int kRelayDelayMs = 150;
-constexpr int kDrainBudgetMs = 15;  // longest stretch of appends per event
+// Characters a pane takes in one turn of the user-interface thread, so that
+// a turn stays short when it has fallen behind a fast stream (the Hex pane
+// has three characters per byte).
+constexpr qsizetype kTurnTextChars = 256 * 1024;
+constexpr qsizetype kTurnHexChars = 3 * kTurnTextChars;
+constexpr uint64_t kTurnMs = 20;  // a turn starts no further step after this
 constexpr int kSplitterBar = 6;      // gap between the tree and the tabs: the resizer's bar
 constexpr int kTreeWidth = 200;      // the tree's first width
 constexpr QSize kMinClient(650, 450);
@@ -116,58 +121,6 @@ QTextCharFormat FormatFor(PieceStyle s) {
 
 }  // namespace
 
-std::string PaneLineBreaks(std::string_view bytes, bool& pendingCr) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (char c : bytes) {
-    if (c == '\r') {
-      out += '\n';
-      pendingCr = true;
-      continue;
-    }
-    if (c == '\n') {
-      if (!pendingCr) out += '\n';
-    } else if (c != '\0') {
-      out += c;
-    }
-    pendingCr = false;
-  }
-  return out;
-}
-
-// Carries pane pieces from any thread to the user-interface thread in the
-// order they were posted; a poster holds the queue lock only to append.
-class CCustomDlg::PaneQueue final : public IPaneSink {
- public:
-  explicit PaneQueue(CCustomDlg* dlg) : m_dlg(dlg) {}
-  void Post(std::vector<PanePiece>&& pieces) override {
-    bool wake = false;
-    {
-      std::lock_guard<std::mutex> lk(m_lock);
-      for (auto& p : pieces) m_pieces.push_back(std::move(p));
-      wake = !m_posted;
-      m_posted = true;
-    }
-    if (wake) QMetaObject::invokeMethod(m_dlg, [d = m_dlg] { d->DrainPanes(); }, Qt::QueuedConnection);
-  }
-  void PostLogError(const std::string& message) override {
-    const QString text = QString::fromLocal8Bit(message.c_str());
-    QMetaObject::invokeMethod(m_dlg, [d = m_dlg, text] { d->OnLogError(text); }, Qt::QueuedConnection);
-  }
-  void Take(std::deque<PanePiece>& into) {
-    std::lock_guard<std::mutex> lk(m_lock);
-    for (auto& p : m_pieces) into.push_back(std::move(p));
-    m_pieces.clear();
-    m_posted = false;
-  }
-
- private:
-  CCustomDlg* m_dlg;
-  std::mutex m_lock;
-  std::deque<PanePiece> m_pieces;
-  bool m_posted = false;
-};
-
 // Execute's steps against this window, its display and the host's channel.
 class CCustomDlg::ExecuteTarget final : public IExecuteTarget {
  public:
@@ -227,7 +180,12 @@ CCustomDlg::CCustomDlg(ICustomDlgHost& host, ITerminalPrompt* prompt, IClock* cl
       m_prompt(prompt),
       m_clock(clock ? clock : &SteadyClock::Instance()),
       m_localClock(localClock ? *localClock : SystemLocalClock::Instance()),
-      m_queue(std::make_unique<PaneQueue>(this)),
+      m_queue(std::make_unique<CPaneQueue>(
+          [this] { QMetaObject::invokeMethod(this, [this] { DrainPanes(); }, Qt::QueuedConnection); },
+          [this](const std::string& message) {
+            const QString text = QString::fromLocal8Bit(message.c_str());
+            QMetaObject::invokeMethod(this, [this, text] { OnLogError(text); }, Qt::QueuedConnection);
+          })),
       m_display(*m_queue, m_localClock) {
   InitTerminalResources();
   if (!m_prompt) {
@@ -525,8 +483,12 @@ void CCustomDlg::ApplyHostSettings() {
   SyncDisplaySettings();
   // A negative setting means nothing sensible: the default bound holds.
   const int lines = m_host.PaneScrollbackLines();
-  for (CScrollEdit* pane : {m_textPane, m_hexPane})
+  for (CScrollEdit* pane : {m_textPane, m_hexPane}) {
     pane->SetScrollback(lines < 0 ? CScrollEdit::kDefaultScrollback : lines);
+    // Text still queued past what the pane keeps is dropped before it is added.
+    m_queue->SetBound(pane == m_textPane ? PaneId::Text : PaneId::Hex, pane->Scrollback(),
+                      static_cast<qsizetype>(pane->Scrollback()) * CScrollEdit::kCharsPerLine);
+  }
 }
 
 void CCustomDlg::SyncDisplaySettings() {
@@ -538,39 +500,38 @@ void CCustomDlg::SyncDisplaySettings() {
 void CCustomDlg::ShowReceivedData(const char* bytes, int count) { m_display.ShowReceivedData(bytes, count); }
 
 void CCustomDlg::DrainPanes() {
-  m_queue->Take(m_uiPending);
-  if (m_uiPending.empty()) return;
-  QElapsedTimer budget;
-  budget.start();
-  bool touchedText = false, touchedHex = false;
-  while (!m_uiPending.empty()) {
-    // One insert per run of pieces for the same pane in the same style.
-    const PaneId pane = m_uiPending.front().pane;
-    const PieceStyle style = m_uiPending.front().style;
-    bool& pendingCr = pane == PaneId::Text ? m_textPendingCr : m_hexPendingCr;
-    std::string run;
-    size_t taken = 0;
-    while (!m_uiPending.empty() && m_uiPending.front().pane == pane &&
-           m_uiPending.front().style == style && run.size() < (1u << 18)) {
-      run += PaneLineBreaks(m_uiPending.front().bytes, pendingCr);
-      m_uiPending.pop_front();
-      ++taken;
-    }
-    CScrollEdit* target = pane == PaneId::Text ? m_textPane : m_hexPane;
-    // Module bytes are one byte one character; the terminal's own notices
-    // are UTF-8 (they may name a character the module cannot take).
-    const auto size = static_cast<qsizetype>(run.size());
-    target->Append(style == PieceStyle::Notice ? QString::fromUtf8(run.data(), size)
-                                               : QString::fromLatin1(run.data(), size),
-                   FormatFor(style));
-    (pane == PaneId::Text ? touchedText : touchedHex) = true;
-    if (budget.elapsed() >= kDrainBudgetMs) break;
+  // One turn. A pane past its scrollback drops its oldest lines, then takes
+  // what was posted since its last turn, up to its share, and adds it in one
+  // edit: it lays out its text once, and only the lines in view, however
+  // many blocks came. The heavy steps (a trim, a large append, the document
+  // compacting its storage) are spread over turns: once a turn has run
+  // kTurnMs it starts no further step, and the panes take turns at going
+  // first, so input, timers and painting come between.
+  const uint64_t start = m_clock->NowMs();
+  bool left = false, first = true;
+  // A step runs when it is the turn's first or the turn has time left.
+  auto step = [&] {
+    const bool go = first || m_clock->NowMs() - start < kTurnMs;
+    first = false;
+    left = left || !go;
+    return go;
+  };
+  const bool hexFirst = m_hexTurnFirst;
+  m_hexTurnFirst = !m_hexTurnFirst;
+  for (const bool hex : {hexFirst, !hexFirst}) {
+    CScrollEdit* pane = hex ? m_hexPane : m_textPane;
+    if (pane->OverScrollback() && step()) pane->TrimScrollback();  // owed by an earlier turn
+    if (!step()) continue;
+    PaneTake take;
+    if (m_queue->Take(hex ? PaneId::Hex : PaneId::Text, hex ? kTurnHexChars : kTurnTextChars, take))
+      left = true;
+    if (take.Empty()) continue;
+    if (take.clearFirst) pane->DropAll();
+    for (const PaneChunk& c : take.chunks) pane->Append(c.text, FormatFor(c.style));
+    pane->FinishAppends();  // a view at the end follows
+    if (pane->OverScrollback() && step()) pane->TrimScrollback();
   }
-  // The oldest lines past the scrollback go; a view at the end follows.
-  for (CScrollEdit* p : {touchedText ? m_textPane : nullptr, touchedHex ? m_hexPane : nullptr})
-    if (p) p->FinishAppends();
-  // Whatever is left goes on in a later event, so input and timers run.
-  if (!m_uiPending.empty()) QMetaObject::invokeMethod(this, [this] { DrainPanes(); }, Qt::QueuedConnection);
+  if (left) QMetaObject::invokeMethod(this, [this] { DrainPanes(); }, Qt::QueuedConnection);
 }
 
 void CCustomDlg::OnLogError(const QString& message) {
@@ -818,17 +779,20 @@ void CCustomDlg::ClearLog() {
   m_hexPane->clear();
   m_textPane->ScrollToEnd();  // an empty view follows what comes
   m_hexPane->ScrollToEnd();
-  m_textPendingCr = m_hexPendingCr = false;
+  m_queue->PanesCleared();
   m_display.DropHeldCr();  // its line break went with the cleared text
 }
 
 void CCustomDlg::ApplyFonts() {
+  // Fixed-pitch log text needs no shaping (no kerning, no ligatures):
+  // leaving it out halves the time a Hex pane line of 12,288 characters
+  // takes to lay out.
   QFont text(QStringLiteral("Lucida Sans Typewriter"));
-  text.setStyleHint(QFont::TypeWriter);
+  text.setStyleHint(QFont::TypeWriter, QFont::PreferNoShaping);
   text.setPixelSize(m_textHeight);
   m_textPane->setFont(text);
   QFont hex(QStringLiteral("Courier New"));
-  hex.setStyleHint(QFont::TypeWriter);
+  hex.setStyleHint(QFont::TypeWriter, QFont::PreferNoShaping);
   hex.setPixelSize(m_hexHeight);
   hex.setWeight(m_hexBold ? QFont::Black : QFont::Normal);
   m_hexPane->setFont(hex);

@@ -14,6 +14,7 @@
 #include "ExecuteLogic.h"
 #include "LineLamps.h"
 #include "LocalTime.h"
+#include "PaneQueue.h"
 #include "ReceivedDisplay.h"
 #include "WndResizer.h"
 
@@ -114,8 +115,6 @@ class CCustomDlg : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  class PaneQueue;
-  friend class PaneQueue;
   class ExecuteTarget;
   class TreeHost;
 
@@ -139,13 +138,10 @@ class CCustomDlg : public QWidget {
   IClock* m_clock;
   ILocalClock& m_localClock;
 
-  std::unique_ptr<PaneQueue> m_queue;
+  std::unique_ptr<CPaneQueue> m_queue;
+  bool m_hexTurnFirst = false;  // which pane goes first in the next turn
   CReceivedDisplay m_display;
   CLineLamps m_lamps;
-
-  // UI-thread state of the pane appends.
-  std::deque<PanePiece> m_uiPending;
-  bool m_textPendingCr = false, m_hexPendingCr = false;
 
   bool m_fromLogLine = false;
   bool m_suppressEcho = false;
@@ -189,7 +185,3 @@ class CCustomDlg : public QWidget {
   QtResizerAdapter* m_resizerAdapter = nullptr;  // child of this window
 };
 
-// Received bytes as pane text: CR LF, a lone CR and a lone LF each make one
-// line break; NUL is left out. pendingCr carries a CR that ended the last
-// piece of the same pane, so that its LF in the next piece is not doubled.
-std::string PaneLineBreaks(std::string_view bytes, bool& pendingCr);

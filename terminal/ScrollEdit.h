@@ -2,6 +2,7 @@
 // The terminal's log panes and its command line.
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 class QTextCharFormat;
 
@@ -28,10 +29,21 @@ class CScrollEdit : public QPlainTextEdit {
   void SetScrollback(int lines);
   int Scrollback() const { return m_scrollback; }
 
-  // Appends at the end. A batch of appends ends with FinishAppends, which
-  // drops the oldest lines past the scrollback and places the view.
+  // Appends at the end. A batch of appends is one edit of the document (it
+  // lays out its text once, and only the lines in view) and ends with
+  // FinishAppends, which places the view: a following view at the end.
   void Append(const QString& text, const QTextCharFormat& format);
+  // First in a batch: everything shown goes (the text to come alone fills
+  // the scrollback). A view the user scrolled up goes to the top.
+  void DropAll();
   void FinishAppends();
+  // More lines or characters than the scrollback keeps. The oldest go in
+  // batches, once the pane is a quarter over: every removal may make the
+  // document compact its storage, a copy of all it holds.
+  bool OverScrollback() const;
+  // Drops the oldest lines past the scrollback; a view the user scrolled up
+  // stays on the text it shows.
+  void TrimScrollback();
 
   // The view shows the last line.
   bool AtEnd() const;
@@ -57,6 +69,8 @@ class CScrollEdit : public QPlainTextEdit {
 
  private:
   void BeginAppends();
+  // The lines the pane holds (a line break at the end starts no line).
+  int Lines() const;
   // Drops the oldest lines past the bound; the count of lines dropped.
   int Trim();
 
@@ -67,6 +81,9 @@ class CScrollEdit : public QPlainTextEdit {
   // user's): the top line of the view when it began.
   bool m_appending = false;
   int m_viewLine = 0;
+  int m_dropped = 0;  // lines dropped by DropAll in this batch
+  QTextCursor m_edit;  // the batch's edit, open while m_editOpen
+  bool m_editOpen = false;
 };
 
 // The command line: holds any Latin-1 byte, CR LF included; Enter reports
