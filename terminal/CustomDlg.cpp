@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -41,10 +42,11 @@ namespace {
 constexpr int kLampIntervalMs = 250;
 constexpr int kRelayDelayMs = 150;
 // Characters a pane takes in one turn of the user-interface thread, so that
-// a turn stays short when it has fallen behind a fast stream (the Hex pane
-// has three characters per byte).
-constexpr qsizetype kTurnTextChars = 256 * 1024;
-constexpr qsizetype kTurnHexChars = 3 * kTurnTextChars;
+// a turn stays short when it has fallen behind a fast stream; a Hex pane out
+// of view takes more (three characters per byte, in long lines that are
+// stored fast and laid out only when in view).
+constexpr qsizetype kTurnTextChars = 512 * 1024;
+constexpr qsizetype kTurnHexChars = 4 * kTurnTextChars;
 constexpr uint64_t kTurnMs = 20;  // a turn starts no further step after this
 constexpr int kSplitterBar = 6;      // gap between the tree and the tabs: the resizer's bar
 constexpr int kTreeWidth = 200;      // the tree's first width
@@ -217,6 +219,10 @@ CCustomDlg::CCustomDlg(ICustomDlgHost& host, ITerminalPrompt* prompt, IClock* cl
   SetLogFilePath(JoinPath(folder, m_logFileName.toStdString()));
 
   ApplyHostSettings();
+  m_drainTimer = new QTimer(this);
+  m_drainTimer->setSingleShot(true);
+  m_drainTimer->setInterval(0);
+  connect(m_drainTimer, &QTimer::timeout, this, [this] { DrainPanes(); });
   m_lampTimer = new QTimer(this);
   m_lampTimer->setSingleShot(true);
   m_lampTimer->setInterval(kLampIntervalMs);
@@ -508,30 +514,50 @@ void CCustomDlg::DrainPanes() {
   // kTurnMs it starts no further step, and the panes take turns at going
   // first, so input, timers and painting come between.
   const uint64_t start = m_clock->NowMs();
-  bool left = false, first = true;
+  bool first = true;
   // A step runs when it is the turn's first or the turn has time left.
   auto step = [&] {
     const bool go = first || m_clock->NowMs() - start < kTurnMs;
     first = false;
-    left = left || !go;
     return go;
   };
   const bool hexFirst = m_hexTurnFirst;
   m_hexTurnFirst = !m_hexTurnFirst;
   for (const bool hex : {hexFirst, !hexFirst}) {
     CScrollEdit* pane = hex ? m_hexPane : m_textPane;
+    uint64_t& ready = m_paneReady[hex ? 1 : 0];
     if (pane->OverScrollback() && step()) pane->TrimScrollback();  // owed by an earlier turn
-    if (!step()) continue;
+    if (m_clock->NowMs() < ready || !step()) continue;
+    // The Hex pane's long lines are cheap to store and dear to lay out: out
+    // of view it takes more at a time.
+    const qsizetype share = hex && !pane->isVisible() ? kTurnHexChars : kTurnTextChars;
     PaneTake take;
-    if (m_queue->Take(hex ? PaneId::Hex : PaneId::Text, hex ? kTurnHexChars : kTurnTextChars, take))
-      left = true;
+    m_queue->Take(hex ? PaneId::Hex : PaneId::Text, share, take);
     if (take.Empty()) continue;
     if (take.clearFirst) pane->DropAll();
     for (const PaneChunk& c : take.chunks) pane->Append(c.text, FormatFor(c.style));
+    // Ending the edit lays out the lines in view. Where that is dear (a Hex
+    // pane in view lays out lines of 12,288 characters) the pane appends
+    // less often and more at a time: after a layout that took t it waits
+    // 2t, so that it has at most a third of the user-interface thread.
+    const uint64_t began = m_clock->NowMs();
     pane->FinishAppends();  // a view at the end follows
+    const uint64_t done = m_clock->NowMs();
+    ready = done + 2 * (done - began);
     if (pane->OverScrollback() && step()) pane->TrimScrollback();
   }
-  if (left) QMetaObject::invokeMethod(this, [this] { DrainPanes(); }, Qt::QueuedConnection);
+  // The rest comes in a later turn, as soon as a pane may go on. A timer,
+  // not a posted call: a chain of posted calls can keep the event loop from
+  // its timers for as long as the stream lasts.
+  const uint64_t now = m_clock->NowMs();
+  uint64_t next = UINT64_MAX;
+  for (const bool hex : {false, true}) {
+    CScrollEdit* pane = hex ? m_hexPane : m_textPane;
+    const uint64_t ready = m_paneReady[hex ? 1 : 0];
+    if (pane->OverScrollback()) next = now;
+    if (m_queue->QueuedChars(hex ? PaneId::Hex : PaneId::Text) > 0) next = std::min(next, std::max(now, ready));
+  }
+  if (next != UINT64_MAX) m_drainTimer->start(static_cast<int>(std::min<uint64_t>(next - now, 1000)));
 }
 
 void CCustomDlg::OnLogError(const QString& message) {
@@ -834,7 +860,19 @@ void CCustomDlg::showEvent(QShowEvent* e) {
   UpdateLineLamps();
 }
 
-void CCustomDlg::paintEvent(QPaintEvent*) {
+void CCustomDlg::paintEvent(QPaintEvent* e) {
+  // Every repaint of a control (a scroll bar moving under a stream) paints
+  // the background under it: the artwork is drawn once per size and copied.
+  const qreal dpr = devicePixelRatioF();
+  const QSize px = (QSizeF(size()) * dpr).toSize();
+  if (m_backgroundCache.size() != px) {
+    m_backgroundCache = QPixmap(px);
+    m_backgroundCache.setDevicePixelRatio(dpr);
+    m_backgroundCache.fill(Qt::transparent);
+    QPainter cache(&m_backgroundCache);
+    m_background->render(&cache, QRectF(rect()));
+  }
   QPainter p(this);
-  m_background->render(&p, QRectF(rect()));
+  const QRect r = e->rect();
+  p.drawPixmap(r, m_backgroundCache, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toRect());
 }

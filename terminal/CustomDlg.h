@@ -4,6 +4,7 @@
 // status bar with the line lamps, and the log file. Created hidden at start
 // and kept for the whole run; closing only hides it.
 
+#include <QPixmap>
 #include <QWidget>
 #include <atomic>
 #include <deque>
@@ -140,6 +141,7 @@ class CCustomDlg : public QWidget {
 
   std::unique_ptr<CPaneQueue> m_queue;
   bool m_hexTurnFirst = false;  // which pane goes first in the next turn
+  uint64_t m_paneReady[2] = {0, 0};  // Text, Hex: when the pane may append again
   CReceivedDisplay m_display;
   CLineLamps m_lamps;
 
@@ -174,11 +176,13 @@ class CCustomDlg : public QWidget {
   QCheckBox* m_chkLocalEcho = nullptr;
   MMStatusBar* m_statusBar = nullptr;
   QTimer* m_lampTimer = nullptr;
+  QTimer* m_drainTimer = nullptr;  // the next turn of the panes, when text is left
   // The toolbar's Connect and Disconnect relays: one timer each, re-armed by
   // every click, so clicks within its interval press the main button once.
   QTimer* m_connectRelay = nullptr;
   QTimer* m_disconnectRelay = nullptr;
   QSvgRenderer* m_background = nullptr;
+  QPixmap m_backgroundCache;  // the artwork at the window's size
 
   // Destroyed before the widgets: it lets go of the window first.
   CWndResizer m_resizer;
