@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -268,6 +269,31 @@ TEST_F(Terminal, ManyBlocksAreOneEditOfEachPane) {
   for (int i : {0, 999, 1999})
     EXPECT_EQ(text->findBlockByNumber(i).text(), "14:05:07.123- +CSQ: " + QString::number(i) + ",99");
   EXPECT_EQ(dlg->HexPane()->document()->blockCount(), 2001);
+}
+
+// More than one turn's share: the rest follows in later turns, in order,
+// without another block having to come.
+TEST_F(Terminal, TextBeyondATurnsShareFollowsInLaterTurns) {
+  host.scrollback = 0;
+  Make();
+  std::thread t([this] {
+    std::string block;
+    for (int i = 0; i < 60000; ++i) {
+      block += "+CREG: 1," + std::to_string(i) + "\r\n";
+      if (block.size() > 4000) {
+        dlg->ShowReceivedData(block.data(), static_cast<int>(block.size()));
+        block.clear();
+      }
+    }
+    dlg->ShowReceivedData(block.data(), static_cast<int>(block.size()));
+  });
+  t.join();
+  const QTextDocument* doc = dlg->TextPane()->document();
+  QElapsedTimer waited;
+  waited.start();
+  while (doc->blockCount() < 60001 && waited.elapsed() < 10000) QCoreApplication::processEvents();
+  ASSERT_EQ(doc->blockCount(), 60001);
+  for (int i : {0, 12345, 59999}) EXPECT_EQ(doc->findBlockByNumber(i).text(), "+CREG: 1," + QString::number(i));
 }
 
 TEST_F(Terminal, LampsAndToggles) {
