@@ -13,7 +13,10 @@
 //                     back: on a real line its bytes would be lost), the
 //                     bytes missing from the log file, the longest lateness
 //                     of a 10 ms timer on the user-interface thread against
-//                     the 100 ms goal, peak memory against the 300 MiB goal
+//                     the 100 ms goal (the thread takes g_serialLock every
+//                     100 ms meanwhile, as a window's exchange does, and the
+//                     longest wait for it is reported too), peak memory
+//                     against the 300 MiB goal
 //                     (and the memory right after Connect), and how long the
 //                     Text pane needed after the last byte was sent.
 //   BM_Latency        200 unsolicited lines 50 ms apart, each from the
@@ -61,6 +64,7 @@
 
 #include "AppTestSupport.h"
 #include "CustomDlg.h"
+#include "GlobalLock.h"
 #include "ModemSim.h"
 #include "QuillonDlg.h"
 #include "ScrollEdit.h"
@@ -266,6 +270,18 @@ int ChildMain(const std::map<std::string, std::string>& opt) {
     const int64_t lines = std::stoll(opt.at("lines"));
     const size_t bytes = std::stoull(opt.at("bytes"));
     const QString last = QString::fromLatin1(StreamLine(lines - 1).substr(0, StreamLine(lines - 1).size() - 2).c_str());
+    // A window's exchange during the stream: every 100 ms the user-interface
+    // thread takes g_serialLock, as a window does before it talks to the
+    // module. Its wait is part of the stall, as it would be.
+    double lockMaxMs = 0;
+    QTimer exchange;
+    QObject::connect(&exchange, &QTimer::timeout, [&] {
+      QElapsedTimer waited;
+      waited.start();
+      std::lock_guard<std::recursive_mutex> lock(g_serialLock);
+      lockMaxMs = std::max(lockMaxMs, static_cast<double>(waited.nsecsElapsed()) / 1e6);
+    });
+    exchange.start(100);
     StallMeter stall;
     const double uiCpu0 = ThreadCpuSeconds(), cpu0 = CpuSeconds();
     QElapsedTimer wall;
@@ -284,6 +300,8 @@ int ChildMain(const std::map<std::string, std::string>& opt) {
     QTimer::singleShot((g_seconds * 3 + 60) * 1000, &loop, &QEventLoop::quit);
     loop.exec();
     stall.Stop();
+    exchange.stop();
+    Result("lock_wait_max_ms", lockMaxMs);
     const double seconds = static_cast<double>(wall.elapsed()) / 1000;
     Result("ui_thread_busy_pct", 100 * (ThreadCpuSeconds() - uiCpu0) / seconds);
     Result("program_cpu_pct", 100 * (CpuSeconds() - cpu0) / seconds);
@@ -485,6 +503,7 @@ void BM_Stream(benchmark::State& state) {
     state.counters["shown_after_send_ms"] = shownAfterMs;
     state.counters["text_lines"] = r["text_lines"];
     state.counters["ui_busy_pct"] = r["ui_thread_busy_pct"];
+    state.counters["lock_wait_max_ms"] = r["lock_wait_max_ms"];
     state.counters["cpu_pct"] = r["program_cpu_pct"];
     state.SetIterationTime(sendSeconds);
     // Taken at the module's pace: at least 95 % of it.

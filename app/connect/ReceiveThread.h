@@ -97,6 +97,10 @@ class CThreadEx1 final : public IReceiveStarter {
  public:
   // The longest wait between two polls; also the pause's sleep.
   static constexpr uint64_t kPollMs = 200;
+  // A poll that read bytes is followed by this long without the lock, so
+  // that while a stream lasts a thread waiting for g_serialLock (a window's
+  // exchange) gets it between two polls.
+  static constexpr uint64_t kStreamGapMs = 5;
 
   // Starts the thread at once; it idles until the first start block.
   explicit CThreadEx1(ReceiveFlags& flags, IClock* clock = nullptr);
@@ -129,7 +133,8 @@ class CThreadEx1 final : public IReceiveStarter {
   void RunLoop(const ReceiveStartBlock& block);
   // One poll under the lock; false when the loop must leave. lossTold:
   // whether this loop has told of a lost port already.
-  bool Poll(const ReceiveStartBlock& block, bool& lossTold);
+  // read: whether bytes were read.
+  bool Poll(const ReceiveStartBlock& block, bool& lossTold, bool& read);
   // Between polls, without the lock: until bytes arrive, at most kPollMs.
   void WaitForBytes(const ReceiveStartBlock& block);
   bool MustLeave() const { return m_flags.stop.load() || m_leave.load(); }

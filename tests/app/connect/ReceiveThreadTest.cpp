@@ -98,22 +98,29 @@ bool Shows(Sink& sink, size_t n) {
 }
 
 // The loop waits on the channel's receive event: bytes are read when they
-// come, not at the end of a 200 ms pause. Without bytes, a wait lasts the
-// whole bound, and a stop raised meanwhile is seen when it ends.
-TEST_F(ReceiveLoop, ReadsAsSoonAsBytesArriveAndStopsWithinItsBound) {
+// come, not at the end of a 200 ms pause. After a poll that read bytes the
+// lock stays free for kStreamGapMs, for a window's exchange while a stream
+// lasts; a stop raised meanwhile ends the loop when that short sleep ends.
+TEST_F(ReceiveLoop, ReadsAsSoonAsBytesArriveAndLeavesTheLockFreeDuringAStream) {
   Start();
   ASSERT_TRUE(clock.WaitSleeping(1));  // the first wait for bytes
-  for (int i = 1; i <= 3; ++i) {
-    test.dev().Receive("\r\nRING\r\n");
-    ASSERT_TRUE(Shows(sink, static_cast<size_t>(i)));
-    ASSERT_TRUE(clock.WaitSleeping(i + 1));
-  }
-  EXPECT_EQ(clock.NowMs(), 0u);  // no wait ran out: each ended with its bytes
-  EXPECT_EQ(sink.Shown(), std::vector<std::string>(3, "\r\nRING\r\n"));
+  test.dev().Receive("\r\nRING\r\n");
+  ASSERT_TRUE(Shows(sink, 1));
+  EXPECT_EQ(clock.NowMs(), 0u);  // the wait did not run out: it ended with the bytes
+  ASSERT_TRUE(clock.WaitSleeping(2));  // the gap after a poll that read bytes
+  test.dev().Receive("+CIEV: 2,1\r\n");
+  ASSERT_TRUE(g_serialLock.try_lock());
+  g_serialLock.unlock();
+  EXPECT_EQ(sink.Shown().size(), 1u);
+  clock.Grant();  // the gap ends: the bytes that came meanwhile are read at once
+  ASSERT_TRUE(Shows(sink, 2));
+  EXPECT_EQ(clock.NowMs(), CThreadEx1::kStreamGapMs);
+  EXPECT_EQ(sink.Shown(), (std::vector<std::string>{"\r\nRING\r\n", "+CIEV: 2,1\r\n"}));
+  ASSERT_TRUE(clock.WaitSleeping(3));
   rx.Stop();
-  clock.Grant();  // the wait in progress runs out
+  clock.Grant();
   ASSERT_TRUE(rx.WaitLoopLeft(5000));
-  EXPECT_EQ(clock.NowMs(), CThreadEx1::kPollMs);
+  EXPECT_EQ(clock.NowMs(), 2 * CThreadEx1::kStreamGapMs);
 }
 
 // A paused loop is woken by the bytes of the window that paused it (they
@@ -259,6 +266,7 @@ TEST_F(ReceiveLoop, StopEndsALoopAndTheNextStartRunsAgain) {
   rx.Stop();
   clock.Grant();
   ASSERT_TRUE(rx.WaitLoopLeft(5000));
+  EXPECT_EQ(clock.NowMs(), CThreadEx1::kPollMs);  // a wait without bytes runs its bound
   EXPECT_EQ(link.use_count(), 1);  // the loop let go of the channel
   flags.stop = false;              // Connect clears it
   int n = clock.Entered();
