@@ -493,7 +493,7 @@ void CCustomDlg::ApplyHostSettings() {
     pane->SetScrollback(lines < 0 ? CScrollEdit::kDefaultScrollback : lines);
     // Text still queued past what the pane keeps is dropped before it is added.
     m_queue->SetBound(pane == m_textPane ? PaneId::Text : PaneId::Hex, pane->Scrollback(),
-                      static_cast<qsizetype>(pane->Scrollback()) * CScrollEdit::kCharsPerLine);
+                      static_cast<qsizetype>(pane->Scrollback()) * pane->CharsPerLine());
   }
 }
 

@@ -87,7 +87,7 @@ int CScrollEdit::Lines() const {
 
 bool CScrollEdit::OverScrollback() const {
   if (m_scrollback <= 0) return false;
-  const qint64 maxChars = static_cast<qint64>(m_scrollback) * kCharsPerLine;
+  const qint64 maxChars = static_cast<qint64>(m_scrollback) * CharsPerLine();
   const qint64 chars = document()->characterCount() - 1;  // without the document's own end
   return Lines() > m_scrollback + m_scrollback / 4 || chars > maxChars + maxChars / 4;
 }
@@ -102,7 +102,7 @@ void CScrollEdit::TrimScrollback() {
 int CScrollEdit::Trim() {
   QTextDocument* doc = document();
   const int lines = Lines();
-  const qint64 maxChars = static_cast<qint64>(m_scrollback) * kCharsPerLine;
+  const qint64 maxChars = static_cast<qint64>(m_scrollback) * CharsPerLine();
   const qint64 chars = doc->characterCount() - 1;
   int dropBlocks = std::max(0, lines - m_scrollback);
   int cut = dropBlocks > 0 ? doc->findBlockByNumber(dropBlocks).position() : 0;

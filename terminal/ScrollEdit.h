@@ -18,9 +18,13 @@ class CScrollEdit : public QPlainTextEdit {
   // Lines kept unless the setting says otherwise.
   static constexpr int kDefaultScrollback = 100000;
   // The pane also keeps at most this many characters per line of its
-  // scrollback, so that long lines (the Hex pane's 4,096-byte lines at a
-  // high rate) cannot defeat the bound.
+  // scrollback, so that long lines (a stream without line ends) cannot
+  // defeat the bound.
   static constexpr int kCharsPerLine = 128;
+  // The same for the Hex pane, whose lines are 12,288 characters long at a
+  // high rate: the time its document takes to compact its storage after a
+  // trim grows with what it holds (40 to 110 ms at 128 per line).
+  static constexpr int kHexCharsPerLine = 32;
 
   CScrollEdit(bool textPane, QWidget* parent = nullptr);
   bool IsTextPane() const { return m_textPane; }
@@ -28,6 +32,7 @@ class CScrollEdit : public QPlainTextEdit {
   // Lines kept; 0 keeps everything.
   void SetScrollback(int lines);
   int Scrollback() const { return m_scrollback; }
+  int CharsPerLine() const { return m_textPane ? kCharsPerLine : kHexCharsPerLine; }
 
   // Appends at the end. A batch of appends is one edit of the document (it
   // lays out its text once, and only the lines in view) and ends with

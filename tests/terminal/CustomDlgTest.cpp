@@ -580,7 +580,7 @@ TEST_F(TerminalPanes, LongLinesAreBoundedTooAndZeroKeepsEverything) {
   for (int i = 0; i < 3; ++i) Show(block);
   EXPECT_EQ(dlg->TextPane()->document()->characterCount() - 1, 20 * CScrollEdit::kCharsPerLine);
   // The Hex pane's 4,096-byte lines: whole lines go while over the bound.
-  EXPECT_LE(dlg->HexPane()->document()->characterCount(), 20 * CScrollEdit::kCharsPerLine + 1);
+  EXPECT_LE(dlg->HexPane()->document()->characterCount(), 20 * CScrollEdit::kHexCharsPerLine + 1);
   EXPECT_GT(dlg->HexPane()->document()->characterCount(), 1);
 
   host.scrollback = 0;
