@@ -15,7 +15,9 @@
 //                     of a 10 ms timer on the user-interface thread against
 //                     the 100 ms goal (the thread takes g_serialLock every
 //                     100 ms meanwhile, as a window's exchange does, and the
-//                     longest wait for it is reported too), peak memory
+//                     longest wait for it is reported too; so is the part
+//                     of the longest stall that the thread spent working,
+//                     the rest being a loaded machine's), peak memory
 //                     against the 300 MiB goal
 //                     (and the memory right after Connect), and how long the
 //                     Text pane needed after the last byte was sent.
@@ -168,26 +170,35 @@ void RunFor(int ms) {
   loop.exec();
 }
 
-// The longest lateness of a 10 ms repeating timer while it runs.
+// The longest lateness of a 10 ms repeating timer while it runs, and the
+// part of it that the thread spent working (its CPU time): on a loaded
+// machine the rest is time the thread was ready but not run.
 class StallMeter {
  public:
   StallMeter() {
     m_tick.setInterval(10);
     m_tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_tick, &QTimer::timeout, [this] {
-      m_max = std::max(m_max, static_cast<double>(m_since.nsecsElapsed()) / 1e6 - 10);
+      const double late = static_cast<double>(m_since.nsecsElapsed()) / 1e6 - 10;
+      const double cpu = ThreadCpuSeconds();
+      m_max = std::max(m_max, late);
+      m_maxBusy = std::max(m_maxBusy, std::min(late, (cpu - m_cpu) * 1000));
+      m_cpu = cpu;
       m_since.restart();
     });
+    m_cpu = ThreadCpuSeconds();
     m_since.start();
     m_tick.start();
   }
   double MaxMs() const { return m_max; }
+  double MaxBusyMs() const { return m_maxBusy; }
   void Stop() { m_tick.stop(); }
 
  private:
   QTimer m_tick;
   QElapsedTimer m_since;
-  double m_max = 0;
+  double m_cpu = 0;
+  double m_max = 0, m_maxBusy = 0;
 };
 
 // Bytes of the stream missing from the log file: its "<<<:  " lines from
@@ -308,6 +319,7 @@ int ChildMain(const std::map<std::string, std::string>& opt) {
     Memory(&rss, &peak);
     term->SetLogging(false);
     Result("max_stall_ms", stall.MaxMs());
+    Result("max_stall_busy_ms", stall.MaxBusyMs());
     Result("peak_rss_MiB", MiB(peak));
     Result("shown_at_ns", static_cast<double>(shownAt));
     Result("missing_bytes", static_cast<double>(MissingFromLog(term->LogFilePath().toStdString(), lines, bytes)));
@@ -489,14 +501,18 @@ void BM_Stream(benchmark::State& state) {
     }
     const double sendSeconds = static_cast<double>(sendEnd - sendStart) / 1e9;
     const double paceRatio = static_cast<double>(g_seconds) / sendSeconds;  // 1: the module's pace
+    // The Text pane may show the last line before this process has seen
+    // the module's last write end: that counts as 0.
+    const bool shown = r["shown_at_ns"] > 0;
     const double shownAfterMs =
-        r["shown_at_ns"] > 0 ? (r["shown_at_ns"] - static_cast<double>(sendEnd)) / 1e6 : -1;
+        shown ? std::max(0.0, (r["shown_at_ns"] - static_cast<double>(sendEnd)) / 1e6) : -1;
     state.counters["MBps_asked"] = mbps;
     state.counters["MBps_taken"] = static_cast<double>(bytes) / 1e6 / sendSeconds;
     state.counters["pace_ratio"] = paceRatio;
     state.counters["missing_bytes"] = r["missing_bytes"];
     state.counters["max_stall_ms"] = r["max_stall_ms"];
     state.counters["stall_ratio"] = r["max_stall_ms"] / kStallGoalMs;
+    state.counters["max_stall_busy_ms"] = r["max_stall_busy_ms"];
     state.counters["peak_rss_MiB"] = r["peak_rss_MiB"];
     state.counters["rss_connected_MiB"] = r["rss_connected_MiB"];
     state.counters["memory_ratio"] = r["peak_rss_MiB"] / kMemoryGoalMiB;
@@ -508,7 +524,7 @@ void BM_Stream(benchmark::State& state) {
     state.SetIterationTime(sendSeconds);
     // Taken at the module's pace: at least 95 % of it.
     const bool met = r["missing_bytes"] == 0 && r["max_stall_ms"] < kStallGoalMs &&
-                     r["peak_rss_MiB"] < kMemoryGoalMiB && paceRatio >= 0.95 && shownAfterMs >= 0;
+                     r["peak_rss_MiB"] < kMemoryGoalMiB && paceRatio >= 0.95 && shown;
     g_streams[mbps] = {true, met};
     state.counters["goals_met"] = met ? 1 : 0;
   }
