@@ -536,14 +536,17 @@ void CCustomDlg::DrainPanes() {
     if (take.Empty()) continue;
     if (take.clearFirst) pane->DropAll();
     for (const PaneChunk& c : take.chunks) pane->Append(c.text, FormatFor(c.style));
-    // Ending the edit lays out the lines in view. Where that is dear (a Hex
-    // pane in view lays out lines of 12,288 characters) the pane appends
-    // less often and more at a time: after a layout that took t it waits
-    // 2t, so that it has at most a third of the user-interface thread.
+    // Ending the edit lays out the lines in view. Under a stream that keeps
+    // a pane at its full share, where that is dear (a Hex pane in view lays
+    // out lines of 12,288 characters) the pane appends less often and more
+    // at a time: after a layout that took t it waits 2t, so that it has at
+    // most a third of the user-interface thread.
+    qsizetype taken = 0;
+    for (const PaneChunk& c : take.chunks) taken += c.text.size();
     const uint64_t began = m_clock->NowMs();
     pane->FinishAppends();  // a view at the end follows
     const uint64_t done = m_clock->NowMs();
-    ready = done + 2 * (done - began);
+    if (taken >= share) ready = done + 2 * (done - began);
     if (pane->OverScrollback() && step()) pane->TrimScrollback();
   }
   // The rest comes in a later turn, as soon as a pane may go on. A timer,
