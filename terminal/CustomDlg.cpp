@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -41,7 +42,13 @@ namespace {
 
 constexpr int kLampIntervalMs = 250;
 constexpr int kRelayDelayMs = 150;
-constexpr int kDrainBudgetMs = 15;  // longest stretch of appends per event
+// Characters a pane takes in one turn of the user-interface thread, so that
+// a turn stays short when it has fallen behind a fast stream; a Hex pane out
+// of view takes more (three characters per byte, in long lines that are
+// stored fast and laid out only when in view).
+constexpr qsizetype kTurnTextChars = 512 * 1024;
+constexpr qsizetype kTurnHexChars = 4 * kTurnTextChars;
+constexpr uint64_t kTurnMs = 20;  // a turn starts no further step after this
 constexpr int kSplitterBar = 6;      // gap between the tree and the tabs: the resizer's bar
 constexpr int kTreeWidth = 200;      // the tree's first width
 constexpr QSize kMinClient(650, 450);
@@ -117,58 +124,6 @@ QTextCharFormat FormatFor(PieceStyle s) {
 
 }  // namespace
 
-std::string PaneLineBreaks(std::string_view bytes, bool& pendingCr) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (char c : bytes) {
-    if (c == '\r') {
-      out += '\n';
-      pendingCr = true;
-      continue;
-    }
-    if (c == '\n') {
-      if (!pendingCr) out += '\n';
-    } else if (c != '\0') {
-      out += c;
-    }
-    pendingCr = false;
-  }
-  return out;
-}
-
-// Carries pane pieces from any thread to the user-interface thread in the
-// order they were posted; a poster holds the queue lock only to append.
-class CCustomDlg::PaneQueue final : public IPaneSink {
- public:
-  explicit PaneQueue(CCustomDlg* dlg) : m_dlg(dlg) {}
-  void Post(std::vector<PanePiece>&& pieces) override {
-    bool wake = false;
-    {
-      std::lock_guard<std::mutex> lk(m_lock);
-      for (auto& p : pieces) m_pieces.push_back(std::move(p));
-      wake = !m_posted;
-      m_posted = true;
-    }
-    if (wake) QMetaObject::invokeMethod(m_dlg, [d = m_dlg] { d->DrainPanes(); }, Qt::QueuedConnection);
-  }
-  void PostLogError(const std::string& message) override {
-    const QString text = QString::fromLocal8Bit(message.c_str());
-    QMetaObject::invokeMethod(m_dlg, [d = m_dlg, text] { d->OnLogError(text); }, Qt::QueuedConnection);
-  }
-  void Take(std::deque<PanePiece>& into) {
-    std::lock_guard<std::mutex> lk(m_lock);
-    for (auto& p : m_pieces) into.push_back(std::move(p));
-    m_pieces.clear();
-    m_posted = false;
-  }
-
- private:
-  CCustomDlg* m_dlg;
-  std::mutex m_lock;
-  std::deque<PanePiece> m_pieces;
-  bool m_posted = false;
-};
-
 // Execute's steps against this window, its display and the host's channel.
 class CCustomDlg::ExecuteTarget final : public IExecuteTarget {
  public:
@@ -228,7 +183,12 @@ CCustomDlg::CCustomDlg(ICustomDlgHost& host, ITerminalPrompt* prompt, IClock* cl
       m_prompt(prompt),
       m_clock(clock ? clock : &SteadyClock::Instance()),
       m_localClock(localClock ? *localClock : SystemLocalClock::Instance()),
-      m_queue(std::make_unique<PaneQueue>(this)),
+      m_queue(std::make_unique<CPaneQueue>(
+          [this] { QMetaObject::invokeMethod(this, [this] { DrainPanes(); }, Qt::QueuedConnection); },
+          [this](const std::string& message) {
+            const QString text = QString::fromLocal8Bit(message.c_str());
+            QMetaObject::invokeMethod(this, [this, text] { OnLogError(text); }, Qt::QueuedConnection);
+          })),
       m_display(*m_queue, m_localClock) {
   InitTerminalResources();
   if (!m_prompt) {
@@ -260,6 +220,10 @@ CCustomDlg::CCustomDlg(ICustomDlgHost& host, ITerminalPrompt* prompt, IClock* cl
   SetLogFilePath(JoinPath(folder, m_logFileName.toStdString()));
 
   ApplyHostSettings();
+  m_drainTimer = new QTimer(this);
+  m_drainTimer->setSingleShot(true);
+  m_drainTimer->setInterval(0);
+  connect(m_drainTimer, &QTimer::timeout, this, [this] { DrainPanes(); });
   m_lampTimer = new QTimer(this);
   m_lampTimer->setSingleShot(true);
   m_lampTimer->setInterval(kLampIntervalMs);
@@ -527,8 +491,12 @@ void CCustomDlg::ApplyHostSettings() {
   SyncDisplaySettings();
   // A negative setting means nothing sensible: the default bound holds.
   const int lines = m_host.PaneScrollbackLines();
-  for (CScrollEdit* pane : {m_textPane, m_hexPane})
+  for (CScrollEdit* pane : {m_textPane, m_hexPane}) {
     pane->SetScrollback(lines < 0 ? CScrollEdit::kDefaultScrollback : lines);
+    // Text still queued past what the pane keeps is dropped before it is added.
+    m_queue->SetBound(pane == m_textPane ? PaneId::Text : PaneId::Hex, pane->Scrollback(),
+                      static_cast<qsizetype>(pane->Scrollback()) * pane->CharsPerLine());
+  }
 }
 
 void CCustomDlg::SyncDisplaySettings() {
@@ -540,39 +508,61 @@ void CCustomDlg::SyncDisplaySettings() {
 void CCustomDlg::ShowReceivedData(const char* bytes, int count) { m_display.ShowReceivedData(bytes, count); }
 
 void CCustomDlg::DrainPanes() {
-  m_queue->Take(m_uiPending);
-  if (m_uiPending.empty()) return;
-  QElapsedTimer budget;
-  budget.start();
-  bool touchedText = false, touchedHex = false;
-  while (!m_uiPending.empty()) {
-    // One insert per run of pieces for the same pane in the same style.
-    const PaneId pane = m_uiPending.front().pane;
-    const PieceStyle style = m_uiPending.front().style;
-    bool& pendingCr = pane == PaneId::Text ? m_textPendingCr : m_hexPendingCr;
-    std::string run;
-    size_t taken = 0;
-    while (!m_uiPending.empty() && m_uiPending.front().pane == pane &&
-           m_uiPending.front().style == style && run.size() < (1u << 18)) {
-      run += PaneLineBreaks(m_uiPending.front().bytes, pendingCr);
-      m_uiPending.pop_front();
-      ++taken;
-    }
-    CScrollEdit* target = pane == PaneId::Text ? m_textPane : m_hexPane;
-    // Module bytes are one byte one character; the terminal's own notices
-    // are UTF-8 (they may name a character the module cannot take).
-    const auto size = static_cast<qsizetype>(run.size());
-    target->Append(style == PieceStyle::Notice ? QString::fromUtf8(run.data(), size)
-                                               : QString::fromLatin1(run.data(), size),
-                   FormatFor(style));
-    (pane == PaneId::Text ? touchedText : touchedHex) = true;
-    if (budget.elapsed() >= kDrainBudgetMs) break;
+  // One turn. A pane past its scrollback drops its oldest lines, then takes
+  // what was posted since its last turn, up to its share, and adds it in one
+  // edit: it lays out its text once, and only the lines in view, however
+  // many blocks came. The heavy steps (a trim, a large append, the document
+  // compacting its storage) are spread over turns: once a turn has run
+  // kTurnMs it starts no further step, and the panes take turns at going
+  // first, so input, timers and painting come between.
+  const uint64_t start = m_clock->NowMs();
+  bool first = true;
+  // A step runs when it is the turn's first or the turn has time left.
+  auto step = [&] {
+    const bool go = first || m_clock->NowMs() - start < kTurnMs;
+    first = false;
+    return go;
+  };
+  const bool hexFirst = m_hexTurnFirst;
+  m_hexTurnFirst = !m_hexTurnFirst;
+  for (const bool hex : {hexFirst, !hexFirst}) {
+    CScrollEdit* pane = hex ? m_hexPane : m_textPane;
+    uint64_t& ready = m_paneReady[hex ? 1 : 0];
+    if (pane->OverScrollback() && step()) pane->TrimScrollback();  // owed by an earlier turn
+    if (m_clock->NowMs() < ready || !step()) continue;
+    // The Hex pane's long lines are cheap to store and dear to lay out: out
+    // of view it takes more at a time.
+    const qsizetype share = hex && !pane->isVisible() ? kTurnHexChars : kTurnTextChars;
+    PaneTake take;
+    m_queue->Take(hex ? PaneId::Hex : PaneId::Text, share, take);
+    if (take.Empty()) continue;
+    if (take.clearFirst) pane->DropAll();
+    for (const PaneChunk& c : take.chunks) pane->Append(c.text, FormatFor(c.style));
+    // Ending the edit lays out the lines in view. Under a stream that keeps
+    // a pane at its full share, where that is dear (a Hex pane in view lays
+    // out lines of 12,288 characters) the pane appends less often and more
+    // at a time: after a layout that took t it waits 2t, so that it has at
+    // most a third of the user-interface thread.
+    qsizetype taken = 0;
+    for (const PaneChunk& c : take.chunks) taken += c.text.size();
+    const uint64_t began = m_clock->NowMs();
+    pane->FinishAppends();  // a view at the end follows
+    const uint64_t done = m_clock->NowMs();
+    if (taken >= share) ready = done + 2 * (done - began);
+    if (pane->OverScrollback() && step()) pane->TrimScrollback();
   }
-  // The oldest lines past the scrollback go; a view at the end follows.
-  for (CScrollEdit* p : {touchedText ? m_textPane : nullptr, touchedHex ? m_hexPane : nullptr})
-    if (p) p->FinishAppends();
-  // Whatever is left goes on in a later event, so input and timers run.
-  if (!m_uiPending.empty()) QMetaObject::invokeMethod(this, [this] { DrainPanes(); }, Qt::QueuedConnection);
+  // The rest comes in a later turn, as soon as a pane may go on. A timer,
+  // not a posted call: a chain of posted calls can keep the event loop from
+  // its timers for as long as the stream lasts.
+  const uint64_t now = m_clock->NowMs();
+  uint64_t next = UINT64_MAX;
+  for (const bool hex : {false, true}) {
+    CScrollEdit* pane = hex ? m_hexPane : m_textPane;
+    const uint64_t ready = m_paneReady[hex ? 1 : 0];
+    if (pane->OverScrollback()) next = now;
+    if (m_queue->QueuedChars(hex ? PaneId::Hex : PaneId::Text) > 0) next = std::min(next, std::max(now, ready));
+  }
+  if (next != UINT64_MAX) m_drainTimer->start(static_cast<int>(std::min<uint64_t>(next - now, 1000)));
 }
 
 void CCustomDlg::OnLogError(const QString& message) {
@@ -821,17 +811,20 @@ void CCustomDlg::ClearLog() {
   m_hexPane->clear();
   m_textPane->ScrollToEnd();  // an empty view follows what comes
   m_hexPane->ScrollToEnd();
-  m_textPendingCr = m_hexPendingCr = false;
+  m_queue->PanesCleared();
   m_display.DropHeldCr();  // its line break went with the cleared text
 }
 
 void CCustomDlg::ApplyFonts() {
+  // Fixed-pitch log text needs no shaping (no kerning, no ligatures):
+  // leaving it out halves the time a Hex pane line of 12,288 characters
+  // takes to lay out.
   QFont text(QStringLiteral("Lucida Sans Typewriter"));
-  text.setStyleHint(QFont::TypeWriter);
+  text.setStyleHint(QFont::TypeWriter, QFont::PreferNoShaping);
   text.setPixelSize(m_textHeight);
   m_textPane->setFont(text);
   QFont hex(QStringLiteral("Courier New"));
-  hex.setStyleHint(QFont::TypeWriter);
+  hex.setStyleHint(QFont::TypeWriter, QFont::PreferNoShaping);
   hex.setPixelSize(m_hexHeight);
   hex.setWeight(m_hexBold ? QFont::Black : QFont::Normal);
   m_hexPane->setFont(hex);
@@ -874,7 +867,19 @@ void CCustomDlg::showEvent(QShowEvent* e) {
   UpdateLineLamps();
 }
 
-void CCustomDlg::paintEvent(QPaintEvent*) {
+void CCustomDlg::paintEvent(QPaintEvent* e) {
+  // Every repaint of a control (a scroll bar moving under a stream) paints
+  // the background under it: the artwork is drawn once per size and copied.
+  const qreal dpr = devicePixelRatioF();
+  const QSize px = (QSizeF(size()) * dpr).toSize();
+  if (m_backgroundCache.size() != px) {
+    m_backgroundCache = QPixmap(px);
+    m_backgroundCache.setDevicePixelRatio(dpr);
+    m_backgroundCache.fill(Qt::transparent);
+    QPainter cache(&m_backgroundCache);
+    m_background->render(&cache, QRectF(rect()));
+  }
   QPainter p(this);
-  m_background->render(&p, QRectF(rect()));
+  const QRect r = e->rect();
+  p.drawPixmap(r, m_backgroundCache, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toRect());
 }

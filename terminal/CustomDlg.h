@@ -4,6 +4,7 @@
 // status bar with the line lamps, and the log file. Created hidden at start
 // and kept for the whole run; closing only hides it.
 
+#include <QPixmap>
 #include <QWidget>
 #include <atomic>
 #include <deque>
@@ -14,6 +15,7 @@
 #include "ExecuteLogic.h"
 #include "LineLamps.h"
 #include "LocalTime.h"
+#include "PaneQueue.h"
 #include "ReceivedDisplay.h"
 #include "WndResizer.h"
 
@@ -124,8 +126,6 @@ class CCustomDlg : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  class PaneQueue;
-  friend class PaneQueue;
   class ExecuteTarget;
   class TreeHost;
 
@@ -149,13 +149,11 @@ class CCustomDlg : public QWidget {
   IClock* m_clock;
   ILocalClock& m_localClock;
 
-  std::unique_ptr<PaneQueue> m_queue;
+  std::unique_ptr<CPaneQueue> m_queue;
+  bool m_hexTurnFirst = false;  // which pane goes first in the next turn
+  uint64_t m_paneReady[2] = {0, 0};  // Text, Hex: when the pane may append again
   CReceivedDisplay m_display;
   CLineLamps m_lamps;
-
-  // UI-thread state of the pane appends.
-  std::deque<PanePiece> m_uiPending;
-  bool m_textPendingCr = false, m_hexPendingCr = false;
 
   bool m_fromLogLine = false;
   bool m_suppressEcho = false;
@@ -189,18 +187,16 @@ class CCustomDlg : public QWidget {
   QCheckBox* m_chkLocalEcho = nullptr;
   MMStatusBar* m_statusBar = nullptr;
   QTimer* m_lampTimer = nullptr;
+  QTimer* m_drainTimer = nullptr;  // the next turn of the panes, when text is left
   // The toolbar's Connect and Disconnect relays: one timer each, re-armed by
   // every click, so clicks within its interval press the main button once.
   QTimer* m_connectRelay = nullptr;
   QTimer* m_disconnectRelay = nullptr;
   QSvgRenderer* m_background = nullptr;
+  QPixmap m_backgroundCache;  // the artwork at the window's size
 
   // Destroyed before the widgets: it lets go of the window first.
   CWndResizer m_resizer;
   QtResizerAdapter* m_resizerAdapter = nullptr;  // child of this window
 };
 
-// Received bytes as pane text: CR LF, a lone CR and a lone LF each make one
-// line break; NUL is left out. pendingCr carries a CR that ended the last
-// piece of the same pane, so that its LF in the next piece is not doubled.
-std::string PaneLineBreaks(std::string_view bytes, bool& pendingCr);

@@ -29,49 +29,81 @@ CScrollEdit::CScrollEdit(bool textPane, QWidget* parent) : QPlainTextEdit(parent
 
 void CScrollEdit::SetScrollback(int lines) {
   m_scrollback = std::max(0, lines);
-  BeginAppends();
-  FinishAppends();
+  TrimScrollback();
 }
 
 void CScrollEdit::BeginAppends() {
   if (m_appending) return;
   m_appending = true;
   m_viewLine = verticalScrollBar()->value();
+  m_dropped = 0;
 }
 
 void CScrollEdit::Append(const QString& text, const QTextCharFormat& format) {
   BeginAppends();
-  QTextCursor c(document());
-  c.movePosition(QTextCursor::End);
-  c.insertText(text, format);
+  if (!m_editOpen) {
+    m_edit = QTextCursor(document());
+    m_edit.movePosition(QTextCursor::End);
+    m_edit.beginEditBlock();
+    m_editOpen = true;
+  }
+  m_edit.insertText(text, format);
+}
+
+void CScrollEdit::DropAll() {
+  BeginAppends();
+  if (m_editOpen) {  // not first after all: what the batch added goes too
+    m_edit.endEditBlock();
+    m_editOpen = false;
+  }
+  m_dropped += document()->blockCount();
+  clear();
 }
 
 void CScrollEdit::FinishAppends() {
   if (!m_appending) return;
-  const int dropped = Trim();
+  if (m_editOpen) {
+    m_edit.endEditBlock();
+    m_edit = QTextCursor();
+    m_editOpen = false;
+  }
   QScrollBar* bar = verticalScrollBar();
   if (m_follow) {
     bar->setValue(bar->maximum());
   } else {
     // Lines are one per block (no wrapping): the text that was at the top of
     // the view moved up by the lines dropped.
-    bar->setValue(std::max(0, m_viewLine - dropped));
+    bar->setValue(std::max(0, m_viewLine - m_dropped));
   }
   m_appending = false;
 }
 
-int CScrollEdit::Trim() {
-  if (m_scrollback <= 0) return 0;
-  QTextDocument* doc = document();
-  const int blocks = doc->blockCount();
+int CScrollEdit::Lines() const {
+  const QTextDocument* doc = document();
   // Text that ends with a line break has an empty block after it, which is
   // no line of its own.
-  const int lines = doc->lastBlock().length() <= 1 ? blocks - 1 : blocks;
-  const qint64 maxChars = static_cast<qint64>(m_scrollback) * kCharsPerLine;
-  const qint64 chars = doc->characterCount() - 1;  // without the document's own end
-  // Every removal makes the document compact its storage, a copy of all it
-  // holds: the oldest lines go in batches, once the pane is a quarter over.
-  if (lines <= m_scrollback + m_scrollback / 4 && chars <= maxChars + maxChars / 4) return 0;
+  return doc->lastBlock().length() <= 1 ? doc->blockCount() - 1 : doc->blockCount();
+}
+
+bool CScrollEdit::OverScrollback() const {
+  if (m_scrollback <= 0) return false;
+  const qint64 maxChars = static_cast<qint64>(m_scrollback) * CharsPerLine();
+  const qint64 chars = document()->characterCount() - 1;  // without the document's own end
+  return Lines() > m_scrollback + m_scrollback / 4 || chars > maxChars + maxChars / 4;
+}
+
+void CScrollEdit::TrimScrollback() {
+  if (!OverScrollback()) return;
+  BeginAppends();
+  m_dropped += Trim();
+  FinishAppends();
+}
+
+int CScrollEdit::Trim() {
+  QTextDocument* doc = document();
+  const int lines = Lines();
+  const qint64 maxChars = static_cast<qint64>(m_scrollback) * CharsPerLine();
+  const qint64 chars = doc->characterCount() - 1;
   int dropBlocks = std::max(0, lines - m_scrollback);
   int cut = dropBlocks > 0 ? doc->findBlockByNumber(dropBlocks).position() : 0;
   if (chars - cut > maxChars) {

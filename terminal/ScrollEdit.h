@@ -2,6 +2,7 @@
 // The terminal's log panes and its command line.
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 class QTextCharFormat;
 
@@ -17,9 +18,13 @@ class CScrollEdit : public QPlainTextEdit {
   // Lines kept unless the setting says otherwise.
   static constexpr int kDefaultScrollback = 100000;
   // The pane also keeps at most this many characters per line of its
-  // scrollback, so that long lines (the Hex pane's 4,096-byte lines at a
-  // high rate) cannot defeat the bound.
+  // scrollback, so that long lines (a stream without line ends) cannot
+  // defeat the bound.
   static constexpr int kCharsPerLine = 128;
+  // The same for the Hex pane, whose lines are 12,288 characters long at a
+  // high rate: the time its document takes to compact its storage after a
+  // trim grows with what it holds (40 to 110 ms at 128 per line).
+  static constexpr int kHexCharsPerLine = 32;
 
   CScrollEdit(bool textPane, QWidget* parent = nullptr);
   bool IsTextPane() const { return m_textPane; }
@@ -27,11 +32,23 @@ class CScrollEdit : public QPlainTextEdit {
   // Lines kept; 0 keeps everything.
   void SetScrollback(int lines);
   int Scrollback() const { return m_scrollback; }
+  int CharsPerLine() const { return m_textPane ? kCharsPerLine : kHexCharsPerLine; }
 
-  // Appends at the end. A batch of appends ends with FinishAppends, which
-  // drops the oldest lines past the scrollback and places the view.
+  // Appends at the end. A batch of appends is one edit of the document (it
+  // lays out its text once, and only the lines in view) and ends with
+  // FinishAppends, which places the view: a following view at the end.
   void Append(const QString& text, const QTextCharFormat& format);
+  // First in a batch: everything shown goes (the text to come alone fills
+  // the scrollback). A view the user scrolled up goes to the top.
+  void DropAll();
   void FinishAppends();
+  // More lines or characters than the scrollback keeps. The oldest go in
+  // batches, once the pane is a quarter over: every removal may make the
+  // document compact its storage, a copy of all it holds.
+  bool OverScrollback() const;
+  // Drops the oldest lines past the scrollback; a view the user scrolled up
+  // stays on the text it shows.
+  void TrimScrollback();
 
   // The view shows the last line.
   bool AtEnd() const;
@@ -57,6 +74,8 @@ class CScrollEdit : public QPlainTextEdit {
 
  private:
   void BeginAppends();
+  // The lines the pane holds (a line break at the end starts no line).
+  int Lines() const;
   // Drops the oldest lines past the bound; the count of lines dropped.
   int Trim();
 
@@ -67,6 +86,9 @@ class CScrollEdit : public QPlainTextEdit {
   // user's): the top line of the view when it began.
   bool m_appending = false;
   int m_viewLine = 0;
+  int m_dropped = 0;  // lines dropped by DropAll in this batch
+  QTextCursor m_edit;  // the batch's edit, open while m_editOpen
+  bool m_editOpen = false;
 };
 
 // The command line: holds any Latin-1 byte, CR LF included; Enter reports

@@ -24,6 +24,14 @@ int AtChannelLink::FindInRx(std::string_view text) {
 
 int AtChannelLink::RxAvailable() { return m_channel ? m_channel->RxAvailable() : -1; }
 
+bool AtChannelLink::WaitRx(uint32_t ms) {
+  // A channel that cannot be used answers every wait at once: a caller's
+  // loop would spin on it.
+  if (!m_channel || m_channel->RxAvailable() < 0) return false;
+  m_channel->WaitRx(ms);
+  return true;
+}
+
 int AtChannelLink::Read(std::string& out, int max) {
   out.clear();
   return m_channel ? m_channel->Read(out, max, true) : -1;

@@ -19,6 +19,7 @@ class AtChannelLink final : public IAtLink {
                     bool* secondMatched) override;
   int FindInRx(std::string_view text) override;
   int RxAvailable() override;
+  bool WaitRx(uint32_t ms) override;
   int Read(std::string& out, int max) override;
   bool RxFlush() override;
   bool TxFlush() override;

@@ -24,6 +24,13 @@ class IAtLink {
   // Offset of text in the unread bytes without waiting; negative when absent.
   virtual int FindInRx(std::string_view text) = 0;
   virtual int RxAvailable() = 0;
+  // Waits up to ms on the link's receive event: returns at once when bytes
+  // are unread, else when more arrive or the time is up. False when the
+  // link has no such event (nothing was waited); the caller then sleeps.
+  virtual bool WaitRx(uint32_t ms) {
+    (void)ms;
+    return false;
+  }
   // Replaces out with up to max bytes read (log flag on); returns the count.
   virtual int Read(std::string& out, int max) = 0;
   virtual bool RxFlush() = 0;

@@ -105,12 +105,28 @@ void CThreadEx1::RunLoop(const ReceiveStartBlock& block) {
   bool lossTold = false;
   for (;;) {
     if (MustLeave()) return;
-    if (!m_flags.pause.IsRaised() && !Poll(block, lossTold)) return;
-    m_clock->SleepMs(kPollMs);
+    bool read = false;
+    if (!m_flags.pause.IsRaised() && !Poll(block, lossTold, read)) return;
+    // A stream would have the lock taken again at once, as often as the
+    // device commits a read: the others could wait for it for as long as
+    // the stream lasts. The bytes wait in the ring meanwhile.
+    if (read) m_clock->SleepMs(kStreamGapMs);
+    if (MustLeave()) return;  // a stop that came during the poll
+    WaitForBytes(block);
   }
 }
 
-bool CThreadEx1::Poll(const ReceiveStartBlock& block, bool& lossTold) {
+void CThreadEx1::WaitForBytes(const ReceiveStartBlock& block) {
+  IAtLink* link = block.channel.get();
+  // While paused, the bytes are the answers of the window that paused the
+  // loop: they must not wake it over and over, so it only sleeps. Bytes
+  // that came during the poll end the wait at once; a stop or pause raised
+  // meanwhile is seen when the wait ends, within kPollMs.
+  const bool paused = m_flags.pause.IsRaised();
+  if (paused || !link || !link->WaitRx(static_cast<uint32_t>(kPollMs))) m_clock->SleepMs(kPollMs);
+}
+
+bool CThreadEx1::Poll(const ReceiveStartBlock& block, bool& lossTold, bool& read) {
   m_pollAttempts.fetch_add(1);
   std::lock_guard<std::recursive_mutex> lk(g_serialLock);
   // Either flag may have been raised while this thread waited for the lock.
@@ -128,6 +144,7 @@ bool CThreadEx1::Poll(const ReceiveStartBlock& block, bool& lossTold) {
   if (n > 0) {
     std::string bytes;
     link->Read(bytes, n);
+    read = !bytes.empty();
     if (!bytes.empty() && block.terminal) {
       PromptState p = DetectPrompts(bytes);
       m_usernamePrompt.store(p.username);

@@ -1,7 +1,8 @@
 #pragma once
-// The receive thread: while a connection is open it polls the channel every
-// 200 ms under g_serialLock, notes login prompts and hands what arrived to
-// the terminal's received-data routine. The thread lives as long as its
+// The receive thread: while a connection is open it reads the channel under
+// g_serialLock as soon as bytes arrive (it waits on the channel's receive
+// event, at most 200 ms between polls), notes login prompts and hands what
+// arrived to the terminal's received-data routine. The thread lives as long as its
 // owner and idles between connections; each connection starts one loop with
 // a start block.
 
@@ -94,7 +95,12 @@ class IReceiveStarter {
 
 class CThreadEx1 final : public IReceiveStarter {
  public:
+  // The longest wait between two polls; also the pause's sleep.
   static constexpr uint64_t kPollMs = 200;
+  // A poll that read bytes is followed by this long without the lock, so
+  // that while a stream lasts a thread waiting for g_serialLock (a window's
+  // exchange) gets it between two polls.
+  static constexpr uint64_t kStreamGapMs = 5;
 
   // Starts the thread at once; it idles until the first start block.
   explicit CThreadEx1(ReceiveFlags& flags, IClock* clock = nullptr);
@@ -127,7 +133,10 @@ class CThreadEx1 final : public IReceiveStarter {
   void RunLoop(const ReceiveStartBlock& block);
   // One poll under the lock; false when the loop must leave. lossTold:
   // whether this loop has told of a lost port already.
-  bool Poll(const ReceiveStartBlock& block, bool& lossTold);
+  // read: whether bytes were read.
+  bool Poll(const ReceiveStartBlock& block, bool& lossTold, bool& read);
+  // Between polls, without the lock: until bytes arrive, at most kPollMs.
+  void WaitForBytes(const ReceiveStartBlock& block);
   bool MustLeave() const { return m_flags.stop.load() || m_leave.load(); }
 
   ReceiveFlags& m_flags;

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -241,6 +242,58 @@ TEST_F(Terminal, ReceivedFromAnotherThreadArrivesInOrderWithoutWaiting) {
   QString want;
   for (int i = 0; i < 100; ++i) want += QString::number(i) + "\n";
   EXPECT_EQ(Text(), want);
+}
+
+// However many blocks came since the last turn, each pane adds them in one
+// edit (one change of its document, one layout of what is in view).
+TEST_F(Terminal, ManyBlocksAreOneEditOfEachPane) {
+  host.hexView = true;
+  host.timeIn = true;
+  Make();
+  dlg->show();
+  Drain();
+  QSignalSpy textEdits(dlg->TextPane()->document(), &QTextDocument::contentsChange);
+  QSignalSpy hexEdits(dlg->HexPane()->document(), &QTextDocument::contentsChange);
+  std::thread t([this] {
+    for (int i = 0; i < 2000; ++i) {
+      const std::string s = "+CSQ: " + std::to_string(i) + ",99\r\n";
+      dlg->ShowReceivedData(s.data(), static_cast<int>(s.size()));
+    }
+  });
+  t.join();
+  Drain();
+  EXPECT_EQ(textEdits.count(), 1);
+  EXPECT_EQ(hexEdits.count(), 1);
+  const QTextDocument* text = dlg->TextPane()->document();
+  ASSERT_EQ(text->blockCount(), 2001);
+  for (int i : {0, 999, 1999})
+    EXPECT_EQ(text->findBlockByNumber(i).text(), "14:05:07.123- +CSQ: " + QString::number(i) + ",99");
+  EXPECT_EQ(dlg->HexPane()->document()->blockCount(), 2001);
+}
+
+// More than one turn's share: the rest follows in later turns, in order,
+// without another block having to come.
+TEST_F(Terminal, TextBeyondATurnsShareFollowsInLaterTurns) {
+  host.scrollback = 0;
+  Make();
+  std::thread t([this] {
+    std::string block;
+    for (int i = 0; i < 60000; ++i) {
+      block += "+CREG: 1," + std::to_string(i) + "\r\n";
+      if (block.size() > 4000) {
+        dlg->ShowReceivedData(block.data(), static_cast<int>(block.size()));
+        block.clear();
+      }
+    }
+    dlg->ShowReceivedData(block.data(), static_cast<int>(block.size()));
+  });
+  t.join();
+  const QTextDocument* doc = dlg->TextPane()->document();
+  QElapsedTimer waited;
+  waited.start();
+  while (doc->blockCount() < 60001 && waited.elapsed() < 10000) QCoreApplication::processEvents();
+  ASSERT_EQ(doc->blockCount(), 60001);
+  for (int i : {0, 12345, 59999}) EXPECT_EQ(doc->findBlockByNumber(i).text(), "+CREG: 1," + QString::number(i));
 }
 
 TEST_F(Terminal, LampsAndToggles) {
@@ -488,6 +541,36 @@ TEST_F(TerminalPanes, OldestLinesGoAndTheViewStaysWhereTheUserPutIt) {
   EXPECT_TRUE(pane->AtEnd());
 }
 
+// The user-interface thread fell behind by more than a pane keeps: what
+// the pane would drop right after adding it is never added, the pane shows
+// the stream's end from a line start, and a view scrolled up goes to the top.
+TEST_F(TerminalPanes, FallenBehindByMoreThanTheScrollbackShowsTheEnd) {
+  host.scrollback = 100;
+  Make();
+  dlg->resize(800, 600);
+  dlg->show();
+  Lines(0, 200);
+  CScrollEdit* pane = dlg->TextPane();
+  pane->verticalScrollBar()->setValue(10);
+  QSignalSpy edits(pane->document(), &QTextDocument::contentsChange);
+  std::thread t([this] {
+    for (int i = 200; i < 2200; ++i) {
+      const std::string s = "line " + std::to_string(i) + "\r\n";
+      dlg->ShowReceivedData(s.data(), static_cast<int>(s.size()));
+    }
+  });
+  t.join();
+  Drain();
+  const QTextDocument* doc = pane->document();
+  const int lines = doc->blockCount() - 1;
+  EXPECT_GE(lines, 100);
+  EXPECT_LE(lines, 125);
+  EXPECT_EQ(doc->firstBlock().text(), "line " + QString::number(2200 - lines));
+  EXPECT_EQ(doc->lastBlock().previous().text(), "line 2199");
+  EXPECT_EQ(pane->verticalScrollBar()->value(), 0);
+  EXPECT_LE(edits.count(), 3);  // emptied, then one edit (and the trim)
+}
+
 TEST_F(TerminalPanes, LongLinesAreBoundedTooAndZeroKeepsEverything) {
   host.scrollback = 20;
   host.hexView = true;
@@ -497,7 +580,7 @@ TEST_F(TerminalPanes, LongLinesAreBoundedTooAndZeroKeepsEverything) {
   for (int i = 0; i < 3; ++i) Show(block);
   EXPECT_EQ(dlg->TextPane()->document()->characterCount() - 1, 20 * CScrollEdit::kCharsPerLine);
   // The Hex pane's 4,096-byte lines: whole lines go while over the bound.
-  EXPECT_LE(dlg->HexPane()->document()->characterCount(), 20 * CScrollEdit::kCharsPerLine + 1);
+  EXPECT_LE(dlg->HexPane()->document()->characterCount(), 20 * CScrollEdit::kHexCharsPerLine + 1);
   EXPECT_GT(dlg->HexPane()->document()->characterCount(), 1);
 
   host.scrollback = 0;

@@ -76,14 +76,16 @@ struct EndToEnd : ::testing::Test {
     QTest::keyClicks(dlg->CommandEdit(), command);
     QTest::keyClick(dlg->CommandEdit(), Qt::Key_Return);
   }
-  // Bounded: until the Text pane ends with text.
-  bool WaitText(const QString& end) {
+  // Bounded: until the Text pane (or the Hex pane) ends with text. The
+  // panes take their text in turns of their own, so one may be a turn ahead.
+  bool WaitText(const QString& end, bool hex = false) {
+    CScrollEdit* pane = hex ? dlg->HexPane() : dlg->TextPane();
     const auto deadline = steady_clock::now() + seconds(10);
-    while (!dlg->TextPane()->toPlainText().endsWith(end) && steady_clock::now() < deadline) {
+    while (!pane->toPlainText().endsWith(end) && steady_clock::now() < deadline) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
       std::this_thread::sleep_for(milliseconds(2));
     }
-    return dlg->TextPane()->toPlainText().endsWith(end);
+    return pane->toPlainText().endsWith(end);
   }
   // The log file's lines without their date prefix, each with its line end.
   std::vector<std::string> LogLines() {
@@ -110,6 +112,7 @@ TEST_F(EndToEnd, TypedCommandReachesModuleAndAnswerIsShownAndLogged) {
   Start();
   Type("at+cgmi");
   ASSERT_TRUE(WaitText("OK\n"));
+  ASSERT_TRUE(WaitText("4f 4b 0d 0a \n", true));
 
   EXPECT_EQ(sim.Received(), "at+cgmi\r");
   EXPECT_EQ(dlg->TextPane()->toPlainText().toStdString(), "at+cgmi\nZarel\n\nOK\n");

@@ -61,10 +61,11 @@ struct Sink : IEchoSink {
   std::vector<std::string> shown;
 };
 
-// A loop on a test channel, moved pass by pass.
+// A loop on a test channel, moved pass by pass. The channel's waits and the
+// loop's sleeps share the stepped clock, as they share the real one.
 class ReceiveLoop : public ::testing::Test {
  protected:
-  ReceiveLoop() : test(&channelClock) {
+  ReceiveLoop() : test(&clock) {
     channel = std::shared_ptr<CAtChannel>(std::move(test.channel));
     link = std::make_shared<AtChannelLink>(channel);
   }
@@ -78,15 +79,68 @@ class ReceiveLoop : public ::testing::Test {
     ASSERT_TRUE(clock.WaitSleeping(n + 1));
   }
 
-  FakeClock channelClock;
+  StepClock clock;
   TestChannel test;
   std::shared_ptr<CAtChannel> channel;
   std::shared_ptr<AtChannelLink> link;
   Sink sink;
   ReceiveFlags flags;
-  StepClock clock;
   CThreadEx1 rx{flags, &clock};
 };
+
+// Bounded real-time wait for the loop's thread to have shown n blocks.
+bool Shows(Sink& sink, size_t n) {
+  for (int i = 0; i < 10000000; ++i) {
+    if (sink.Shown().size() >= n) return true;
+    std::this_thread::yield();
+  }
+  return false;
+}
+
+// The loop waits on the channel's receive event: bytes are read when they
+// come, not at the end of a 200 ms pause. After a poll that read bytes the
+// lock stays free for kStreamGapMs, for a window's exchange while a stream
+// lasts; a stop raised meanwhile ends the loop when that short sleep ends.
+TEST_F(ReceiveLoop, ReadsAsSoonAsBytesArriveAndLeavesTheLockFreeDuringAStream) {
+  Start();
+  ASSERT_TRUE(clock.WaitSleeping(1));  // the first wait for bytes
+  test.dev().Receive("\r\nRING\r\n");
+  ASSERT_TRUE(Shows(sink, 1));
+  EXPECT_EQ(clock.NowMs(), 0u);  // the wait did not run out: it ended with the bytes
+  ASSERT_TRUE(clock.WaitSleeping(2));  // the gap after a poll that read bytes
+  test.dev().Receive("+CIEV: 2,1\r\n");
+  ASSERT_TRUE(g_serialLock.try_lock());
+  g_serialLock.unlock();
+  EXPECT_EQ(sink.Shown().size(), 1u);
+  clock.Grant();  // the gap ends: the bytes that came meanwhile are read at once
+  ASSERT_TRUE(Shows(sink, 2));
+  EXPECT_EQ(clock.NowMs(), CThreadEx1::kStreamGapMs);
+  EXPECT_EQ(sink.Shown(), (std::vector<std::string>{"\r\nRING\r\n", "+CIEV: 2,1\r\n"}));
+  ASSERT_TRUE(clock.WaitSleeping(3));
+  rx.Stop();
+  clock.Grant();
+  ASSERT_TRUE(rx.WaitLoopLeft(5000));
+  EXPECT_EQ(clock.NowMs(), 2 * CThreadEx1::kStreamGapMs);
+}
+
+// A paused loop is woken by the bytes of the window that paused it (they
+// are the window's answer), takes no lock, leaves them and then sleeps
+// instead of waking for each of them.
+TEST_F(ReceiveLoop, PausedLoopSleepsThroughTheWindowsAnswer) {
+  Start();
+  ASSERT_TRUE(clock.WaitSleeping(1));
+  flags.pause.Raise();
+  const int attempts = rx.PollAttempts();
+  test.dev().Receive("+CSQ: 17,99\r\n");
+  ASSERT_TRUE(clock.WaitSleeping(2));  // woken, found the pause, sleeps
+  test.dev().Receive("OK\r\n");
+  Pass();
+  EXPECT_EQ(rx.PollAttempts(), attempts);
+  EXPECT_EQ(channel->RxAvailable(), 17);
+  flags.pause.Lower();
+  Pass();
+  EXPECT_EQ(sink.Shown(), (std::vector<std::string>{"+CSQ: 17,99\r\nOK\r\n"}));
+}
 
 TEST_F(ReceiveLoop, ShowsExactlyTheBytesReadAndNotesPrompts) {
   Start();
@@ -162,12 +216,10 @@ TEST_F(ReceiveLoop, LockIsFreeBetweenPolls) {
 TEST_F(ReceiveLoop, StopSetWhileTheLockIsHeldLeavesWithoutTouchingTheChannel) {
   Start();
   ASSERT_TRUE(clock.WaitSleeping(1));
-  test.dev().Receive("late\r\n");
   int attempts = rx.PollAttempts();
   g_serialLock.lock();
-  clock.Grant();
-  // The loop goes for the lock and waits there.
-  for (int i = 0; i < 10000 && rx.PollAttempts() == attempts; ++i) std::this_thread::yield();
+  test.dev().Receive("late\r\n");  // wakes the loop, which goes for the lock and waits there
+  for (int i = 0; i < 10000000 && rx.PollAttempts() == attempts; ++i) std::this_thread::yield();
   ASSERT_GT(rx.PollAttempts(), attempts);
   flags.stop = true;
   g_serialLock.unlock();
@@ -192,8 +244,7 @@ TEST_F(ReceiveLoop, StopWhilePausedLeavesWithoutTheLock) {
 }
 
 TEST_F(ReceiveLoop, SecondStartWaitsForTheFirstLoop) {
-  FakeClock otherClock;
-  TestChannel second(&otherClock);
+  TestChannel second(&clock);
   auto secondChannel = std::shared_ptr<CAtChannel>(std::move(second.channel));
   Start();
   ASSERT_TRUE(clock.WaitSleeping(1));
@@ -215,6 +266,7 @@ TEST_F(ReceiveLoop, StopEndsALoopAndTheNextStartRunsAgain) {
   rx.Stop();
   clock.Grant();
   ASSERT_TRUE(rx.WaitLoopLeft(5000));
+  EXPECT_EQ(clock.NowMs(), CThreadEx1::kPollMs);  // a wait without bytes runs its bound
   EXPECT_EQ(link.use_count(), 1);  // the loop let go of the channel
   flags.stop = false;              // Connect clears it
   int n = clock.Entered();
