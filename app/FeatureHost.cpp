@@ -96,7 +96,9 @@ void CFeatureHost::AdoptTerminal() {
 
 // ---- IFeatureHost
 
-DockRect CFeatureHost::MainRect() const { return ToDockRect(m_dlg.frameGeometry()); }
+DockRect CFeatureHost::MainRect() const {
+  return ToDockRect(m_mainWatcher ? m_mainWatcher->Frame() : m_dlg.frameGeometry());
+}
 
 DockRect CFeatureHost::ScreenArea(const DockRect& r) const {
   QScreen* screen = QGuiApplication::screenAt(QPoint(r.left, r.top));

@@ -13,13 +13,13 @@ QtFeatureWindow::QtFeatureWindow(QWidget* window, FeatureSlots& table, int slot,
 QtFeatureWindow::~QtFeatureWindow() { delete m_watcher; }
 
 DockRect QtFeatureWindow::WindowRect() const {
-  return m_window ? ToDockRect(m_window->frameGeometry()) : DockRect{};
+  return m_window && m_watcher ? ToDockRect(m_watcher->Frame()) : DockRect{};
 }
 
 DockRect QtFeatureWindow::MinimumFrame() const {
-  if (!m_window) return {};
+  if (!m_window || !m_watcher) return {};
   const QWidget& w = *m_window;
-  const QSize decorations = w.frameGeometry().size() - w.size();
+  const QSize decorations = m_watcher->Frame().size() - w.size();
   const QSize client = w.minimumSize().expandedTo(w.minimumSizeHint()).boundedTo(w.size());
   return DockRect{0, 0, client.width() + decorations.width(), client.height() + decorations.height()};
 }

@@ -5,13 +5,14 @@
 // a "Dock/Undock" action (context menu and Ctrl+D). Moves the program makes
 // itself are not reported, so they never start a docking of their own.
 
+#include <QMargins>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
 #include <functional>
-#include <optional>
+#include <vector>
 
 #include "DockGeometry.h"
 
@@ -31,6 +32,9 @@ class WindowMoveWatcher : public QObject {
   std::function<void()> onMove;       // every move that the program did not make
   std::function<void()> onMoveEnded;  // those moves have stopped for settleMs
 
+  // The window's frame (title bar and borders included) where the window
+  // system has it now.
+  QRect Frame() const;
   // Moves (and resizes, when the size differs) the window's frame to r and
   // shows it, without reporting the move.
   void MoveWindow(const DockRect& r);
@@ -43,7 +47,15 @@ class WindowMoveWatcher : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QMargins Decorations() const;
+
   QPointer<QWidget> m_window;
   QTimer m_settle;
-  std::optional<QPoint> m_expectedPos;
+  // Where the program put the window's client area since the window system
+  // last moved it on its own: the window system reports each of these
+  // positions, some of them after the program has moved the window on again.
+  std::vector<QPoint> m_ownPositions;
+  // The window manager's frame as last seen on the shown window: a hidden
+  // window has none, yet gets it back when shown again.
+  mutable QMargins m_decorations;
 };

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,16 +16,43 @@
 #include "CustomDlg.h"
 #include "FeatureHost.h"
 #include "AppTestSupport.h"
+#include "QtFeatureWindow.h"
 #include "QuillonDlg.h"
 #include "settings/FakeFtdiEnum.h"
 
 namespace {
 
 // Bound for every wait on the X server; a pass takes a few milliseconds.
-constexpr int kWaitMs = 3000;
+constexpr int kWaitMs = 5000;
 constexpr int kSettleMs = 40;
 
-QPoint TopLeft(const QWidget* w) { return w->frameGeometry().topLeft(); }
+// The window's frame where the window system has it: the client area it
+// reported (or the program set) and the window manager's frame now.
+// QWidget::frameGeometry() can keep an old frame for a while.
+QRect Frame(const QWidget* w) {
+  const QWindow* handle = w->windowHandle();
+  return handle ? w->geometry().marginsAdded(handle->frameMargins()) : w->frameGeometry();
+}
+QPoint TopLeft(const QWidget* w) { return Frame(w).topLeft(); }
+
+// Whether the window system has told the program that the window's frame is
+// at a position (what the program may do next moves it on).
+class ReportedAt : public QObject {
+ public:
+  ReportedAt(QWidget* w, QPoint at) : m_window(w), m_at(at) { w->installEventFilter(this); }
+  bool seen = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_window && event->type() == QEvent::Move && TopLeft(m_window) == m_at)
+      seen = true;
+    return false;
+  }
+
+ private:
+  QWidget* m_window;
+  QPoint m_at;
+};
 
 class DockingX11 : public ::testing::Test {
  protected:
@@ -40,27 +68,48 @@ class DockingX11 : public ::testing::Test {
   }
 
   // The main window moved by hand, up to the end of its move.
-  void MoveMain(QPoint to) {
-    dlg->move(to);
-    WindowMoveWatcher* watcher = dlg->m_featureHost->MainWatcher();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return TopLeft(dlg.get()) == to && !watcher->MoveEndPending(); }, kWaitMs));
+  void MoveMain(QPoint to) { UserMoves(dlg.get(), dlg->m_featureHost->MainWatcher(), to); }
+  // A feature window moved by hand, up to the end of its move.
+  void UserMoves(QWidget* w, QPoint to) { UserMoves(w, Watcher(w), to); }
+  // The window manager moves the frame where the user drops it (a user
+  // drags a window only once it has its title bar), tells the program, and
+  // then the window is left alone for longer than the program's settle time.
+  void UserMoves(QWidget* w, const WindowMoveWatcher* watcher, QPoint to) {
+    ASSERT_NE(watcher, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->windowHandle()->frameMargins().isNull(); },
+                                kWaitMs))
+        << "the window manager puts its frame on the window";
+    const ReportedAt reported(w, to);
+    w->windowHandle()->setFramePosition(to);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reported.seen && !watcher->MoveEndPending(); },
+                                kWaitMs))
+        << "at " << TopLeft(w).x() << "," << TopLeft(w).y();
+  }
+  const WindowMoveWatcher* Watcher(const QWidget* w) const {
+    for (int slot = 0; slot < kFeatureSlotCount; ++slot) {
+      auto* window = dynamic_cast<QtFeatureWindow*>(dlg->m_featureHost->Slots().Window(slot));
+      if (window && window->Widget() == w) return window->Watcher();
+    }
+    return nullptr;
+  }
+  // The program's own moves start no docking: several of its settle times
+  // later no end of a move is pending for the window.
+  void OwnMovesStartNothing(const QWidget* w) {
+    QTest::qWait(kSettleMs * 4);
+    const WindowMoveWatcher* watcher = Watcher(w);
+    ASSERT_NE(watcher, nullptr);
+    EXPECT_FALSE(watcher->MoveEndPending());
   }
   // Where a window docked beside the main window sits: the frames touch and
   // the tops align.
   QPoint DockedPos() const {
-    const QRect m = dlg->frameGeometry();
+    const QRect m = Frame(dlg.get());
     return {m.x() + m.width(), m.y()};
   }
   bool Docked(int slot = kSlotSettings) const {
     return dlg->m_featureHost->Slots().IsDocked(slot);
   }
   QRect Screen() const { return dlg->screen()->availableGeometry(); }
-  // A move by the user's hand: the window system reports it, then quiet.
-  void UserMoves(QWidget* w, QPoint to) {
-    w->move(to);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return TopLeft(w) == to; }, kWaitMs));
-  }
   CSettingsDlg* OpenSettings() {
     QTest::mouseClick(dlg->m_btnSettings, Qt::LeftButton);
     CSettingsDlg* s = dlg->m_featureHost->SettingsDlg();
@@ -88,12 +137,11 @@ class DockingX11 : public ::testing::Test {
 TEST_F(DockingX11, ReleasedNearTheRightEdgeDocksFollowsTheMainWindowAndUndocks) {
   CSettingsDlg* s = OpenSettings();
   ASSERT_NE(s, nullptr);
-  const QRect m = dlg->frameGeometry();
+  const QRect m = Frame(dlg.get());
   const int right = m.x() + m.width();
 
   // 50 px away is not near: released there it stays where it is.
   UserMoves(s, {right + 50, m.y()});
-  QTest::qWait(kSettleMs * 4);
   EXPECT_FALSE(Docked());
   EXPECT_EQ(TopLeft(s), QPoint(right + 50, m.y()));
 
@@ -102,7 +150,7 @@ TEST_F(DockingX11, ReleasedNearTheRightEdgeDocksFollowsTheMainWindowAndUndocks) 
   UserMoves(s, released);
   ASSERT_TRUE(QTest::qWaitFor([&] { return Docked() && TopLeft(s) == DockedPos(); }, kWaitMs));
   EXPECT_EQ(TopLeft(s), QPoint(right, m.y()));
-  EXPECT_FALSE(s->frameGeometry().intersects(dlg->frameGeometry()))
+  EXPECT_FALSE(Frame(s).intersects(Frame(dlg.get())))
       << "the main window's title bar and close box stay uncovered";
 
   if (const char* shot = std::getenv("QUILLON_DOCK_SHOT")) {
@@ -114,7 +162,7 @@ TEST_F(DockingX11, ReleasedNearTheRightEdgeDocksFollowsTheMainWindowAndUndocks) 
   // The main window moves: the docked window goes with it, and stays docked.
   MoveMain({160, 140});
   ASSERT_TRUE(QTest::qWaitFor([&] { return TopLeft(s) == DockedPos(); }, kWaitMs));
-  QTest::qWait(kSettleMs * 4);
+  OwnMovesStartNothing(s);
   EXPECT_TRUE(Docked());
   EXPECT_EQ(TopLeft(s), DockedPos());
 
@@ -123,7 +171,7 @@ TEST_F(DockingX11, ReleasedNearTheRightEdgeDocksFollowsTheMainWindowAndUndocks) 
   ASSERT_NE(toggle, nullptr);
   toggle->trigger();
   ASSERT_TRUE(QTest::qWaitFor([&] { return TopLeft(s) == released; }, kWaitMs));
-  QTest::qWait(kSettleMs * 4);  // the program's own move starts no docking
+  OwnMovesStartNothing(s);
   EXPECT_FALSE(Docked());
   EXPECT_EQ(TopLeft(s), released);
 }
@@ -131,7 +179,7 @@ TEST_F(DockingX11, ReleasedNearTheRightEdgeDocksFollowsTheMainWindowAndUndocks) 
 TEST_F(DockingX11, MainWindowsEndOfMoveDocksANearWindowWithoutANewSavedRectangle) {
   CSettingsDlg* s = OpenSettings();
   ASSERT_NE(s, nullptr);
-  const QRect m = dlg->frameGeometry();
+  const QRect m = Frame(dlg.get());
   const QPoint own(m.x() + m.width() + 20, m.y() + 10);
   UserMoves(s, own);
   ASSERT_TRUE(QTest::qWaitFor([&] { return Docked() && TopLeft(s) == DockedPos(); }, kWaitMs));
@@ -142,7 +190,6 @@ TEST_F(DockingX11, MainWindowsEndOfMoveDocksANearWindowWithoutANewSavedRectangle
   // Elsewhere, then the main window is brought next to it.
   const QPoint far(720, 330);  // room for it at the main window's right
   UserMoves(s, far);
-  QTest::qWait(kSettleMs * 4);
   ASSERT_FALSE(Docked());
   MoveMain({far.x() - 400 + 25, far.y() - 30});
   ASSERT_TRUE(QTest::qWaitFor([&] { return Docked() && TopLeft(s) == DockedPos(); }, kWaitMs));
@@ -160,17 +207,17 @@ TEST_F(DockingX11, TheTerminalDocksBesideTheMainWindowWholeOnTheScreen) {
   QTest::mouseClick(dlg->m_btnAtTerminal, Qt::LeftButton);
   CCustomDlg* t = dlg->m_pCustomDlg;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(t));
-  const QRect m = dlg->frameGeometry();
+  const QRect m = Frame(dlg.get());
   const QPoint released(m.x() + m.width() + 20, m.y() + 10);
   UserMoves(t, released);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return Docked(kSlotAtTerminal) && TopLeft(t) == DockedPos(); }, kWaitMs));
-  QTest::qWait(kSettleMs * 4);  // the program's own moves start nothing
+  OwnMovesStartNothing(t);
   EXPECT_TRUE(Docked(kSlotAtTerminal));
-  EXPECT_EQ(t->frameGeometry().top(), dlg->frameGeometry().top());
-  EXPECT_TRUE(Screen().contains(t->frameGeometry())) << "Execute is reachable";
-  EXPECT_TRUE(Screen().contains(dlg->frameGeometry()));
-  EXPECT_FALSE(t->frameGeometry().intersects(dlg->frameGeometry()));
+  EXPECT_EQ(Frame(t).top(), Frame(dlg.get()).top());
+  EXPECT_TRUE(Screen().contains(Frame(t))) << "Execute is reachable";
+  EXPECT_TRUE(Screen().contains(Frame(dlg.get())));
+  EXPECT_FALSE(Frame(t).intersects(Frame(dlg.get())));
 
   if (const char* shot = std::getenv("QUILLON_DOCK_SHOT")) {
     QTest::qWait(100);
@@ -186,14 +233,14 @@ TEST_F(DockingX11, TheTerminalDocksBesideTheMainWindowWholeOnTheScreen) {
   QTest::mouseClick(dlg->m_btnAtTerminal, Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(t));
   ASSERT_TRUE(QTest::qWaitFor([&] { return TopLeft(t) == DockedPos(); }, kWaitMs));
-  EXPECT_TRUE(Screen().contains(t->frameGeometry()));
+  EXPECT_TRUE(Screen().contains(Frame(t)));
 
   // Undocked: back where it was released, whole on the screen.
   QAction* toggle = DockAction(t);
   ASSERT_NE(toggle, nullptr);
   toggle->trigger();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Docked(kSlotAtTerminal); }, kWaitMs));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Screen().contains(t->frameGeometry()); }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Screen().contains(Frame(t)); }, kWaitMs));
   EXPECT_EQ(TopLeft(t).y(), released.y());
 }
 
@@ -204,17 +251,17 @@ TEST_F(DockingX11, AWindowRestoredByUndockingHasItsTitleBarOnTheScreen) {
   MoveMain({100, screen.bottom() - 300});
   CSettingsDlg* s = OpenSettings();
   ASSERT_NE(s, nullptr);
-  const QRect m = dlg->frameGeometry();
+  const QRect m = Frame(dlg.get());
   UserMoves(s, {m.x() + m.width() + 20, m.y() + 30});
   ASSERT_TRUE(QTest::qWaitFor([&] { return Docked(); }, kWaitMs));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.contains(s->frameGeometry()); }, kWaitMs))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.contains(Frame(s)); }, kWaitMs))
       << "docked, it is moved up onto the screen";
-  EXPECT_EQ(s->frameGeometry().left(), m.x() + m.width());
+  EXPECT_EQ(Frame(s).left(), m.x() + m.width());
 
   DockAction(s)->trigger();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Docked(); }, kWaitMs));
-  QTest::qWait(kSettleMs * 4);
-  EXPECT_TRUE(screen.contains(s->frameGeometry())) << "restored whole, title bar reachable";
+  OwnMovesStartNothing(s);
+  EXPECT_TRUE(screen.contains(Frame(s))) << "restored whole, title bar reachable";
 }
 
 }  // namespace

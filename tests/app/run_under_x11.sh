@@ -14,13 +14,22 @@ if command -v xvfb-run >/dev/null 2>&1; then
            touch "$0"
            wm=
            if command -v openbox >/dev/null 2>&1; then
-             # openbox runs its start-up command once it manages the screen.
+             # openbox runs its start-up command once it manages the screen;
+             # a window mapped before that gets no frame. A loaded machine can
+             # take seconds: wait (bounded) while openbox runs.
              ready="$0.wm"
              openbox --startup "touch $ready" >/dev/null 2>&1 &
              wm=$!
              i=0
-             while [ ! -e "$ready" ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
-             if [ -e "$ready" ]; then echo "window manager: openbox"; else echo "openbox did not start"; fi
+             while [ ! -e "$ready" ] && [ $i -lt 600 ] && kill -0 "$wm" 2>/dev/null; do
+               sleep 0.05; i=$((i + 1))
+             done
+             if [ ! -e "$ready" ]; then
+               echo "openbox did not start managing the screen (it ended, or took over 30 s)"
+               kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null
+               exit 1
+             fi
+             echo "window manager: openbox"
              rm -f "$ready"
            fi
            QT_QPA_PLATFORM=xcb "$@"

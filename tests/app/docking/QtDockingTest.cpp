@@ -40,6 +40,35 @@ TEST(WindowMoveWatcher, OnlyMovesNotMadeByTheProgramAreReported) {
   EXPECT_FALSE(slow.MoveEndPending());
 }
 
+TEST(WindowMoveWatcher, LateReportsOfTheProgramsOwnMovesAreNotTheUsers) {
+  QWidget w;
+  w.setGeometry(100, 100, 200, 150);
+  w.show();
+  QCoreApplication::processEvents();
+  WindowMoveWatcher watcher(&w, 0);
+  int moves = 0, ends = 0;
+  watcher.onMove = [&] { ++moves; };
+  watcher.onMoveEnded = [&] { ++ends; };
+
+  // Docked, then taken along by the main window before a slow window system
+  // reported the first move: its reports of both come in afterwards.
+  watcher.MoveWindow(DockRect{300, 40, 500, 190});
+  watcher.MoveWindow(DockRect{360, 80, 560, 230});
+  w.move(300, 40);
+  w.move(360, 80);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(moves, 0);
+  EXPECT_EQ(ends, 0);
+
+  // The user's drag is reported, and after it a place the program once used
+  // is the user's too.
+  w.move(380, 90);
+  w.move(300, 40);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(moves, 2);
+  EXPECT_EQ(ends, 1);
+}
+
 class MainHost : public IFeatureHost {
  public:
   explicit MainHost(QWidget& main) : m_main(main) {}
