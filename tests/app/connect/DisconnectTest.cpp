@@ -6,6 +6,7 @@
 #include "FakeHosts.h"
 #include "FakeLink.h"
 #include "StepClock.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST(Disconnect, StopsTheLoopRestoresAndReleasesTheChannelInThatOrder) {
   std::weak_ptr<FakeLink> weak = link;
   uint64_t start = d.clock.NowMs();
   std::thread grant([&] {
-    for (int i = 0; i < 10000000 && !d.flags.stop; ++i) std::this_thread::yield();
+    WaitUntil([&] { return d.flags.stop.load(); });
     d.loopClock.Grant();
   });
   DisconnectResult r = d.Go(std::move(link), {"\"SM\"", "\"ME\""});
@@ -210,8 +211,7 @@ TEST(ConnectCycle, ConnectDisconnectAndConnectAgain) {
     EXPECT_EQ(host.shown[0], "IMEI:356938035643809");
     // Let the loop poll once before disconnecting.
     int polls = rx.PollAttempts();
-    for (int i = 0; i < 10000000 && rx.PollAttempts() == polls; ++i) std::this_thread::yield();
-    EXPECT_GT(rx.PollAttempts(), polls);
+    EXPECT_TRUE(WaitUntil([&] { return rx.PollAttempts() > polls; }));
     std::shared_ptr<IAtLink> link = host.link;
     host.link.reset();
     DisconnectContext dctx{dhost, rx, &clock};

@@ -11,6 +11,7 @@
 #include "LineCycleWait.h"
 #include "StepClock.h"
 #include "TestDevice.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -90,11 +91,7 @@ class ReceiveLoop : public ::testing::Test {
 
 // Bounded real-time wait for the loop's thread to have shown n blocks.
 bool Shows(Sink& sink, size_t n) {
-  for (int i = 0; i < 10000000; ++i) {
-    if (sink.Shown().size() >= n) return true;
-    std::this_thread::yield();
-  }
-  return false;
+  return WaitUntil([&] { return sink.Shown().size() >= n; });
 }
 
 // The loop waits on the channel's receive event: bytes are read when they
@@ -219,8 +216,7 @@ TEST_F(ReceiveLoop, StopSetWhileTheLockIsHeldLeavesWithoutTouchingTheChannel) {
   int attempts = rx.PollAttempts();
   g_serialLock.lock();
   test.dev().Receive("late\r\n");  // wakes the loop, which goes for the lock and waits there
-  for (int i = 0; i < 10000000 && rx.PollAttempts() == attempts; ++i) std::this_thread::yield();
-  ASSERT_GT(rx.PollAttempts(), attempts);
+  ASSERT_TRUE(WaitUntil([&] { return rx.PollAttempts() > attempts; }));
   flags.stop = true;
   g_serialLock.unlock();
   ASSERT_TRUE(rx.WaitLoopLeft(5000));
@@ -320,7 +316,7 @@ TEST(ReceiveLineWait, ShutDownDuringAWaitJoins) {
   int before = clock.Entered();
   std::thread grant([&] {
     // Once the shut-down has asked the wait to end, let its step finish.
-    for (int i = 0; i < 10000000 && !lines.wait.AbortRaised(); ++i) std::this_thread::yield();
+    WaitUntil([&] { return lines.wait.AbortRaised(); });
     clock.Grant();
   });
   rx.reset();  // stops, aborts the wait, joins
