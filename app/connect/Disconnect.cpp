@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "GlobalLock.h"
+#include "ResultWait.h"
 
 namespace {
 constexpr uint32_t kStorageMs = 4000;
@@ -22,10 +23,16 @@ std::string FirstQuotedStorage(std::string_view answer) {
 }
 
 namespace {
+// The ok of either result form: a module set to numeric result codes ends
+// with the line "0" and would otherwise cost the whole wait and a failure.
+bool WaitOk(IAtLink& link) {
+  return WaitForEitherText(link, WaitText::Plain("OK"), WaitText::Code('0'), kStorageMs, nullptr) >= 0;
+}
+
 // One query of SaveInitialStorages; 0, or the two failure codes.
 int SaveOne(IAtLink& link, std::string_view command, int noOk, int noName, std::string& out) {
   link.Write(command);
-  if (link.WaitFor("OK", kStorageMs) < 0) return noOk;
+  if (!WaitOk(link)) return noOk;
   link.SleepMs(kStorageSettleMs);
   if (link.RxAvailable() <= 0) return 0;
   std::string answer;
@@ -52,11 +59,11 @@ int RestoreStorages(IAtLink* link, const SavedStorages& saved) {
   if (saved.phonebook.empty()) return 1;
   link->RxFlush();
   link->Write("AT+CPBS=" + saved.phonebook + "\r");
-  if (link->WaitFor("OK", kStorageMs) < 0) return -3;
+  if (!WaitOk(*link)) return -3;
   if (saved.messages.empty()) return 1;
   link->RxFlush();
   link->Write("AT+CPMS=" + saved.messages + "\r");
-  if (link->WaitFor("OK", kStorageMs) < 0) return -4;
+  if (!WaitOk(*link)) return -4;
   return 0;
 }
 

@@ -35,6 +35,20 @@ ModuleScript StorageModule() {
   return m;
 }
 
+// A module set to numeric result codes (ATV0) ends each answer with "0\r".
+TEST(Storages, NumericResultCodesSaveAndRestoreWithoutWaiting) {
+  FakeLink link;
+  ModuleScript m = StorageModule();
+  m.numeric = true;
+  link.responder = [m](const std::string& w) { return m(w); };
+  SavedStorages saved;
+  EXPECT_EQ(SaveInitialStorages(&link, saved), 0);
+  EXPECT_EQ(saved.phonebook, "\"SM\"");
+  EXPECT_EQ(saved.messages, "\"ME\"");
+  EXPECT_EQ(RestoreStorages(&link, saved), 0);
+  EXPECT_LT(link.now, 1000u);
+}
+
 TEST(Storages, SaveInitialStoragesResults) {
   struct Case {
     const char* name;
