@@ -94,12 +94,15 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   std::printf("%s\n", sim.SlavePath().c_str());
+  const std::string link = sim.LinkPath();
+  if (!link.empty()) std::printf("modemsim: %s points at the module's current port\n", link.c_str());
   std::fflush(stdout);
   // What the module did that a user cannot see in the program: files it
   // took, the shutdown and the SMS it was given to send.
   std::map<std::string, size_t> files;
   bool off = false;
   size_t told = 0;
+  modemsim::ModemSim::Counts seen;
   while (!g_stop) {
     poll(nullptr, 0, 200);
     const modemsim::SimState st = sim.State();
@@ -113,6 +116,12 @@ int main(int argc, char** argv) {
       off = st.off;
       std::printf(off ? "modemsim: shut down (AT#SHDN); restart modemsim to switch it on\n" : "modemsim: on\n");
     }
+    // Reboots and re-plugs the scenario made happen.
+    const modemsim::ModemSim::Counts c = sim.Misbehaviour();
+    if (c.reboots != seen.reboots) std::printf("modemsim: rebooted\n");
+    if (c.unplugs != seen.unplugs) std::printf("modemsim: unplugged\n");
+    if (c.replugs != seen.replugs) std::printf("modemsim: plugged in again on %s\n", sim.SlavePath().c_str());
+    seen = c;
     for (; told < st.smsSent.size(); ++told) std::printf("modemsim: %s\n", Describe(st.smsSent[told]).c_str());
     std::fflush(stdout);
   }
