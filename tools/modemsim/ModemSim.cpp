@@ -618,6 +618,7 @@ void ModemSim::Stream(std::string bytes, size_t bytesPerSecond, int sliceMs) {
 
 void ModemSim::CloseLine() {
   std::lock_guard<std::mutex> lk(m_mu);
+  if (m_master >= 0) ++m_counts.unplugs;
   CloseLineLocked();
   WakeLocked();
   m_cv.notify_all();
