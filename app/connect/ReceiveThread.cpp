@@ -27,6 +27,28 @@ PromptState DetectPrompts(std::string_view bytes) {
   return p;
 }
 
+void LoginPromptWatch::Feed(std::string_view bytes) {
+  std::string seen = m_tail;
+  seen.append(bytes);
+  const PromptState p = DetectPrompts(seen);
+  if (p.username)
+    m_pending.store(kUsername);
+  else if (p.password)
+    m_pending.store(kPassword);
+  // Shorter than a whole prompt line, so no prompt is found twice.
+  constexpr size_t kKeep = sizeof("Username:\r\n") - 2;
+  m_tail = seen.size() > kKeep ? seen.substr(seen.size() - kKeep) : seen;
+}
+
+PromptState LoginPromptWatch::Take() { return State(m_pending.exchange(kNone)); }
+
+PromptState LoginPromptWatch::Pending() const { return State(m_pending.load()); }
+
+void LoginPromptWatch::Reset() {
+  m_tail.clear();
+  m_pending.store(kNone);
+}
+
 CThreadEx1::CThreadEx1(ReceiveFlags& flags, IClock* clock)
     : m_flags(flags), m_clock(clock ? clock : &SteadyClock::Instance()) {
   m_thread = std::thread([this] { ThreadMain(); });
@@ -103,6 +125,7 @@ void CThreadEx1::ThreadMain() {
 
 void CThreadEx1::RunLoop(const ReceiveStartBlock& block) {
   bool lossTold = false;
+  m_prompts.Reset();  // a prompt of an earlier connection is not this one's
   for (;;) {
     if (MustLeave()) return;
     if (!m_flags.pause.IsRaised() && !Poll(block, lossTold)) return;
@@ -129,9 +152,7 @@ bool CThreadEx1::Poll(const ReceiveStartBlock& block, bool& lossTold) {
     std::string bytes;
     link->Read(bytes, n);
     if (!bytes.empty() && block.terminal) {
-      PromptState p = DetectPrompts(bytes);
-      m_usernamePrompt.store(p.username);
-      m_passwordPrompt.store(p.password);
+      m_prompts.Feed(bytes);
       block.terminal->ShowReceivedData(bytes);
     }
   }

@@ -872,7 +872,7 @@ void ModemSim::OnLine(const std::string& rawLine) {
   m_commands.push_back(line);
   if (!m_scenario.loginCommand.empty() && Upper(line) == Upper(m_scenario.loginCommand)) {
     // The next line is the password; a module does not echo it.
-    Queue(FormatLines({"Password:"}), 0, 0, 0);
+    Queue(FormatLines({"Password:"}), m_scenario.delayMs, m_scenario.chunkSize, m_scenario.chunkGapMs);
     m_awaitPassword = true;
     m_password.clear();
     return;

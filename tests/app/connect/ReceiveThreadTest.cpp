@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "AtChannelLink.h"
 #include "FakeClock.h"
@@ -30,6 +32,44 @@ TEST(ReceivePrompts, Rules) {
     PromptState p = DetectPrompts(c.text);
     EXPECT_EQ(p.username, c.user) << c.text;
     EXPECT_EQ(p.password, c.pass) << c.text;
+  }
+}
+
+// The prompt as the terminal must know it when it sends the reply: reads
+// split it, other lines come between it and the reply (a password was
+// logged in clear when a RING came in between, or when "Password:" and its
+// line end came in two reads).
+TEST(ReceivePrompts, PendingUntilAnsweredAcrossReads) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> reads;  // "take" answers the prompt
+    bool user, pass;
+  };
+  const Case cases[] = {
+      {"a line after it", {"\r\nPassword:\r\n", "\r\nRING\r\n", "\r\n+CREG: 1\r\n"}, false, true},
+      {"split in two", {"AT#LOGIN\r\r\nPass", "word:\r\n"}, false, true},
+      {"split at its line end", {"Username:\r", "\n"}, true, false},
+      {"in pieces", {"Pa", "ss", "wo", "rd", ":", "\r", "\n"}, false, true},
+      {"both in one read", {"Username:\r\nPassword:\r\n"}, true, false},
+      {"the later one", {"Username:\r\n", "Password:\r\n"}, false, true},
+      {"no line end", {"Password:"}, false, false},
+      {"answered", {"Password:\r\n", "take", "\r\nOK\r\n"}, false, false},
+      {"answered, asked again", {"Password:\r\n", "take", "\r\nERROR\r\n\r\nPassword:\r\n"}, false, true},
+  };
+  for (const Case& c : cases) {
+    LoginPromptWatch w;
+    for (const char* r : c.reads) {
+      if (std::string(r) == "take")
+        w.Take();
+      else
+        w.Feed(r);
+    }
+    EXPECT_EQ(w.Pending().username, c.user) << c.what;
+    EXPECT_EQ(w.Pending().password, c.pass) << c.what;
+    const PromptState taken = w.Take();
+    EXPECT_EQ(taken.username, c.user) << c.what;
+    EXPECT_EQ(taken.password, c.pass) << c.what;
+    EXPECT_FALSE(w.Pending().username || w.Pending().password) << c.what;
   }
 }
 
@@ -98,10 +138,12 @@ TEST_F(ReceiveLoop, ShowsExactlyTheBytesReadAndNotesPrompts) {
   Pass();
   EXPECT_EQ(sink.Shown(),
             (std::vector<std::string>{"\r\nUsername:\r\n", std::string("\0x\r\n", 4)}));
-  EXPECT_FALSE(rx.UsernamePrompt());  // cleared by the read after it
+  EXPECT_TRUE(rx.UsernamePrompt());  // pending until answered
   test.dev().Receive("Password:\r\n");
   Pass();
   EXPECT_TRUE(rx.PasswordPrompt());
+  EXPECT_TRUE(rx.TakeLoginPrompt().password);
+  EXPECT_FALSE(rx.PasswordPrompt());
   EXPECT_EQ(channel->RxAvailable(), 0);
 }
 
