@@ -9,6 +9,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 minutes="${1:-1}"
 seed="${2:-1}"
 build="${SOAK_BUILD_DIR:-$root/build-asan}"
+"$root/scripts/setup.sh"
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

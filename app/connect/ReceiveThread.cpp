@@ -124,16 +124,15 @@ void CThreadEx1::ThreadMain() {
 }
 
 void CThreadEx1::RunLoop(const ReceiveStartBlock& block) {
-  bool lossTold = false;
   m_prompts.Reset();  // a prompt of an earlier connection is not this one's
   for (;;) {
     if (MustLeave()) return;
-    if (!m_flags.pause.IsRaised() && !Poll(block, lossTold)) return;
+    if (!m_flags.pause.IsRaised() && !Poll(block)) return;
     m_clock->SleepMs(kPollMs);
   }
 }
 
-bool CThreadEx1::Poll(const ReceiveStartBlock& block, bool& lossTold) {
+bool CThreadEx1::Poll(const ReceiveStartBlock& block) {
   m_pollAttempts.fetch_add(1);
   std::lock_guard<std::recursive_mutex> lk(g_serialLock);
   // Either flag may have been raised while this thread waited for the lock.
@@ -156,10 +155,12 @@ bool CThreadEx1::Poll(const ReceiveStartBlock& block, bool& lossTold) {
       block.terminal->ShowReceivedData(bytes);
     }
   }
-  // A port that went away is told once, after the last bytes it gave.
-  if (!lossTold && block.portLoss && link->PortLost(nullptr)) {
-    lossTold = true;
-    block.portLoss->PortLost();
+  // A port that went away is told once, after the last bytes it gave; then
+  // the loop leaves, as nothing more can come: Disconnect finds it gone
+  // instead of waiting out its next pass on the user-interface thread.
+  if (link->PortLost(nullptr)) {
+    if (block.portLoss) block.portLoss->PortLost();
+    return false;
   }
   return true;
 }

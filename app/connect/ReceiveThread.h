@@ -152,9 +152,9 @@ class CThreadEx1 final : public IReceiveStarter {
  private:
   void ThreadMain();
   void RunLoop(const ReceiveStartBlock& block);
-  // One poll under the lock; false when the loop must leave. lossTold:
-  // whether this loop has told of a lost port already.
-  bool Poll(const ReceiveStartBlock& block, bool& lossTold);
+  // One poll under the lock; false when the loop must leave (stopped, or
+  // its port is gone).
+  bool Poll(const ReceiveStartBlock& block);
   bool MustLeave() const { return m_flags.stop.load() || m_leave.load(); }
 
   ReceiveFlags& m_flags;

@@ -403,6 +403,30 @@ TEST_F(ConnectE2E, ConnectDisconnectConnectAndTheTerminalWorksEachTime) {
   EXPECT_EQ(spy->count(), 4);
 }
 
+// The module pulled: the program disconnects without the Disconnect
+// button's 1000 ms wait, which froze the window for a second after every
+// unplug (found by the soak, seed 101): the receive loop has left by
+// itself and nothing can be given back. The button still waits.
+TEST_F(ConnectE2E, UnplugDisconnectsWithoutFreezingTheWindow) {
+  Start("cellular");
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  const uint64_t before = clock.NowMs();
+  sim->CloseLine();
+  ASSERT_TRUE(Until([&] { return !dlg->m_bConnected.load(); }));
+  EXPECT_EQ(clock.NowMs(), before) << "the port-loss Disconnect waited its 1000 ms";
+  EXPECT_FALSE(dlg->m_pRxThread->LoopRunning());
+  ExpectAtRest();
+
+  ASSERT_TRUE(sim->Replug());
+  dlg->m_strComPort = sim->SlavePath();
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  const uint64_t pressed = clock.NowMs();
+  dlg->m_btnDisconnect->click();
+  EXPECT_GE(clock.NowMs(), pressed + 1000);
+}
+
 // The module's end goes away while connected, as when a USB module is
 // pulled: the program says so once, disconnects by itself without waiting
 // on the gone port, and connects again once a module is back.

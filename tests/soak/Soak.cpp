@@ -657,8 +657,8 @@ int Soak::Run() {
   plan.shortReadPpm = 300000;
   plan.writeEagainPpm = 100000;
   plan.shortWritePpm = 200000;
-  plan.readEioPpm = 1000;
-  plan.writeEioPpm = 3000;
+  plan.readEioPpm = 5000;
+  plan.writeEioPpm = 10000;
   m_faults = std::make_shared<FaultControl>(plan);
   OverrideDeviceFactory(kChnlSerial, [c = m_faults](const CChnlConfig& cfg) {
     CSerial::Options o;

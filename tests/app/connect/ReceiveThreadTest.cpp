@@ -148,7 +148,10 @@ TEST_F(ReceiveLoop, ShowsExactlyTheBytesReadAndNotesPrompts) {
 }
 
 // The channel's port went away: the loop tells once, after it has shown
-// the last bytes the port gave, and tells nothing while all is well.
+// the last bytes the port gave, and leaves, so that Disconnect need not
+// wait out a pass on the user-interface thread (the soak saw the window
+// frozen for a second after every unplug, seed 101); it tells nothing while
+// all is well.
 TEST_F(ReceiveLoop, LostPortIsToldOnceAfterTheLastBytes) {
   struct Loss : IPortLossSink {
     explicit Loss(Sink& s) : sink(s) {}
@@ -162,9 +165,9 @@ TEST_F(ReceiveLoop, LostPortIsToldOnceAfterTheLastBytes) {
   Pass();
   test.dev().Receive("last\r\n");
   test.dev().LosePort("the device hung up");
-  Pass();
-  Pass();
-  Pass();
+  EXPECT_TRUE(rx.LoopRunning());
+  clock.Grant();
+  ASSERT_TRUE(rx.WaitLoopLeft(5000));  // left without being stopped
   EXPECT_EQ(sink.Shown(), (std::vector<std::string>{"OK\r\n", "last\r\n"}));
   EXPECT_EQ(loss.shownWhenTold, (std::vector<size_t>{2}));
 }
