@@ -146,6 +146,9 @@ bool CThreadEx1::Poll(const ReceiveStartBlock& block) {
     // for another pass.
     if (MustLeave()) return false;
   }
+  // Asked before the read: whatever the port gave before it went is in the
+  // channel by the time it says it went, so this read shows it all.
+  const bool lost = link->PortLost(nullptr);
   int n = link->RxAvailable();
   if (n > 0) {
     std::string bytes;
@@ -158,7 +161,7 @@ bool CThreadEx1::Poll(const ReceiveStartBlock& block) {
   // A port that went away is told once, after the last bytes it gave; then
   // the loop leaves, as nothing more can come: Disconnect finds it gone
   // instead of waiting out its next pass on the user-interface thread.
-  if (link->PortLost(nullptr)) {
+  if (lost) {
     if (block.portLoss) block.portLoss->PortLost();
     return false;
   }

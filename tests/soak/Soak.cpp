@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -267,6 +268,7 @@ class Soak {
   size_t m_logFrom = 0;  // where in the log's stream the next span must be
 
   long m_step = 0;
+  std::deque<std::string> m_recent;  // the last steps, for a failure report
   std::atomic<const char*> m_stepName{"start"};
   std::atomic<int64_t> m_beat{0};
   std::atomic<bool> m_done{false};
@@ -296,6 +298,17 @@ bool Soak::Pump(const std::function<bool()>& done, int ms) {
 
 void Soak::Fail(const std::string& why) {
   m_tmp.setAutoRemove(false);
+  std::string recent;
+  for (const std::string& r : m_recent) recent += "  " + r + "\n";
+  std::string state = "not running";
+  if (m_dlg) {
+    std::shared_ptr<CAtChannel> ch = m_dlg->ChannelForAnyThread();
+    state = std::string(Connected() ? "connected" : "not connected") + ", receive loop " +
+            (m_dlg->m_pRxThread && m_dlg->m_pRxThread->LoopRunning() ? "running" : "not running") +
+            ", receive pause " + std::to_string(m_dlg->m_bRxPause.Count()) + ", " +
+            (ch ? std::to_string(ch->RxAvailable()) + " bytes unread in the channel" : "no channel");
+  }
+  std::fprintf(stderr, "\nlast steps:\n%sprogram: %s\n", recent.c_str(), state.c_str());
   std::fprintf(stderr,
                "\nSOAK FAILED: seed %llu, step %ld (%s): %s\n"
                "  repeat: scripts/soak.sh %g %llu\n  folder kept: %s\n",
@@ -760,6 +773,9 @@ int Soak::Run() {
     }
     ++m_step;
     m_stepName.store(st->name);
+    m_recent.push_back(std::to_string(m_step) + " " + st->name + (Connected() ? " (connected)" : "") +
+                       (m_sim->LineUp() ? "" : " (unplugged)") + (m_sim->Rebooting() ? " (rebooting)" : ""));
+    if (m_recent.size() > 12) m_recent.pop_front();
     Beat();
     const bool wasConnected = Connected();
     (this->*st->run)();

@@ -78,8 +78,10 @@ void FaultControl::Wrote(const char* bytes, size_t n) {
 
 ssize_t FaultPort::Read(char* buffer, size_t size) {
   size_t cut = size;
+  if (m_gone) return errno = EIO, -1;
   switch (m_control->NextRead(size, &cut)) {
     case FaultControl::Fault::Eio:
+      m_gone = true;
       errno = EIO;
       return -1;
     default:
@@ -95,8 +97,10 @@ ssize_t FaultPort::Read(char* buffer, size_t size) {
 
 ssize_t FaultPort::Write(const char* bytes, size_t size) {
   size_t cut = size;
+  if (m_gone) return errno = EIO, -1;
   switch (m_control->NextWrite(size, &cut)) {
     case FaultControl::Fault::Eio:
+      m_gone = true;
       errno = EIO;
       return -1;
     case FaultControl::Fault::Eagain:

@@ -6,6 +6,8 @@
 //   - take nothing on a write with EAGAIN (the driver's queue is full),
 //   - take only part of a write (a short write),
 //   - fail a write with EIO.
+// After an injected EIO the port stays failed (every read and write gives
+// EIO), as a pulled adapter does.
 // A raw terminal's read returns 0 when nothing waits, never EAGAIN, so no
 // EAGAIN is injected on reads. Everything the program read and wrote is
 // kept, for comparing with what the module sent and got.
@@ -83,4 +85,5 @@ class FaultPort : public ISerialPort {
  private:
   std::unique_ptr<ISerialPort> m_inner;
   std::shared_ptr<FaultControl> m_control;
+  bool m_gone = false;
 };

@@ -172,6 +172,25 @@ TEST_F(ReceiveLoop, LostPortIsToldOnceAfterTheLastBytes) {
   EXPECT_EQ(loss.shownWhenTold, (std::vector<size_t>{2}));
 }
 
+// The port's last bytes and its loss can land between the loop's read and
+// its question whether the port went; asked first, the read after it shows
+// them (once the loop left at the loss, they were never shown or logged).
+TEST_F(ReceiveLoop, BytesThatCameWithTheLossAreShown) {
+  struct LastWords : FakeLink {
+    bool PortLost(std::string*) override {
+      if (!gone) {
+        gone = true;
+        Arrive("last\r\n");  // committed by the device as it marks the loss
+      }
+      return true;
+    }
+    bool gone = false;
+  };
+  rx.Post(ReceiveStartBlock{&sink, std::make_shared<LastWords>(), nullptr, nullptr});
+  ASSERT_TRUE(rx.WaitLoopLeft(5000));
+  EXPECT_EQ(sink.Shown(), (std::vector<std::string>{"last\r\n"}));
+}
+
 TEST_F(ReceiveLoop, PauseSkipsPollsAndTheBytesWait) {
   Start();
   ASSERT_TRUE(clock.WaitSleeping(1));
