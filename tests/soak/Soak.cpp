@@ -115,6 +115,13 @@ class LogStream {
     }
   }
   const std::string& Received() const { return m_received; }
+  // Lets go of what was compared already, keeping the last line end (a
+  // line the file broke at a lone LF joins onto it); returns how much went.
+  size_t Forget(size_t upTo) {
+    const size_t n = upTo > 2 ? std::min(upTo - 2, m_received.size()) : 0;
+    m_received.erase(0, n);
+    return n;
+  }
   std::vector<std::string> Paths() const {
     std::vector<std::string> p;
     for (const File& f : m_files) p.push_back(f.path.toStdString());
@@ -223,6 +230,7 @@ class Soak {
   void Reboot();
   void Restart();
   void Idle();
+  void Fill();
 
   // Checks.
   void Checkpoint();
@@ -268,6 +276,7 @@ class Soak {
   size_t m_logFrom = 0;  // where in the log's stream the next span must be
 
   long m_step = 0;
+  int m_windowsOpened = 0;
   std::deque<std::string> m_recent;  // the last steps, for a failure report
   std::atomic<const char*> m_stepName{"start"};
   std::atomic<int64_t> m_beat{0};
@@ -362,7 +371,7 @@ void Soak::BeginSpan() {
   if (!caughtUp) Fail("after Connect the program did not read what the module sent");
   m_spanOpen = true;
   m_spanPlug = m_sim->Plug();
-  m_spanFrom = sent.size();
+  m_spanFrom = m_sim->SentForgotten() + sent.size();
   m_readSince.clear();
 }
 
@@ -442,7 +451,9 @@ void Soak::OpenWindow() {
                                     {&CQuillonDlg::OnConnectionProperties, &CQuillonDlg::m_pSettingsDlg},
                                     {&CQuillonDlg::OnPhonebook, &CQuillonDlg::m_pPhonebookDlg},
                                     {&CQuillonDlg::OnCalls, &CQuillonDlg::m_pCallDlg}};
-  const Window& w = kWindows[m_rng() % (sizeof kWindows / sizeof *kWindows)];
+  constexpr int kCount = sizeof kWindows / sizeof *kWindows;
+  // The first cycle opens each once.
+  const Window& w = m_windowsOpened < kCount ? kWindows[m_windowsOpened++] : kWindows[m_rng() % kCount];
   (m_dlg.get()->*w.open)();
   PumpFor(Random(200, 1500));
   if (QWidget* shown = m_dlg.get()->*w.widget; shown && shown->isVisible()) shown->close();
@@ -478,6 +489,16 @@ void Soak::Restart() {
 
 void Soak::Idle() { PumpFor(Random(200, 2000)); }
 
+// A burst of lines that fills the panes' scrollback, so the first cycle
+// measures them full.
+void Soak::Fill() {
+  if (!Connected()) return;
+  std::string lines;
+  for (int i = 0; i < 400; ++i) lines += "\r\n+CSQ: " + std::to_string(i % 32) + ",99\r\n";
+  m_sim->Inject(lines);
+  PumpFor(1000);
+}
+
 // ---- checks ----------------------------------------------------------------
 
 void Soak::CheckResponsive() {
@@ -508,8 +529,9 @@ void Soak::CheckLog(bool quiet) {
   if (quiet && Connected()) {
     m_sim->WaitSent(3000);
     const std::string sent = m_sim->Sent();
-    if (sent.size() < m_spanFrom) Fail("the module's record shrank");
-    want = sent.substr(m_spanFrom);
+    const size_t from = m_spanFrom - m_sim->SentForgotten();
+    if (sent.size() < from) Fail("the module's record shrank");
+    want = sent.substr(from);
     // The program must have read all of it.
     if (!Pump(
             [&] {
@@ -521,7 +543,7 @@ void Soak::CheckLog(bool quiet) {
            " of " + std::to_string(want.size()) + " bytes");
   } else {
     m_readSince += m_faults->TakeRead();
-    want = m_sim->Sent().substr(m_spanFrom);
+    want = m_sim->Sent().substr(m_spanFrom - m_sim->SentForgotten());
   }
   if (!Connected()) {
     // Only what the port gave before it went.
@@ -561,6 +583,9 @@ void Soak::CheckLog(bool quiet) {
   m_logFrom = at + want.size();
   m_spanFrom += want.size();
   m_readSince.erase(0, want.size());
+  // The soak's own records stay small, so the heap measures the program.
+  m_sim->ForgetSent(m_spanFrom);
+  m_logFrom -= m_log.Forget(m_logFrom);
 }
 
 void Soak::CheckSecrets() {
@@ -583,6 +608,9 @@ void Soak::CheckSecrets() {
   check("the Hex pane", hex.toLower().toStdString(), true);
   for (const std::string& m : m_prompt.shown) check("a message box", m, false);
   for (const std::string& m : m_termPrompt.shown) check("a terminal message", m, false);
+  m_prompt.shown.clear();
+  m_termPrompt.shown.clear();
+  m_sim->ClearReceived();
   // Every file the program wrote: logs, settings, command files.
   QDir dir(m_tmp.path());
   const QStringList files = [&] {
@@ -686,7 +714,7 @@ int Soak::Run() {
   // The settings file, kept across restarts; the PIN in the keyring.
   m_store = std::make_unique<QSettingsStore>((root + "/Vantorel.ini").toStdString());
   if (!m_store->Create() || !m_store->WriteText("ComPort", m_link) ||
-      !m_store->WriteNumber("AutoEnterPIN", 1) || !m_store->WriteNumber("PaneScrollbackLines", 1000)) {
+      !m_store->WriteNumber("AutoEnterPIN", 1) || !m_store->WriteNumber("PaneScrollbackLines", 300)) {
     std::fprintf(stderr, "soak: cannot write the settings file\n");
     return 2;
   }
@@ -736,10 +764,11 @@ int Soak::Run() {
       {"Window", &Soak::OpenWindow, 5},    {"Unplug", &Soak::Unplug, 2},
       {"Replug", &Soak::Replug, 0},        {"Reboot", &Soak::Reboot, 2},
       {"Restart", &Soak::Restart, 1},      {"Idle", &Soak::Idle, 4},
+      {"Fill", &Soak::Fill, 0},
   };
   // The first cycle makes everything once (every window, the log, a loop),
   // so that it is the measure for the later ones.
-  const char* warmUp[] = {"Connect", "Terminal", "Type", "LogIn", "Loop", "Window", "Window",
+  const char* warmUp[] = {"Connect", "Fill", "Terminal", "Type", "LogIn", "Loop", "Window", "Window",
                           "Window",  "Window",   "Window", "Type", "Disconnect"};
   auto byName = [&](const char* n) -> const Step& {
     for (const Step& st : steps)

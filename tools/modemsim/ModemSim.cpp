@@ -641,6 +641,7 @@ bool ModemSim::Replug(std::string* error) {
   CloseLineLocked();
   m_replugAt = 0;
   m_sent.clear();
+  m_sentForgotten = 0;
   ++m_plug;
   ++m_counts.replugs;
   const bool ok = OpenLine(error);
@@ -699,7 +700,20 @@ std::string ModemSim::Sent() const {
 
 size_t ModemSim::SentSize() const {
   std::lock_guard<std::mutex> lk(m_mu);
-  return m_sent.size();
+  return m_sentForgotten + m_sent.size();
+}
+
+size_t ModemSim::SentForgotten() const {
+  std::lock_guard<std::mutex> lk(m_mu);
+  return m_sentForgotten;
+}
+
+void ModemSim::ForgetSent(size_t upTo) {
+  std::lock_guard<std::mutex> lk(m_mu);
+  if (upTo <= m_sentForgotten) return;
+  const size_t n = std::min(upTo - m_sentForgotten, m_sent.size());
+  m_sent.erase(0, n);
+  m_sentForgotten += n;
 }
 
 int ModemSim::Plug() const {
@@ -752,6 +766,7 @@ void ModemSim::Misbehave(uint64_t now) {
   if (m_replugAt && now >= m_replugAt) {
     m_replugAt = 0;
     m_sent.clear();
+    m_sentForgotten = 0;
     ++m_plug;
     ++m_counts.replugs;
     OpenLine(nullptr);

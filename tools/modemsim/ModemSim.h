@@ -273,9 +273,13 @@ class ModemSim {
   void SetUnsolicited(bool on);
 
   // Every byte written to the current line since it was plugged in, in
-  // order; Plug() counts the lines (0 the first).
+  // order, less the first SentForgotten() bytes a long test let go with
+  // ForgetSent(upTo) (both count from the plug-in); SentSize() counts them
+  // all. Plug() counts the lines (0 the first).
   std::string Sent() const;
   size_t SentSize() const;
+  size_t SentForgotten() const;
+  void ForgetSent(size_t upTo);
   int Plug() const;
   // What the misbehaviour did so far.
   struct Counts {
@@ -353,6 +357,7 @@ class ModemSim {
   std::string m_password;
   std::string m_linkPath;
   std::string m_sent;
+  size_t m_sentForgotten = 0;
   int m_plug = 0;
   Counts m_counts;
 };
