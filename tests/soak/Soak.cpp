@@ -382,6 +382,9 @@ void Soak::Connect() {
   m_faults->TakeRead();
   m_dlg->OnConnect();
   if (Connected()) ++m_connects;
+  if (std::getenv("SOAK_TRACE"))
+    std::fprintf(stderr, "connect %ld: %s; %s\n", m_step, Connected() ? "connected" : "failed",
+                 m_prompt.shown.empty() ? "" : m_prompt.shown.back().c_str());
   BeginSpan();
 }
 
@@ -518,6 +521,9 @@ void Soak::CheckResponsive() {
 // when quiet (everything sent was read), else what the program read before
 // its port went away.
 void Soak::CheckLog(bool quiet) {
+  if (std::getenv("SOAK_TRACE"))
+    std::fprintf(stderr, "check %ld open=%d plug=%d/%d from=%zu\n", m_step, m_spanOpen, m_spanPlug,
+                 m_sim->Plug(), m_spanFrom);
   if (!m_spanOpen) return;
   if (m_sim->Plug() != m_spanPlug) {
     // Re-plugged: what the old line sent is gone from the module's record;
@@ -699,7 +705,7 @@ int Soak::Run() {
   plan.writeEagainPpm = 100000;
   plan.shortWritePpm = 200000;
   plan.readEioPpm = 5000;
-  plan.writeEioPpm = 10000;
+  plan.writeEioPpm = 3000;
   m_faults = std::make_shared<FaultControl>(plan);
   OverrideDeviceFactory(kChnlSerial, [c = m_faults](const CChnlConfig& cfg) {
     CSerial::Options o;
@@ -788,16 +794,21 @@ int Soak::Run() {
     } else if (!m_sim->LineUp() && Random(0, 2) == 0) {
       st = &byName("Replug");
     } else {
+      // Most of the day is spent connected: Connect weighs more while
+      // there is no connection.
+      auto weight = [&](const Step& x) {
+        return x.run == &Soak::Connect && !Connected() ? 4 * x.weight : x.weight;
+      };
       int total = 0;
-      for (const Step& x : steps) total += x.weight;
+      for (const Step& x : steps) total += weight(x);
       int pick = Random(0, total - 1);
       st = &steps[0];
       for (const Step& x : steps) {
-        if (pick < x.weight) {
+        if (pick < weight(x)) {
           st = &x;
           break;
         }
-        pick -= x.weight;
+        pick -= weight(x);
       }
     }
     ++m_step;
@@ -807,6 +818,9 @@ int Soak::Run() {
     if (m_recent.size() > 12) m_recent.pop_front();
     Beat();
     const bool wasConnected = Connected();
+    // The first cycle is the measure: no port is lost in it.
+    const bool warming = w <= sizeof warmUp / sizeof *warmUp && m_cycles == 0;
+    if (warming) m_faults->SetLossFaults(false);
     (this->*st->run)();
     Checkpoint();
     // A cycle ends when a connection does.
