@@ -822,7 +822,18 @@ int Soak::Run() {
     const bool warming = w <= sizeof warmUp / sizeof *warmUp && m_cycles == 0;
     if (warming) m_faults->SetLossFaults(false);
     (this->*st->run)();
+    // The first cycle must run connected: the module misbehaves in it only
+    // by its unsolicited lines and cut answers, so Connect gets a few tries.
+    for (int i = 0; warming && st->run == &Soak::Connect && !Connected() && i < 3; ++i) {
+      PumpFor(500);
+      (this->*st->run)();
+    }
+    if (warming && st->run == &Soak::Connect && !Connected()) Fail("the first cycle could not connect");
+    if (warming && wasConnected && !Connected() && st->run != &Soak::Disconnect)
+      Fail("the first cycle lost its connection");
     Checkpoint();
+    if (std::getenv("SOAK_TRACE"))
+      std::fprintf(stderr, "step %ld %s: heap %zu KiB\n", m_step, st->name, HeapBytes() / 1024);
     // A cycle ends when a connection does.
     if (wasConnected && !Connected()) CheckMemory();
   }
