@@ -31,9 +31,15 @@ void LoginPromptWatch::Feed(std::string_view bytes) {
   std::string seen = m_tail;
   seen.append(bytes);
   const PromptState p = DetectPrompts(seen);
-  if (p.username)
+  // A prompt whose line end has not come (yet, or ever: some modules wait
+  // right after "Password: ") is shown already and may be answered now.
+  auto endsWith = [&seen](std::string_view prompt) {
+    const std::string_view s(seen);
+    return s.ends_with(prompt) || (s.ends_with(' ') && s.substr(0, s.size() - 1).ends_with(prompt));
+  };
+  if (p.username || endsWith("Username:"))
     m_pending.store(kUsername);
-  else if (p.password)
+  else if (p.password || endsWith("Password:"))
     m_pending.store(kPassword);
   // Shorter than a whole prompt line, so no prompt is found twice.
   constexpr size_t kKeep = sizeof("Username:\r\n") - 2;

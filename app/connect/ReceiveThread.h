@@ -87,7 +87,8 @@ struct PromptState {
 PromptState DetectPrompts(std::string_view bytes);
 
 // The module's login prompt as the terminal must know it. A prompt line is
-// found also when reads split it ("Pass" then "word:\r\n"), and it stays
+// found also when reads split it ("Pass" then "word:\r\n") and when the
+// text so far ends with the prompt before its line end, and it stays
 // pending until the terminal sends its reply, also while other lines (RING,
 // +CREG: 1, ...) come in between: the reply to "Password:" is masked only
 // while its prompt is pending. A later prompt replaces an earlier one; in

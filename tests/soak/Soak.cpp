@@ -42,7 +42,18 @@
 // The sanitizer's own count of live heap bytes (its header is not always
 // installed): freed blocks waiting in its quarantine are not in it.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
+extern "C" void __sanitizer_print_memory_profile(size_t top_percent, size_t max_number_of_contexts);
 #endif
+
+// Where the live heap is, by allocation stack (AddressSanitizer builds).
+void PrintHeapProfile(const char* when) {
+#if defined(__SANITIZE_ADDRESS__)
+  std::fprintf(stderr, "\n== heap profile %s ==\n", when);
+  __sanitizer_print_memory_profile(95, 40);
+#else
+  (void)when;
+#endif
+}
 
 #include "AtChannel.h"
 #include "CustomDlg.h"
@@ -646,7 +657,11 @@ void Soak::CheckMemory() {
   m_maxHeap = std::max(m_maxHeap, heap);
   if (m_cycles == 1) {
     m_firstCycleHeap = heap;
+    if (std::getenv("SOAK_PROFILE")) PrintHeapProfile("after the first cycle");
     return;
+  }
+  if (heap > m_firstCycleHeap * (1 + kMemoryGrowthLimit)) {
+    if (std::getenv("SOAK_PROFILE")) PrintHeapProfile("now");
   }
   if (heap > m_firstCycleHeap * (1 + kMemoryGrowthLimit))
     Fail("memory after cycle " + std::to_string(m_cycles) + " is " + std::to_string(heap / 1024) +
@@ -837,6 +852,7 @@ int Soak::Run() {
     // A cycle ends when a connection does.
     if (wasConnected && !Connected()) CheckMemory();
   }
+  if (std::getenv("SOAK_PROFILE")) PrintHeapProfile("at the end");
   StopProgram();
   m_done.store(true);
   watchdog.join();

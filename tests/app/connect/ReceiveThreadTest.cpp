@@ -52,7 +52,9 @@ TEST(ReceivePrompts, PendingUntilAnsweredAcrossReads) {
       {"in pieces", {"Pa", "ss", "wo", "rd", ":", "\r", "\n"}, false, true},
       {"both in one read", {"Username:\r\nPassword:\r\n"}, true, false},
       {"the later one", {"Username:\r\n", "Password:\r\n"}, false, true},
-      {"no line end", {"Password:"}, false, false},
+      {"its line end not yet come", {"\r\nPassword:"}, false, true},
+      {"a blank and no line end", {"\r\nUsername: "}, true, false},
+      {"the prompt's words inside a line", {"Password: none\r\n"}, false, false},
       {"answered", {"Password:\r\n", "take", "\r\nOK\r\n"}, false, false},
       {"answered, asked again", {"Password:\r\n", "take", "\r\nERROR\r\n\r\nPassword:\r\n"}, false, true},
   };
