@@ -652,6 +652,11 @@ void Soak::CheckSecrets() {
 }
 
 void Soak::CheckMemory() {
+  // Measured in one state of the screen: each shown window holds a backing
+  // store (the terminal's is about 1.8 MB), so the terminal is shown and
+  // the feature windows closed (the Window step closes them).
+  if (!m_dlg->m_pCustomDlg->isVisible()) m_dlg->OnAtTerminal();
+  PumpFor(300);
   const size_t heap = HeapBytes();
   ++m_cycles;
   m_maxHeap = std::max(m_maxHeap, heap);
