@@ -274,7 +274,8 @@ void CQuillonDlg::OnPortLost() {
   }
   // As the user would: the storages are not restored (the channel is
   // closed), and Connect is free for when the module is back.
-  if (m_btnDisconnect->isEnabled()) OnDisconnect();
+  if (m_btnDisconnect->isEnabled())
+    RunDisconnectGivingBack(SavedStorages{m_strSavedPbStorage, m_strSavedMsgStorage}, true);
   ShowConnectMessage(what +
                      ".\nThe module was unplugged or its port closed at the other end. Connect "
                      "again once it is back.");
@@ -286,11 +287,12 @@ void CQuillonDlg::OnDisconnect() {
 
 void CQuillonDlg::DisconnectForHandOver() { RunDisconnectGivingBack(SavedStorages{}); }
 
-void CQuillonDlg::RunDisconnectGivingBack(const SavedStorages& saved) {
+void CQuillonDlg::RunDisconnectGivingBack(const SavedStorages& saved, bool portGone) {
   if (!m_pRxThread) return;  // the window is closing
   CConnection& c = Connection();
   c.state.connected = m_bConnected.load();
   DisconnectContext ctx{c.disconnectHost, *m_pRxThread, m_pDisconnectClock};
+  ctx.portGone = portGone;
   DisconnectResult r = RunDisconnect(ctx, c.state, c.link, saved);
   if (r.ran) emit ConnectionStateChanged(false);
 }

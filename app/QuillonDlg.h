@@ -224,7 +224,7 @@ class CQuillonDlg : public QDialog, public QuillonSettings {
                                   QRect geometry);
   void LayOut();
   void StopThreads();
-  void RunDisconnectGivingBack(const SavedStorages& saved);
+  void RunDisconnectGivingBack(const SavedStorages& saved, bool portGone = false);
 
   void CreateTerminal();
 

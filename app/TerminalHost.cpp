@@ -11,11 +11,10 @@ std::shared_ptr<CAtChannel> CTerminalHost::Channel() { return m_dlg.ChannelForAn
 bool CTerminalHost::IsConnected() { return m_dlg.m_bConnected.load(); }
 int CTerminalHost::FlowControl() { return m_dlg.m_nComFlowControl; }
 
-bool CTerminalHost::UsernamePromptPending() {
-  return m_dlg.m_pRxThread && m_dlg.m_pRxThread->UsernamePrompt();
-}
-bool CTerminalHost::PasswordPromptPending() {
-  return m_dlg.m_pRxThread && m_dlg.m_pRxThread->PasswordPrompt();
+ICustomDlgHost::LoginPrompt CTerminalHost::TakeLoginPrompt() {
+  if (!m_dlg.m_pRxThread) return {};
+  const PromptState p = m_dlg.m_pRxThread->TakeLoginPrompt();
+  return {p.username, p.password};
 }
 
 bool CTerminalHost::AutoEnterApn() { return m_dlg.m_bAutoEnterAPN != 0; }

@@ -12,8 +12,7 @@ class CTerminalHost final : public ICustomDlgHost {
   std::shared_ptr<CAtChannel> Channel() override;
   bool IsConnected() override;
   int FlowControl() override;
-  bool UsernamePromptPending() override;
-  bool PasswordPromptPending() override;
+  LoginPrompt TakeLoginPrompt() override;
   bool AutoEnterApn() override;
   std::string Apn() override;
   bool AutoCheckMyPhoneNbr() override;

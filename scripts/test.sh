@@ -22,3 +22,8 @@ cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$root/build-asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" --timeout 600
+
+# The soak: a minute of a bench day (the real program under ASan and UBSan
+# against a misbehaving module over a failing port) with a fixed seed
+# (docs/RELIABILITY.md).
+"$root/scripts/soak.sh" 1 20261217

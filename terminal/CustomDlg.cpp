@@ -604,8 +604,9 @@ void CCustomDlg::OnExecute() {
   in.hexView = m_chkHexView->isChecked();
   in.showAlways = m_host.ShowAlways();
   in.timeStampOut = m_chkLocEchoTs->isChecked();
-  in.usernamePrompt = m_host.UsernamePromptPending();
-  in.passwordPrompt = m_host.PasswordPromptPending();
+  const ICustomDlgHost::LoginPrompt prompt = m_host.TakeLoginPrompt();
+  in.usernamePrompt = prompt.username;
+  in.passwordPrompt = prompt.password;
   in.autoEnterApn = m_host.AutoEnterApn();
   in.apn = m_host.Apn();
   in.autoCheckMyNum = m_host.AutoCheckMyPhoneNbr();

@@ -20,9 +20,13 @@ class ICustomDlgHost {
   // 0 flow off, 1 manual RTS/DTR, 2 hardware handshaking.
   virtual int FlowControl() = 0;
 
-  // The receive thread's login-prompt flags (any thread).
-  virtual bool UsernamePromptPending() = 0;
-  virtual bool PasswordPromptPending() = 0;
+  // The module's pending login prompt ("Username:" or "Password:"), taken
+  // by the command that answers it (any thread).
+  struct LoginPrompt {
+    bool username = false;
+    bool password = false;
+  };
+  virtual LoginPrompt TakeLoginPrompt() = 0;
 
   // PIN and APN settings used by Execute's tokens.
   virtual bool AutoEnterApn() = 0;

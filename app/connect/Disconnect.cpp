@@ -91,7 +91,7 @@ DisconnectResult RunDisconnect(DisconnectContext& ctx, ConnectState& st,
   // one that failed.
   ctx.rxThread.Stop();
   IClock* clock = ctx.clock ? ctx.clock : &SteadyClock::Instance();
-  clock->SleepMs(kLoopStopMs);
+  if (!ctx.portGone) clock->SleepMs(kLoopStopMs);
   res.loopLeft = ctx.rxThread.WaitLoopLeft(ctx.loopLeaveBoundMs);
   {
     std::lock_guard<std::recursive_mutex> lk(g_serialLock);

@@ -58,6 +58,10 @@ struct DisconnectContext {
   IDisconnectHost& host;
   CThreadEx1& rxThread;
   IClock* clock = nullptr;  // the 1000 ms wait; null: real time
+  // The port is gone (the module unplugged): the receive loop has left by
+  // itself and nothing can be given back, so there is no 1000 ms wait that
+  // would freeze the window.
+  bool portGone = false;
   // Beyond the 1000 ms, how long to wait for the loop to leave. It leaves
   // at its next pass; the bound only keeps a stuck loop from hanging the
   // window (the channel stays alive for it through its own reference).

@@ -27,6 +27,34 @@ PromptState DetectPrompts(std::string_view bytes) {
   return p;
 }
 
+void LoginPromptWatch::Feed(std::string_view bytes) {
+  std::string seen = m_tail;
+  seen.append(bytes);
+  const PromptState p = DetectPrompts(seen);
+  // A prompt whose line end has not come (yet, or ever: some modules wait
+  // right after "Password: ") is shown already and may be answered now.
+  auto endsWith = [&seen](std::string_view prompt) {
+    const std::string_view s(seen);
+    return s.ends_with(prompt) || (s.ends_with(' ') && s.substr(0, s.size() - 1).ends_with(prompt));
+  };
+  if (p.username || endsWith("Username:"))
+    m_pending.store(kUsername);
+  else if (p.password || endsWith("Password:"))
+    m_pending.store(kPassword);
+  // Shorter than a whole prompt line, so no prompt is found twice.
+  constexpr size_t kKeep = sizeof("Username:\r\n") - 2;
+  m_tail = seen.size() > kKeep ? seen.substr(seen.size() - kKeep) : seen;
+}
+
+PromptState LoginPromptWatch::Take() { return State(m_pending.exchange(kNone)); }
+
+PromptState LoginPromptWatch::Pending() const { return State(m_pending.load()); }
+
+void LoginPromptWatch::Reset() {
+  m_tail.clear();
+  m_pending.store(kNone);
+}
+
 CThreadEx1::CThreadEx1(ReceiveFlags& flags, IClock* clock)
     : m_flags(flags), m_clock(clock ? clock : &SteadyClock::Instance()) {
   m_thread = std::thread([this] { ThreadMain(); });
@@ -102,11 +130,11 @@ void CThreadEx1::ThreadMain() {
 }
 
 void CThreadEx1::RunLoop(const ReceiveStartBlock& block) {
-  bool lossTold = false;
+  m_prompts.Reset();  // a prompt of an earlier connection is not this one's
   for (;;) {
     if (MustLeave()) return;
     bool read = false;
-    if (!m_flags.pause.IsRaised() && !Poll(block, lossTold, read)) return;
+    if (!m_flags.pause.IsRaised() && !Poll(block, read)) return;
     // A stream would have the lock taken again at once, as often as the
     // device commits a read: the others could wait for it for as long as
     // the stream lasts. The bytes wait in the ring meanwhile.
@@ -126,7 +154,7 @@ void CThreadEx1::WaitForBytes(const ReceiveStartBlock& block) {
   if (paused || !link || !link->WaitRx(static_cast<uint32_t>(kPollMs))) m_clock->SleepMs(kPollMs);
 }
 
-bool CThreadEx1::Poll(const ReceiveStartBlock& block, bool& lossTold, bool& read) {
+bool CThreadEx1::Poll(const ReceiveStartBlock& block, bool& read) {
   m_pollAttempts.fetch_add(1);
   std::lock_guard<std::recursive_mutex> lk(g_serialLock);
   // Either flag may have been raised while this thread waited for the lock.
@@ -140,22 +168,25 @@ bool CThreadEx1::Poll(const ReceiveStartBlock& block, bool& lossTold, bool& read
     // for another pass.
     if (MustLeave()) return false;
   }
+  // Asked before the read: whatever the port gave before it went is in the
+  // channel by the time it says it went, so this read shows it all.
+  const bool lost = link->PortLost(nullptr);
   int n = link->RxAvailable();
   if (n > 0) {
     std::string bytes;
     link->Read(bytes, n);
     read = !bytes.empty();
     if (!bytes.empty() && block.terminal) {
-      PromptState p = DetectPrompts(bytes);
-      m_usernamePrompt.store(p.username);
-      m_passwordPrompt.store(p.password);
+      m_prompts.Feed(bytes);
       block.terminal->ShowReceivedData(bytes);
     }
   }
-  // A port that went away is told once, after the last bytes it gave.
-  if (!lossTold && block.portLoss && link->PortLost(nullptr)) {
-    lossTold = true;
-    block.portLoss->PortLost();
+  // A port that went away is told once, after the last bytes it gave; then
+  // the loop leaves, as nothing more can come: Disconnect finds it gone
+  // instead of waiting out its next pass on the user-interface thread.
+  if (lost) {
+    if (block.portLoss) block.portLoss->PortLost();
+    return false;
   }
   return true;
 }

@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -86,6 +87,31 @@ struct PromptState {
 // Prompt flags after a read: "Username:\r\n" wins over "Password:\r\n".
 PromptState DetectPrompts(std::string_view bytes);
 
+// The module's login prompt as the terminal must know it. A prompt line is
+// found also when reads split it ("Pass" then "word:\r\n") and when the
+// text so far ends with the prompt before its line end, and it stays
+// pending until the terminal sends its reply, also while other lines (RING,
+// +CREG: 1, ...) come in between: the reply to "Password:" is masked only
+// while its prompt is pending. A later prompt replaces an earlier one; in
+// one read "Username:" wins.
+class LoginPromptWatch {
+ public:
+  // The receive thread, with each read.
+  void Feed(std::string_view bytes);
+  // Any thread: the pending prompt, which the command about to be sent
+  // answers (so it is no longer pending).
+  PromptState Take();
+  PromptState Pending() const;
+  // A new loop: nothing pending, nothing carried.
+  void Reset();
+
+ private:
+  enum : int { kNone = 0, kUsername = 1, kPassword = 2 };
+  static PromptState State(int v) { return {v == kUsername, v == kPassword}; }
+  std::string m_tail;  // the last bytes of the reads before; receive thread only
+  std::atomic<int> m_pending{kNone};
+};
+
 // Where Connect posts the start of a receive loop.
 class IReceiveStarter {
  public:
@@ -120,9 +146,11 @@ class CThreadEx1 final : public IReceiveStarter {
   bool WaitLoopLeft(uint64_t ms);
   bool LoopRunning();
 
-  // Read by the terminal's command execution, never cleared by it.
-  bool UsernamePrompt() const { return m_usernamePrompt.load(); }
-  bool PasswordPrompt() const { return m_passwordPrompt.load(); }
+  // The login prompt pending; the terminal's command execution takes it
+  // when it sends the reply.
+  bool UsernamePrompt() const { return m_prompts.Pending().username; }
+  bool PasswordPrompt() const { return m_prompts.Pending().password; }
+  PromptState TakeLoginPrompt() { return m_prompts.Take(); }
   // Loops run so far, and polls that went for the lock (tests and
   // diagnostics).
   int LoopsRun() const { return m_loopsRun.load(); }
@@ -131,18 +159,16 @@ class CThreadEx1 final : public IReceiveStarter {
  private:
   void ThreadMain();
   void RunLoop(const ReceiveStartBlock& block);
-  // One poll under the lock; false when the loop must leave. lossTold:
-  // whether this loop has told of a lost port already.
-  // read: whether bytes were read.
-  bool Poll(const ReceiveStartBlock& block, bool& lossTold, bool& read);
+  // One poll under the lock; false when the loop must leave (stopped, or
+  // its port is gone). read: whether bytes were read.
+  bool Poll(const ReceiveStartBlock& block, bool& read);
   // Between polls, without the lock: until bytes arrive, at most kPollMs.
   void WaitForBytes(const ReceiveStartBlock& block);
   bool MustLeave() const { return m_flags.stop.load() || m_leave.load(); }
 
   ReceiveFlags& m_flags;
   IClock* m_clock;
-  std::atomic<bool> m_usernamePrompt{false};
-  std::atomic<bool> m_passwordPrompt{false};
+  LoginPromptWatch m_prompts;
   std::atomic<int> m_loopsRun{0};
   std::atomic<int> m_pollAttempts{0};
 

@@ -259,6 +259,55 @@ TEST_F(ConnectE2E, PinIsSentOnceAndNeverShownOrLogged) {
     for (const std::string& m : *shown) EXPECT_EQ(m.find(kPin), std::string::npos);
 }
 
+// A module that asks for a password: the reply is masked in the panes and
+// the log also when the prompt came in pieces over several reads, and when
+// an unsolicited line came between the prompt and the reply (both showed
+// the password in clear; found by the soak, seeds 101 and 103).
+TEST_F(ConnectE2E, PasswordReplyIsMaskedWhateverCameAroundThePrompt) {
+  struct Case {
+    const char* what;
+    bool split;      // the answer in 4-byte pieces, 250 ms apart: one read each
+    bool lineAfter;  // a RING between the prompt and the reply
+  };
+  const Case cases[] = {{"a line after the prompt", false, true}, {"the prompt in pieces", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    modemsim::Scenario s = modemsim::Scenario::Default();
+    s.loginCommand = "AT#LOGIN";
+    s.loginPassword = "atlas-77";
+    sim = std::make_unique<modemsim::ModemSim>(std::move(s));
+    ASSERT_TRUE(sim->Start());
+    MakeDialog(sim->SlavePath());
+    dlg->m_btnConnect->click();
+    ASSERT_TRUE(dlg->m_bConnected.load());
+    if (c.split) sim->SetChunking(4, 250);
+    dlg->m_pCustomDlg->CommandEdit()->setPlainText("AT#LOGIN");
+    dlg->m_pCustomDlg->OnExecute();
+    ASSERT_TRUE(TextPaneHas("Password:", 5000));
+    ASSERT_TRUE(sim->WaitSent(5000));
+    sim->SetChunking(0, 0);
+    // Its line end may come a read after the text shows.
+    ASSERT_TRUE(Until([&] { return dlg->m_pRxThread->PasswordPrompt(); }, 3000));
+    if (c.lineAfter) {
+      sim->InjectLine("RING");
+      ASSERT_TRUE(TextPaneHas("RING"));
+    }
+    dlg->m_pCustomDlg->CommandEdit()->setPlainText("atlas-77");
+    dlg->m_pCustomDlg->OnExecute();
+    EXPECT_TRUE(sim->WaitForReceived("atlas-77\r", 3000));  // sent as typed
+    ASSERT_TRUE(TextPaneHas("OK"));
+    dlg->m_pCustomDlg->SetLogging(false);
+    QString hex = HexPane();
+    hex.remove(QRegularExpression("\\s"));
+    EXPECT_FALSE(TextPane().contains("atlas-77"));
+    EXPECT_FALSE(hex.contains("61746c61732d3737", Qt::CaseInsensitive));
+    const QByteArray log = LogFile();
+    EXPECT_TRUE(log.contains(">>>:  ********"));
+    EXPECT_FALSE(log.contains("atlas-77"));
+    TearDown();
+  }
+}
+
 TEST_F(ConnectE2E, RejectedPinIsReportedAndNotEnteredAgain) {
   Start("sim-pin-rejected", true);
   dlg->m_btnConnect->click();
@@ -352,6 +401,30 @@ TEST_F(ConnectE2E, ConnectDisconnectConnectAndTheTerminalWorksEachTime) {
     EXPECT_FALSE(dlg->m_pRxThread->LoopRunning());
   }
   EXPECT_EQ(spy->count(), 4);
+}
+
+// The module pulled: the program disconnects without the Disconnect
+// button's 1000 ms wait, which froze the window for a second after every
+// unplug (found by the soak, seed 101): the receive loop has left by
+// itself and nothing can be given back. The button still waits.
+TEST_F(ConnectE2E, UnplugDisconnectsWithoutFreezingTheWindow) {
+  Start("cellular");
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  const uint64_t before = clock.NowMs();
+  sim->CloseLine();
+  ASSERT_TRUE(Until([&] { return !dlg->m_bConnected.load(); }));
+  EXPECT_EQ(clock.NowMs(), before) << "the port-loss Disconnect waited its 1000 ms";
+  EXPECT_FALSE(dlg->m_pRxThread->LoopRunning());
+  ExpectAtRest();
+
+  ASSERT_TRUE(sim->Replug());
+  dlg->m_strComPort = sim->SlavePath();
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  const uint64_t pressed = clock.NowMs();
+  dlg->m_btnDisconnect->click();
+  EXPECT_GE(clock.NowMs(), pressed + 1000);
 }
 
 // The module's end goes away while connected, as when a USB module is

@@ -19,8 +19,11 @@ class FakeHost : public ICustomDlgHost {
   std::shared_ptr<CAtChannel> Channel() override { return channel; }
   bool IsConnected() override { return connected; }
   int FlowControl() override { return flow; }
-  bool UsernamePromptPending() override { return userPrompt; }
-  bool PasswordPromptPending() override { return passPrompt; }
+  LoginPrompt TakeLoginPrompt() override {
+    LoginPrompt p{userPrompt, passPrompt};
+    userPrompt = passPrompt = false;
+    return p;
+  }
   bool AutoEnterApn() override { return autoApn; }
   std::string Apn() override { return apn; }
   bool AutoCheckMyPhoneNbr() override { return autoNum; }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
@@ -415,6 +416,69 @@ bool Scenario::Parse(std::string_view text, std::string* error) {
     } else if (key == "dialmode") {
       if (!toInt(rest, &v) || v > 2) return fail("dialmode takes 0, 1 or 2");
       state.dialMode = v;
+    } else if (key == "seed") {
+      if (!toInt(rest, &v)) return fail("seed takes a number");
+      seed = static_cast<uint64_t>(v);
+    } else if (key == "unsolicited") {
+      // unsolicited 2000 9000 RING | +CREG: 1 | +CMTI: "SM",3
+      std::istringstream us(rest);
+      std::string a, b, lines;
+      us >> a >> b;
+      std::getline(us, lines);
+      int hi = 0;
+      if (!toInt(a, &v) || !toInt(b, &hi) || hi < v || hi == 0)
+        return fail("unsolicited takes min-ms max-ms line | line ...");
+      std::vector<std::string> picked;
+      size_t start = 0;
+      for (;;) {
+        size_t bar = lines.find('|', start);
+        std::string l = Trim(lines.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (!l.empty()) picked.push_back(Unescape(l));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+      }
+      if (picked.empty()) return fail("unsolicited takes at least one line");
+      unsolicitedMinMs = v;
+      unsolicitedMaxMs = hi;
+      unsolicited = std::move(picked);
+    } else if (key == "split") {
+      if (!toInt(rest, &v)) return fail("split takes the longest gap in milliseconds");
+      splitMaxGapMs = v;
+    } else if (key == "reboot") {
+      // reboot 3000 RDY: silence, then the banner line
+      std::istringstream rs(rest);
+      std::string a, banner;
+      rs >> a;
+      std::getline(rs, banner);
+      if (!toInt(a, &v)) return fail("reboot takes silence-ms [banner]");
+      rebootSilenceMs = v;
+      if (!Trim(banner).empty()) rebootBanner = Unescape(Trim(banner));
+    } else if (key == "reboot-every" || key == "unplug-every") {
+      std::istringstream rs(rest);
+      std::string a, b, c;
+      rs >> a >> b >> c;
+      int hi = 0, back = 0;
+      if (!toInt(a, &v) || !toInt(b, &hi) || hi < v || hi == 0 ||
+          (key == "unplug-every" && !c.empty() && !toInt(c, &back)))
+        return fail(key + " takes min-ms max-ms" + (key == "unplug-every" ? " [replug-after-ms]" : ""));
+      if (key == "reboot-every") {
+        rebootEveryMinMs = v;
+        rebootEveryMaxMs = hi;
+      } else {
+        unplugEveryMinMs = v;
+        unplugEveryMaxMs = hi;
+        if (!c.empty()) replugAfterMs = back;
+      }
+    } else if (key == "link") {
+      if (rest.empty()) return fail("link takes a path");
+      linkPath = rest;
+    } else if (key == "login") {
+      std::istringstream ls(rest);
+      std::string cmd, pw;
+      ls >> cmd >> pw;
+      if (cmd.empty() || pw.empty()) return fail("login takes a command and a password");
+      loginCommand = cmd;
+      loginPassword = pw;
     } else {
       return fail("unknown entry " + key);
     }
@@ -424,14 +488,18 @@ bool Scenario::Parse(std::string_view text, std::string* error) {
 
 // ---- ModemSim ---------------------------------------------------------------
 
-ModemSim::ModemSim(Scenario scenario) : m_scenario(std::move(scenario)) {}
+ModemSim::ModemSim(Scenario scenario)
+    : m_scenario(std::move(scenario)),
+      m_initialState(m_scenario.state),
+      m_rng(m_scenario.seed),
+      m_linkPath(m_scenario.linkPath) {}
 
 ModemSim::~ModemSim() { Stop(); }
 
-bool ModemSim::Start(std::string* error) {
+bool ModemSim::OpenLine(std::string* error) {
   auto fail = [&](const char* what) {
     if (error) *error = std::string(what) + ": " + std::strerror(errno);
-    Stop();
+    CloseLineLocked();
     return false;
   };
   m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -451,9 +519,39 @@ bool ModemSim::Start(std::string* error) {
   }
   int fl = fcntl(m_master, F_GETFL);
   fcntl(m_master, F_SETFL, fl | O_NONBLOCK);
-  m_wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (m_wake < 0) return fail("eventfd");
-  m_stop = false;
+  return m_linkPath.empty() || PointLinkLocked(error);
+}
+
+bool ModemSim::PointLinkLocked(std::string* error) {
+  // A new link beside the old one, renamed over it: the path never dangles
+  // half-made while the line is up.
+  const std::string tmp = m_linkPath + ".new";
+  ::unlink(tmp.c_str());
+  if (::symlink(m_slavePath.c_str(), tmp.c_str()) != 0 || ::rename(tmp.c_str(), m_linkPath.c_str()) != 0) {
+    if (error) *error = "link " + m_linkPath + ": " + std::strerror(errno);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool ModemSim::Start(std::string* error) {
+  {
+    std::lock_guard<std::mutex> lk(m_mu);
+    if (!OpenLine(error)) return false;
+    m_wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wake < 0) {
+      if (error) *error = std::string("eventfd: ") + std::strerror(errno);
+      CloseLineLocked();
+      return false;
+    }
+    m_stop = false;
+    const uint64_t now = NowMs();
+    const Scenario& sc = m_scenario;
+    if (!sc.unsolicited.empty()) m_nextUnsolicited = now + RandomMs(sc.unsolicitedMinMs, sc.unsolicitedMaxMs);
+    if (sc.rebootEveryMaxMs > 0) m_nextReboot = now + RandomMs(sc.rebootEveryMinMs, sc.rebootEveryMaxMs);
+    if (sc.unplugEveryMaxMs > 0) m_nextUnplug = now + RandomMs(sc.unplugEveryMinMs, sc.unplugEveryMaxMs);
+  }
   m_thread = std::thread([this] { Run(); });
   return true;
 }
@@ -466,9 +564,14 @@ void ModemSim::Stop() {
   }
   if (m_thread.joinable()) m_thread.join();
   std::lock_guard<std::mutex> lk(m_mu);
-  for (int* fd : {&m_master, &m_slaveKeep, &m_wake}) {
-    if (*fd >= 0) close(*fd);
-    *fd = -1;
+  CloseLineLocked();
+  if (m_wake >= 0) close(m_wake);
+  m_wake = -1;
+  // The link goes with the module, when it is still ours.
+  if (!m_linkPath.empty()) {
+    char target[256];
+    ssize_t n = ::readlink(m_linkPath.c_str(), target, sizeof target - 1);
+    if (n > 0 && std::string(target, static_cast<size_t>(n)) == m_slavePath) ::unlink(m_linkPath.c_str());
   }
 }
 
@@ -541,6 +644,13 @@ void ModemSim::Stream(std::string bytes, size_t bytesPerSecond, int sliceMs) {
 
 void ModemSim::CloseLine() {
   std::lock_guard<std::mutex> lk(m_mu);
+  if (m_master >= 0) ++m_counts.unplugs;
+  CloseLineLocked();
+  WakeLocked();
+  m_cv.notify_all();
+}
+
+void ModemSim::CloseLineLocked() {
   for (int* fd : {&m_master, &m_slaveKeep}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
@@ -548,9 +658,151 @@ void ModemSim::CloseLine() {
   m_out.clear();
   m_outOff = 0;
   m_timers.clear();
+  m_line.clear();
+  m_inData = false;
+  m_awaitPassword = false;
+}
+
+bool ModemSim::Replug(std::string* error) {
+  std::lock_guard<std::mutex> lk(m_mu);
+  CloseLineLocked();
+  m_replugAt = 0;
+  m_sent.clear();
+  m_sentForgotten = 0;
+  ++m_plug;
+  ++m_counts.replugs;
+  const bool ok = OpenLine(error);
   WakeLocked();
   m_cv.notify_all();
+  return ok;
 }
+
+bool ModemSim::LineUp() const {
+  std::lock_guard<std::mutex> lk(m_mu);
+  return m_master >= 0;
+}
+
+bool ModemSim::SetLinkPath(const std::string& path, std::string* error) {
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_linkPath = path;
+  return m_master < 0 || PointLinkLocked(error);
+}
+
+void ModemSim::Reboot() {
+  std::lock_guard<std::mutex> lk(m_mu);
+  RebootLocked(NowMs());
+}
+
+void ModemSim::RebootLocked(uint64_t now) {
+  // What it was about to send dies with it; what it knew goes back to the
+  // scenario's start (echo, result form, SIM waiting for its PIN ...).
+  m_out.clear();
+  m_outOff = 0;
+  m_lastDue = 0;
+  m_timers.clear();  // a call's ringing or hang-up dies with it too
+  m_line.clear();
+  m_inData = false;
+  m_awaitPassword = false;
+  m_scenario.state = m_initialState;
+  m_silentUntil = now + static_cast<uint64_t>(std::max(m_scenario.rebootSilenceMs, 0));
+  ++m_counts.reboots;
+  Queue("\r\n" + m_scenario.rebootBanner + "\r\n", m_scenario.rebootSilenceMs, 0, 0);
+  m_cv.notify_all();
+}
+
+bool ModemSim::Rebooting() const {
+  std::lock_guard<std::mutex> lk(m_mu);
+  return NowMs() < m_silentUntil;
+}
+
+void ModemSim::SetUnsolicited(bool on) {
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_unsolicitedOn = on;
+  WakeLocked();
+}
+
+std::string ModemSim::Sent() const {
+  std::lock_guard<std::mutex> lk(m_mu);
+  return m_sent;
+}
+
+size_t ModemSim::SentSize() const {
+  std::lock_guard<std::mutex> lk(m_mu);
+  return m_sentForgotten + m_sent.size();
+}
+
+size_t ModemSim::SentForgotten() const {
+  std::lock_guard<std::mutex> lk(m_mu);
+  return m_sentForgotten;
+}
+
+void ModemSim::ForgetSent(size_t upTo) {
+  std::lock_guard<std::mutex> lk(m_mu);
+  if (upTo <= m_sentForgotten) return;
+  const size_t n = std::min(upTo - m_sentForgotten, m_sent.size());
+  m_sent.erase(0, n);
+  m_sentForgotten += n;
+}
+
+int ModemSim::Plug() const {
+  std::lock_guard<std::mutex> lk(m_mu);
+  return m_plug;
+}
+
+ModemSim::Counts ModemSim::Misbehaviour() const {
+  std::lock_guard<std::mutex> lk(m_mu);
+  return m_counts;
+}
+
+int ModemSim::RandomMs(int lo, int hi) {
+  if (hi <= lo) return lo;
+  return lo + static_cast<int>(m_rng() % static_cast<uint64_t>(hi - lo + 1));
+}
+
+uint64_t ModemSim::NextMisbehaviour() const {
+  uint64_t next = UINT64_MAX;
+  for (uint64_t t : {m_unsolicitedOn ? m_nextUnsolicited : 0, m_nextReboot, m_nextUnplug, m_replugAt})
+    if (t) next = std::min(next, t);
+  return next;
+}
+
+void ModemSim::Misbehave(uint64_t now) {
+  const Scenario& sc = m_scenario;
+  if (m_nextUnsolicited && now >= m_nextUnsolicited) {
+    m_nextUnsolicited = now + RandomMs(sc.unsolicitedMinMs, sc.unsolicitedMaxMs);
+    // Not while it reboots or has no line; a command's answer under way
+    // may be cut by it, as on a real module.
+    if (m_unsolicitedOn && m_master >= 0 && now >= m_silentUntil) {
+      const std::string& line = sc.unsolicited[m_rng() % sc.unsolicited.size()];
+      ++m_counts.unsolicited;
+      Queue(sc.state.verbose ? "\r\n" + line + "\r\n" : line + "\r\n", 0, 0, 0);
+    }
+  }
+  if (m_nextReboot && now >= m_nextReboot) {
+    m_nextReboot = now + RandomMs(sc.rebootEveryMinMs, sc.rebootEveryMaxMs);
+    if (m_master >= 0) RebootLocked(now);
+  }
+  if (m_nextUnplug && now >= m_nextUnplug) {
+    m_nextUnplug = now + RandomMs(sc.unplugEveryMinMs, sc.unplugEveryMaxMs);
+    if (m_master >= 0) {
+      CloseLineLocked();
+      ++m_counts.unplugs;
+      m_replugAt = now + static_cast<uint64_t>(std::max(sc.replugAfterMs, 1));
+      m_cv.notify_all();
+    }
+  }
+  if (m_replugAt && now >= m_replugAt) {
+    m_replugAt = 0;
+    m_sent.clear();
+    m_sentForgotten = 0;
+    ++m_plug;
+    ++m_counts.replugs;
+    OpenLine(nullptr);
+    m_cv.notify_all();
+  }
+}
+
+
 
 std::string ModemSim::Received() const {
   std::lock_guard<std::mutex> lk(m_mu);
@@ -584,6 +836,25 @@ bool ModemSim::WaitSent(int timeoutMs) const {
 void ModemSim::Queue(std::string bytes, int delayMs, int chunk, int gap) {
   if (bytes.empty() || m_master < 0) return;
   uint64_t due = std::max(NowMs(), m_lastDue) + static_cast<uint64_t>(std::max(delayMs, 0));
+  if (chunk <= 0 && m_scenario.splitMaxGapMs >= 0 && bytes.size() > 1) {
+    // Cut at up to three random byte positions, a random gap after each.
+    std::vector<size_t> cuts;
+    const int n = static_cast<int>(m_rng() % 4);
+    for (int i = 0; i < n; ++i) cuts.push_back(1 + m_rng() % (bytes.size() - 1));
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    size_t from = 0;
+    for (size_t cut : cuts) {
+      m_out.emplace(due, bytes.substr(from, cut - from));
+      due += static_cast<uint64_t>(RandomMs(0, m_scenario.splitMaxGapMs));
+      from = cut;
+      ++m_counts.splits;
+    }
+    m_out.emplace(due, bytes.substr(from));
+    m_lastDue = due;
+    WakeLocked();
+    return;
+  }
   if (chunk <= 0) chunk = static_cast<int>(bytes.size());
   for (size_t off = 0; off < bytes.size(); off += static_cast<size_t>(chunk)) {
     if (off) due += static_cast<uint64_t>(std::max(gap, 0));
@@ -662,6 +933,13 @@ void ModemSim::OnLine(const std::string& rawLine) {
   std::string line = Trim(rawLine);
   if (line.size() < 2 || Upper(line.substr(0, 2)) != "AT") return;  // not a command
   m_commands.push_back(line);
+  if (!m_scenario.loginCommand.empty() && Upper(line) == Upper(m_scenario.loginCommand)) {
+    // The next line is the password; a module does not echo it.
+    Queue(FormatLines({"Password:"}), m_scenario.delayMs, m_scenario.chunkSize, m_scenario.chunkGapMs);
+    m_awaitPassword = true;
+    m_password.clear();
+    return;
+  }
   Reply r = Answer(line);
   if (r.prompt) {
     m_inData = true;
@@ -703,8 +981,19 @@ void ModemSim::OnBytes(const char* data, size_t n) {
       }
       continue;
     }
-    // Switched off (#SHDN): the line is dead until the test powers it up.
-    if (m_scenario.state.off) continue;
+    // Switched off (#SHDN): the line is dead until the test powers it up;
+    // while it reboots, it hears nothing either.
+    if (m_scenario.state.off || NowMs() < m_silentUntil) continue;
+    if (m_awaitPassword) {
+      if (c == '\r') {
+        m_awaitPassword = false;
+        Schedule(m_password == m_scenario.loginPassword ? Reply::Ok() : Reply::Error(), true);
+        m_password.clear();
+      } else if (c != '\n') {
+        m_password += c;
+      }
+      continue;
+    }
     if (m_scenario.state.echo) echo += c;
     if (c == '\r') {
       if (!m_silent) {
@@ -737,6 +1026,7 @@ void ModemSim::FlushOut() {
       m_outOff = 0;
       break;
     }
+    m_sent.append(bytes, m_outOff, static_cast<size_t>(w));
     m_outOff += static_cast<size_t>(w);
     if (m_outOff < bytes.size()) continue;  // the pty takes it in pieces
     m_out.erase(m_out.begin());
@@ -749,15 +1039,18 @@ void ModemSim::Run() {
   std::vector<char> buf(65536);
   std::unique_lock<std::mutex> lk(m_mu);
   while (!m_stop) {
-    const uint64_t now = NowMs();
+    uint64_t now = NowMs();
+    Misbehave(now);
     int timeout = 1000;
+    if (const uint64_t next = NextMisbehaviour(); next != UINT64_MAX)
+      timeout = static_cast<int>(std::min<uint64_t>(next > now ? next - now : 0, 1000));
     bool writeReady = false;
     if (!m_out.empty()) {
       uint64_t due = m_out.begin()->first;
       if (due <= now)
         writeReady = true;
       else
-        timeout = static_cast<int>(std::min<uint64_t>(due - now, 1000));
+        timeout = std::min(timeout, static_cast<int>(std::min<uint64_t>(due - now, 1000)));
     }
     if (!m_timers.empty()) {
       const uint64_t due = m_timers.begin()->first;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -226,6 +227,36 @@ class Scenario {
   int chunkSize = 0;
   int chunkGapMs = 0;
 
+  // Misbehaviour of a module on a bench (all off by default). Every random
+  // choice comes from one generator seeded with seed, so a run repeats.
+  uint64_t seed = 1;
+  // One of these lines, unsolicited, every unsolicitedMinMs..MaxMs.
+  std::vector<std::string> unsolicited;
+  int unsolicitedMinMs = 0;
+  int unsolicitedMaxMs = 0;
+  // Every answer and unsolicited line cut at up to three random byte
+  // positions, 0..splitMaxGapMs between the pieces; -1: whole.
+  int splitMaxGapMs = -1;
+  // A reboot: the state as the scenario started it, silence (no echo, no
+  // answers) for rebootSilenceMs, then the banner line.
+  int rebootSilenceMs = 3000;
+  std::string rebootBanner = "RDY";
+  // Reboots at random moments, rebootEveryMinMs..MaxMs apart; 0: never.
+  int rebootEveryMinMs = 0;
+  int rebootEveryMaxMs = 0;
+  // Unplugs at random moments (the line hangs up) and is plugged in again
+  // on a new pseudo-terminal replugAfterMs later; 0: never.
+  int unplugEveryMinMs = 0;
+  int unplugEveryMaxMs = 0;
+  int replugAfterMs = 2000;
+  // A stable path: a symbolic link kept pointing at the current
+  // pseudo-terminal, so that a port saved in the program stays valid.
+  std::string linkPath;
+  // A login: this command answers "Password:" and takes the next line,
+  // unechoed, as the password: OK when it is loginPassword, else ERROR.
+  std::string loginCommand;
+  std::string loginPassword;
+
  private:
   friend class ModemSim;
   std::map<std::string, Reply> m_exact;
@@ -243,7 +274,16 @@ class ModemSim {
   // Opens the pseudo-terminal and starts answering.
   bool Start(std::string* error = nullptr);
   void Stop();
-  const std::string& SlavePath() const { return m_slavePath; }
+  // The current line; after Replug a new one. Read it from the test's
+  // thread (the module's own thread may replug with unplug-every).
+  std::string SlavePath() const {
+    std::lock_guard<std::mutex> lk(m_mu);
+    return m_slavePath;
+  }
+  std::string LinkPath() const {
+    std::lock_guard<std::mutex> lk(m_mu);
+    return m_linkPath;
+  }
 
   // Scripting; safe from any thread while running.
   void SetAnswer(const std::string& command, Reply reply);
@@ -267,6 +307,37 @@ class ModemSim {
   void Stream(std::string bytes, size_t bytesPerSecond, int sliceMs = 10);
   // Closes the module's side: the port sees a hang-up.
   void CloseLine();
+  // Plugged in again: a new pseudo-terminal (SlavePath changes, the link
+  // path follows it), nothing of the old line's output kept.
+  bool Replug(std::string* error = nullptr);
+  bool LineUp() const;
+  // Keeps a symbolic link at path pointing at the current pseudo-terminal.
+  bool SetLinkPath(const std::string& path, std::string* error = nullptr);
+  // Reboots now: the state the scenario started with, silence for the
+  // scenario's rebootSilenceMs, then the banner line.
+  void Reboot();
+  bool Rebooting() const;
+  // Unsolicited lines on or off (a test holds the module quiet to compare).
+  void SetUnsolicited(bool on);
+
+  // Every byte written to the current line since it was plugged in, in
+  // order, less the first SentForgotten() bytes a long test let go with
+  // ForgetSent(upTo) (both count from the plug-in); SentSize() counts them
+  // all. Plug() counts the lines (0 the first).
+  std::string Sent() const;
+  size_t SentSize() const;
+  size_t SentForgotten() const;
+  void ForgetSent(size_t upTo);
+  int Plug() const;
+  // What the misbehaviour did so far.
+  struct Counts {
+    int unsolicited = 0;
+    int splits = 0;
+    int reboots = 0;
+    int unplugs = 0;
+    int replugs = 0;
+  };
+  Counts Misbehaviour() const;
 
   // Everything received so far, and the command lines (without CR).
   std::string Received() const;
@@ -283,6 +354,13 @@ class ModemSim {
     std::string bytes;
   };
   void Run();
+  bool OpenLine(std::string* error);
+  void CloseLineLocked();
+  bool PointLinkLocked(std::string* error);
+  void RebootLocked(uint64_t now);
+  void Misbehave(uint64_t now);
+  uint64_t NextMisbehaviour() const;
+  int RandomMs(int lo, int hi);
   void OnBytes(const char* data, size_t n);
   void OnLine(const std::string& line);
   void Schedule(const Reply& reply, bool withResult);
@@ -317,6 +395,22 @@ class ModemSim {
   std::multimap<uint64_t, std::function<void(Session&)>> m_timers;
   size_t m_outOff = 0;  // bytes of the first entry already written
   uint64_t m_lastDue = 0;
+
+  SimState m_initialState;  // what a reboot goes back to
+  std::mt19937_64 m_rng;
+  bool m_unsolicitedOn = true;
+  uint64_t m_nextUnsolicited = 0;
+  uint64_t m_nextReboot = 0;
+  uint64_t m_nextUnplug = 0;
+  uint64_t m_replugAt = 0;     // a random unplug plugs in again then
+  uint64_t m_silentUntil = 0;  // rebooting until then
+  bool m_awaitPassword = false;
+  std::string m_password;
+  std::string m_linkPath;
+  std::string m_sent;
+  size_t m_sentForgotten = 0;
+  int m_plug = 0;
+  Counts m_counts;
 };
 
 }  // namespace modemsim

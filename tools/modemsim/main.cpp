@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   std::printf("%s\n", sim.SlavePath().c_str());
+  const std::string link = sim.LinkPath();
+  if (!link.empty()) std::printf("modemsim: %s points at the module's current port\n", link.c_str());
   std::fflush(stdout);
   // What the module did that a user cannot see in the program: files it
   // took, the shutdown, the SMS it was given to send and the calls.
@@ -102,6 +104,7 @@ int main(int argc, char** argv) {
   size_t told = 0;
   size_t dialledTold = 0;
   size_t callsUp = 0;
+  modemsim::ModemSim::Counts seen;
   while (!g_stop) {
     poll(nullptr, 0, 200);
     const modemsim::SimState st = sim.State();
@@ -115,6 +118,12 @@ int main(int argc, char** argv) {
       off = st.off;
       std::printf(off ? "modemsim: shut down (AT#SHDN); restart modemsim to switch it on\n" : "modemsim: on\n");
     }
+    // Reboots and re-plugs the scenario made happen.
+    const modemsim::ModemSim::Counts c = sim.Misbehaviour();
+    if (c.reboots != seen.reboots) std::printf("modemsim: rebooted\n");
+    if (c.unplugs != seen.unplugs) std::printf("modemsim: unplugged\n");
+    if (c.replugs != seen.replugs) std::printf("modemsim: plugged in again on %s\n", sim.SlavePath().c_str());
+    seen = c;
     for (; told < st.smsSent.size(); ++told) std::printf("modemsim: %s\n", Describe(st.smsSent[told]).c_str());
     for (; dialledTold < st.dialled.size(); ++dialledTold)
       std::printf("modemsim: dialling %s\n", st.dialled[dialledTold].c_str());

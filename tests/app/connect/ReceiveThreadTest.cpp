@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "AtChannelLink.h"
 #include "FakeClock.h"
@@ -31,6 +33,46 @@ TEST(ReceivePrompts, Rules) {
     PromptState p = DetectPrompts(c.text);
     EXPECT_EQ(p.username, c.user) << c.text;
     EXPECT_EQ(p.password, c.pass) << c.text;
+  }
+}
+
+// The prompt as the terminal must know it when it sends the reply: reads
+// split it, other lines come between it and the reply (a password was
+// logged in clear when a RING came in between, or when "Password:" and its
+// line end came in two reads).
+TEST(ReceivePrompts, PendingUntilAnsweredAcrossReads) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> reads;  // "take" answers the prompt
+    bool user, pass;
+  };
+  const Case cases[] = {
+      {"a line after it", {"\r\nPassword:\r\n", "\r\nRING\r\n", "\r\n+CREG: 1\r\n"}, false, true},
+      {"split in two", {"AT#LOGIN\r\r\nPass", "word:\r\n"}, false, true},
+      {"split at its line end", {"Username:\r", "\n"}, true, false},
+      {"in pieces", {"Pa", "ss", "wo", "rd", ":", "\r", "\n"}, false, true},
+      {"both in one read", {"Username:\r\nPassword:\r\n"}, true, false},
+      {"the later one", {"Username:\r\n", "Password:\r\n"}, false, true},
+      {"its line end not yet come", {"\r\nPassword:"}, false, true},
+      {"a blank and no line end", {"\r\nUsername: "}, true, false},
+      {"the prompt's words inside a line", {"Password: none\r\n"}, false, false},
+      {"answered", {"Password:\r\n", "take", "\r\nOK\r\n"}, false, false},
+      {"answered, asked again", {"Password:\r\n", "take", "\r\nERROR\r\n\r\nPassword:\r\n"}, false, true},
+  };
+  for (const Case& c : cases) {
+    LoginPromptWatch w;
+    for (const char* r : c.reads) {
+      if (std::string(r) == "take")
+        w.Take();
+      else
+        w.Feed(r);
+    }
+    EXPECT_EQ(w.Pending().username, c.user) << c.what;
+    EXPECT_EQ(w.Pending().password, c.pass) << c.what;
+    const PromptState taken = w.Take();
+    EXPECT_EQ(taken.username, c.user) << c.what;
+    EXPECT_EQ(taken.password, c.pass) << c.what;
+    EXPECT_FALSE(w.Pending().username || w.Pending().password) << c.what;
   }
 }
 
@@ -149,15 +191,20 @@ TEST_F(ReceiveLoop, ShowsExactlyTheBytesReadAndNotesPrompts) {
   Pass();
   EXPECT_EQ(sink.Shown(),
             (std::vector<std::string>{"\r\nUsername:\r\n", std::string("\0x\r\n", 4)}));
-  EXPECT_FALSE(rx.UsernamePrompt());  // cleared by the read after it
+  EXPECT_TRUE(rx.UsernamePrompt());  // pending until answered
   test.dev().Receive("Password:\r\n");
   Pass();
   EXPECT_TRUE(rx.PasswordPrompt());
+  EXPECT_TRUE(rx.TakeLoginPrompt().password);
+  EXPECT_FALSE(rx.PasswordPrompt());
   EXPECT_EQ(channel->RxAvailable(), 0);
 }
 
 // The channel's port went away: the loop tells once, after it has shown
-// the last bytes the port gave, and tells nothing while all is well.
+// the last bytes the port gave, and leaves, so that Disconnect need not
+// wait out a pass on the user-interface thread (the soak saw the window
+// frozen for a second after every unplug, seed 101); it tells nothing while
+// all is well.
 TEST_F(ReceiveLoop, LostPortIsToldOnceAfterTheLastBytes) {
   struct Loss : IPortLossSink {
     explicit Loss(Sink& s) : sink(s) {}
@@ -171,11 +218,30 @@ TEST_F(ReceiveLoop, LostPortIsToldOnceAfterTheLastBytes) {
   Pass();
   test.dev().Receive("last\r\n");
   test.dev().LosePort("the device hung up");
-  Pass();
-  Pass();
-  Pass();
+  EXPECT_TRUE(rx.LoopRunning());
+  clock.Grant();
+  ASSERT_TRUE(rx.WaitLoopLeft(5000));  // left without being stopped
   EXPECT_EQ(sink.Shown(), (std::vector<std::string>{"OK\r\n", "last\r\n"}));
   EXPECT_EQ(loss.shownWhenTold, (std::vector<size_t>{2}));
+}
+
+// The port's last bytes and its loss can land between the loop's read and
+// its question whether the port went; asked first, the read after it shows
+// them (once the loop left at the loss, they were never shown or logged).
+TEST_F(ReceiveLoop, BytesThatCameWithTheLossAreShown) {
+  struct LastWords : FakeLink {
+    bool PortLost(std::string*) override {
+      if (!gone) {
+        gone = true;
+        Arrive("last\r\n");  // committed by the device as it marks the loss
+      }
+      return true;
+    }
+    bool gone = false;
+  };
+  rx.Post(ReceiveStartBlock{&sink, std::make_shared<LastWords>(), nullptr, nullptr});
+  ASSERT_TRUE(rx.WaitLoopLeft(5000));
+  EXPECT_EQ(sink.Shown(), (std::vector<std::string>{"last\r\n"}));
 }
 
 TEST_F(ReceiveLoop, PauseSkipsPollsAndTheBytesWait) {
