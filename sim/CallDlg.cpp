@@ -60,12 +60,9 @@ void CCallDlg::OnGetList() {
   }
   ExchangeGuard guard(m_session);
   std::unique_ptr<AtChannelLink> link = Link();
-  const SimStatus status = CheckSimStatus(link.get(), m_session.Terminal(), Boxes(), CheckVariant(), NumericResults());
+  const bool simReady = SimCheckPasses(link.get(), m_session.Terminal(), Boxes(), CheckVariant(), NumericResults());
   m_list->DeleteAllItems();
-  if (SimStatusGoesOn(status))
-    ReadLastDialled(link.get());
-  else
-    ShowSimStatusError(status, Boxes());
+  if (simReady) ReadLastDialled(link.get());
 }
 
 int CCallDlg::ReadLastDialled(IAtLink* link) {

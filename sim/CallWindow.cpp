@@ -210,18 +210,14 @@ void CCallWindow::OnDoCall() {
     // The worker has the channel: the number goes to it.
     result = DialNumber();
   } else {
-    SimStatus status;
     {
       ExchangeGuard guard(m_session);
       std::unique_ptr<AtChannelLink> link = Link();
-      status = CheckSimStatus(link.get(), m_session.Terminal(), Boxes(), CheckVariant(), NumericResults());
+      dialled = SimCheckPasses(link.get(), m_session.Terminal(), Boxes(), CheckVariant(), NumericResults());
     }
-    if (SimStatusGoesOn(status)) {
+    if (dialled) {
       Pause(kDialPauseMs);
       result = DialNumber();
-    } else {
-      ShowSimStatusError(status, Boxes());
-      dialled = false;
     }
   }
   if (dialled) {

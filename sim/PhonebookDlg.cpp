@@ -100,11 +100,7 @@ void CPhonebookDlg::OnGetList() {
     ExchangeGuard guard(m_session);
     std::unique_ptr<AtChannelLink> link = Link();
     m_list->DeleteAllItems();
-    const SimStatus status =
-        CheckSimStatus(link.get(), m_session.Terminal(), Boxes(), CheckVariant(), NumericResults());
-    if (!SimStatusGoesOn(status)) {
-      ShowSimStatusError(status, Boxes());
-    } else {
+    if (SimCheckPasses(link.get(), m_session.Terminal(), Boxes(), CheckVariant(), NumericResults())) {
       if (!m_bStoragesSaved) {
         // Once per run, before the read below changes the storage.
         SavedStorages saved = m_session.StoragesToRestore();
