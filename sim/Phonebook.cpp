@@ -1,6 +1,6 @@
 #include "Phonebook.h"
 
-#include "AnswerText.h"
+#include "AnswerFields.h"
 
 namespace {
 

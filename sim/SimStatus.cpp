@@ -1,6 +1,6 @@
 #include "SimStatus.h"
 
-#include "AnswerText.h"
+#include "AnswerFields.h"
 
 namespace {
 

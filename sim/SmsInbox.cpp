@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "AnswerText.h"
+#include "AnswerFields.h"
 
 namespace {
 
