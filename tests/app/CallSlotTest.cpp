@@ -7,21 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QToolButton>
 
 #include "AppTestSupport.h"
 #include "CallDlg.h"
 #include "CustomDlg.h"
+#include "EventLoopWait.h"
 #include "FakeClock.h"
 #include "FeatureHost.h"
 #include "ModemSim.h"
 #include "MyListCtrl.h"
+#include "PauseClocks.h"
 #include "PhonebookDlg.h"
 #include "QuillonDlg.h"
 #include "Scenarios.h"
@@ -35,28 +35,6 @@ struct QuietTerminalPrompt : ITerminalPrompt {
   bool AskYesNo(const std::string&) override { return true; }
   std::string AskLogFilePath(const std::string&) override { return {}; }
 };
-
-// Real time for the channel's waits, none for the windows' pauses.
-class NoPauseClock final : public IClock {
- public:
-  uint64_t NowMs() override { return SteadyClock::Instance().NowMs(); }
-  bool WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, uint64_t ms,
-              const std::function<bool()>& pred) override {
-    return SteadyClock::Instance().WaitOn(cv, lk, ms, pred);
-  }
-  void SleepMs(uint64_t) override {}
-};
-
-bool Until(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
-}
 
 class CallSlots : public ::testing::Test {
  protected:

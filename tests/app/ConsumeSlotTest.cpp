@@ -17,6 +17,7 @@
 #include "FakeClock.h"
 #include "FeatureHost.h"
 #include "ModemSim.h"
+#include "PauseClocks.h"
 #include "QuillonDlg.h"
 #include "Scenarios.h"
 #include "Session.h"
@@ -33,17 +34,6 @@ struct RecordingTerminalPrompt : ITerminalPrompt {
     return true;
   }
   std::string AskLogFilePath(const std::string&) override { return {}; }
-};
-
-// Real time for the channel's waits, none for the window's pauses.
-class NoPauseClock final : public IClock {
- public:
-  uint64_t NowMs() override { return SteadyClock::Instance().NowMs(); }
-  bool WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, uint64_t ms,
-              const std::function<bool()>& pred) override {
-    return SteadyClock::Instance().WaitOn(cv, lk, ms, pred);
-  }
-  void SleepMs(uint64_t) override {}
 };
 
 class ConsumeSlot : public ::testing::Test {

@@ -15,23 +15,24 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QToolButton>
 
 #include "AppTestSupport.h"
+#include "AtChannel.h"
 #include "CustomDlg.h"
 #include "FakeClock.h"
 #include "FakeSession.h"
 #include "FeatureHost.h"
 #include "LimitedTextEdit.h"
-#include "MfcPPPduSms.h"
 #include "MfcPPlistSms.h"
+#include "MfcPPPduSms.h"
 #include "MfcPPtextSms.h"
 #include "MfcPropSheetLS.h"
 #include "ModemSim.h"
+#include "PauseClocks.h"
 #include "QuillonDlg.h"
-#include "AtChannel.h"
 #include "ScrollEdit.h"
+#include "SimChannel.h"
 #include "SmsAnswers.h"
 
 namespace {
@@ -41,21 +42,6 @@ struct Boxes : ITerminalPrompt {
   void Message(const std::string& t) override { shown.push_back(t); }
   bool AskYesNo(const std::string&) override { return true; }
   std::string AskLogFilePath(const std::string&) override { return {}; }
-};
-
-// Real time for the module's answers; the pauses between the steps of an
-// exchange pass at once.
-class InstantPauses final : public IClock {
- public:
-  uint64_t NowMs() override { return SteadyClock::Instance().NowMs() + m_skipped; }
-  bool WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, uint64_t ms,
-              const std::function<bool()>& pred) override {
-    return SteadyClock::Instance().WaitOn(cv, lk, ms, pred);
-  }
-  void SleepMs(uint64_t ms) override { m_skipped += ms; }
-
- private:
-  std::atomic<uint64_t> m_skipped{0};
 };
 
 // The AT terminal's received-data routine, recorded.
@@ -107,10 +93,7 @@ class SmsSheet : public ::testing::Test {
     sim.Stop();
   }
   void Open() {
-    CChnlConfig cfg;
-    cfg.ChnlType = kChnlSerial;
-    cfg.ChnlPort = sim.SlavePath();
-    session.channel = std::make_shared<CAtChannel>(cfg);
+    session.channel = OpenSimChannel(sim.SlavePath());
     ASSERT_TRUE(session.channel->IsOpen());
     session.connected = true;
     session.terminal = &terminal;
