@@ -13,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -24,6 +23,7 @@
 #include "FakeSession.h"
 #include "FeatureHost.h"
 #include "LimitedTextEdit.h"
+#include "MainDlgFixture.h"
 #include "MfcPPlistSms.h"
 #include "MfcPPPduSms.h"
 #include "MfcPPtextSms.h"
@@ -36,13 +36,6 @@
 #include "SmsAnswers.h"
 
 namespace {
-
-struct Boxes : ITerminalPrompt {
-  std::vector<std::string> shown;
-  void Message(const std::string& t) override { shown.push_back(t); }
-  bool AskYesNo(const std::string&) override { return true; }
-  std::string AskLogFilePath(const std::string&) override { return {}; }
-};
 
 // The AT terminal's received-data routine, recorded.
 struct TerminalSink : IEchoSink {
@@ -122,22 +115,14 @@ class SmsSheet : public ::testing::Test {
 };
 
 // The SMS window in the main dialog, after a real Connect.
-class SmsWindow : public ::testing::Test {
+class SmsWindow : public MainDlgFixture {
  protected:
   void SetUp() override {
-    TestApp();
-    ASSERT_TRUE(sim.Start());
-    store.exists = true;
-    store.values["ComPort"] = sim.SlavePath();
-    services = TestServices(store, secrets, prompt, tmp.path());
+    MainDlgFixture::SetUp();
     services.terminalPrompt = &boxes;
-    dlg = std::make_unique<CQuillonDlg>(services);
-    dlg->OnInitDialog();
+    ASSERT_NO_FATAL_FAILURE(StartModule(modemsim::Scenario::Default()));
+    MakeDialog();
     dlg->m_pDisconnectClock = &clock;
-  }
-  void TearDown() override {
-    dlg.reset();
-    sim.Stop();
   }
   CMfcPropSheetLS* Open() {
     QTest::mouseClick(dlg->m_btnSms, Qt::LeftButton);
@@ -146,16 +131,9 @@ class SmsWindow : public ::testing::Test {
     return sheet;
   }
 
-  modemsim::ModemSim sim;
-  QTemporaryDir tmp;
-  FakeSettingsStore store;
-  RunOnlySecretStore secrets;
-  RecordingPrompt prompt;
-  Boxes boxes;
+  RecordingTerminalPrompt boxes;
   InstantPauses pauses;
   FakeClock clock;  // Disconnect's wait for the receive loop
-  QuillonServices services;
-  std::unique_ptr<CQuillonDlg> dlg;
 };
 
 TEST_F(SmsWindow, OpensOnceFollowsTheConnectionAndDocks) {
