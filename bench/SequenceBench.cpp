@@ -35,6 +35,7 @@
 #include "CustomDlg.h"
 #include "ModemSim.h"
 #include "SequenceRunner.h"
+#include "SimChannel.h"
 #include "TerminalFakes.h"
 #include "TreeCtrlX.h"
 
@@ -119,13 +120,7 @@ void BM_LoopLateness(benchmark::State& state) {
       state.SkipWithError("the simulated module did not start");
       return;
     }
-    CChnlConfig cfg;
-    cfg.ChnlType = kChnlSerial;
-    cfg.ChnlPort = sim.SlavePath();
-    cfg.ChnlSpeed = "115200";
-    cfg.ChnlFormat = "N81";
-    cfg.ChnlFlow = "N";
-    auto channel = std::make_shared<CAtChannel>(cfg);
+    auto channel = OpenSimChannel(sim.SlavePath());
     const fs::path dir = fs::temp_directory_path() / ("sequence_bench_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);

@@ -30,6 +30,7 @@
 #include "CustomDlg.h"
 #include "ModemSim.h"
 #include "ScrollEdit.h"
+#include "SimChannel.h"
 #include "TerminalFakes.h"
 
 namespace fs = std::filesystem;
@@ -84,13 +85,7 @@ void BM_DisplayUnderLoad(benchmark::State& state) {
       state.SkipWithError("the simulated module did not start");
       return;
     }
-    CChnlConfig cfg;
-    cfg.ChnlType = kChnlSerial;
-    cfg.ChnlPort = sim.SlavePath();
-    cfg.ChnlSpeed = "115200";
-    cfg.ChnlFormat = "N81";
-    cfg.ChnlFlow = "N";
-    auto channel = std::make_shared<CAtChannel>(cfg);
+    auto channel = OpenSimChannel(sim.SlavePath());
     const fs::path dir = fs::temp_directory_path() / ("terminal_load_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     FakeHost host;

@@ -6,47 +6,28 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "MyListCtrl.h"
 
-static void InitCallResources() { Q_INIT_RESOURCE(sim); }
-
 CCallDlg::CCallDlg(ISession& session, QWidget* parent) : CCallWindow(session, parent) {
-  InitCallResources();
   setObjectName(QStringLiteral("CCallDlg"));
   setWindowTitle(QStringLiteral("Calls"));
   m_wndCaption->setText(QStringLiteral("List of last dialled numbers:"));
   m_list->SetColumns({QStringLiteral("#"), QStringLiteral("Phone Number"), QStringLiteral("Name")}, {40, 130, 130});
-  m_wndNumberCaption = new QLabel(QStringLiteral("Phone number to call:"), this);
-  m_wndNumberCaption->setObjectName(QStringLiteral("m_wndNumberCaption"));
-  m_wndNumberCaption->setFont(CaptionFont());
+  m_wndNumberCaption->setText(QStringLiteral("Phone number to call:"));
   m_wndNumber->setMinimumWidth(
       std::max(160, m_wndNumber->fontMetrics().horizontalAdvance(QStringLiteral("+3933312345678901")) + 12));
 
   // The original's arrangement: the list over the report line, the call
   // buttons beside the number, Get list under them.
   auto* bottom = new QGridLayout;
-  bottom->setHorizontalSpacing(10);
-  bottom->setVerticalSpacing(6);
   bottom->addWidget(m_wndNumberCaption, 0, 3);
   bottom->addWidget(m_btnDoCall, 1, 0);
   bottom->addWidget(m_btnDisconnect, 1, 1);
   bottom->addWidget(m_wndNumber, 1, 3);
   bottom->addWidget(m_btnGetList, 2, 0);
   bottom->setColumnStretch(2, 1);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(10, 10, 10, 10);
-  layout->setSpacing(8);
-  layout->addWidget(m_wndCaption);
-  layout->addWidget(m_list, 1);
-  layout->addWidget(m_wndReport);
-  layout->addSpacing(4);
-  layout->addLayout(bottom);
-  ensurePolished();
-  layout->activate();
-  setFixedSize(minimumSizeHint().expandedTo(QSize(400, 400)));
-  m_background.Load(QStringLiteral(":/sim/call_background.svg"), size());
+  LayOut(bottom, 4);
 
   connect(m_btnGetList, &QPushButton::clicked, this, [this] { OnGetList(); });
   connect(m_list, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { OnDblClkList(row); });
@@ -60,12 +41,9 @@ void CCallDlg::OnGetList() {
   }
   ExchangeGuard guard(m_session);
   std::unique_ptr<AtChannelLink> link = Link();
-  const SimStatus status = CheckSimStatus(link.get(), m_session.Terminal(), Boxes(), CheckVariant(), NumericResults());
+  const bool simReady = SimCheckPasses(link.get(), m_session.Terminal(), Boxes(), CheckVariant(), NumericResults());
   m_list->DeleteAllItems();
-  if (SimStatusGoesOn(status))
-    ReadLastDialled(link.get());
-  else
-    ShowSimStatusError(status, Boxes());
+  if (simReady) ReadLastDialled(link.get());
 }
 
 int CCallDlg::ReadLastDialled(IAtLink* link) {

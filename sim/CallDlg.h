@@ -16,8 +16,6 @@ class CCallDlg : public CCallWindow {
   // caller. 1 done, or the failed step's negative code (its box shown).
   int ReadLastDialled(IAtLink* link);
 
-  QLabel* m_wndNumberCaption = nullptr;  // "Phone number to call:"
-
  protected:
   void ReadList() override { OnGetList(); }
   SimCheckVariant CheckVariant() const override { return SimCheckVariant::kWindow; }

@@ -1,7 +1,9 @@
 #include "CallWindow.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -13,6 +15,8 @@
 
 #include "MyListCtrl.h"
 #include "PhoneNumber.h"
+
+static void InitCallResources() { Q_INIT_RESOURCE(sim); }
 
 namespace {
 
@@ -63,6 +67,7 @@ class CCallWindow::Reporter final : public ICallReport {
 
 CCallWindow::CCallWindow(ISession& session, QWidget* parent)
     : QDialog(parent), m_session(session), m_signals(std::make_shared<CallSignals>()) {
+  InitCallResources();
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
   m_wndCaption = new QLabel(this);
@@ -88,18 +93,13 @@ CCallWindow::CCallWindow(ISession& session, QWidget* parent)
 
   m_wndNumber = new QLineEdit(this);
   m_wndNumber->setObjectName(QStringLiteral("m_wndNumber"));
+  m_wndNumberCaption = new QLabel(this);
+  m_wndNumberCaption->setObjectName(QStringLiteral("m_wndNumberCaption"));
+  m_wndNumberCaption->setFont(CaptionFont());
 
-  m_btnGetList = new QPushButton(QStringLiteral("Get list"), this);
-  m_btnGetList->setObjectName(QStringLiteral("m_btnGetList"));
-  m_btnDoCall = new QPushButton(QStringLiteral("Do call"), this);
-  m_btnDoCall->setObjectName(QStringLiteral("m_btnDoCall"));
-  m_btnDisconnect = new QPushButton(QStringLiteral("Disconnect"), this);
-  m_btnDisconnect->setObjectName(QStringLiteral("m_btnDisconnect"));
-  for (QPushButton* b : {m_btnGetList, m_btnDoCall, m_btnDisconnect}) {
-    b->setFont(ButtonFont());
-    b->setAutoDefault(false);
-    b->setMinimumWidth(80);
-  }
+  m_btnGetList = NewButton(QStringLiteral("Get list"), "m_btnGetList");
+  m_btnDoCall = NewButton(QStringLiteral("Do call"), "m_btnDoCall");
+  m_btnDisconnect = NewButton(QStringLiteral("Disconnect"), "m_btnDisconnect");
   m_btnDisconnect->setEnabled(false);
 
   connect(m_btnDoCall, &QPushButton::clicked, this, [this] { OnDoCall(); });
@@ -125,6 +125,32 @@ QFont CCallWindow::CaptionFont() const {
   QFont f = font();
   f.setWeight(QFont::Bold);
   return f;
+}
+
+QPushButton* CCallWindow::NewButton(const QString& text, const char* name) {
+  auto* b = new QPushButton(text, this);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setFont(ButtonFont());
+  b->setAutoDefault(false);
+  b->setMinimumWidth(80);
+  return b;
+}
+
+void CCallWindow::LayOut(QGridLayout* bottom, int extraGap) {
+  bottom->setHorizontalSpacing(10);
+  bottom->setVerticalSpacing(6);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(10, 10, 10, 10);
+  layout->setSpacing(8);
+  layout->addWidget(m_wndCaption);
+  layout->addWidget(m_list, 1);
+  layout->addWidget(m_wndReport);
+  if (extraGap > 0) layout->addSpacing(extraGap);
+  layout->addLayout(bottom);
+  ensurePolished();
+  layout->activate();
+  setFixedSize(minimumSizeHint().expandedTo(QSize(400, 400)));
+  m_background.Load(QStringLiteral(":/sim/call_background.svg"), size());
 }
 
 void CCallWindow::EnableModuleButtons(bool connected) {
@@ -210,18 +236,14 @@ void CCallWindow::OnDoCall() {
     // The worker has the channel: the number goes to it.
     result = DialNumber();
   } else {
-    SimStatus status;
     {
       ExchangeGuard guard(m_session);
       std::unique_ptr<AtChannelLink> link = Link();
-      status = CheckSimStatus(link.get(), m_session.Terminal(), Boxes(), CheckVariant(), NumericResults());
+      dialled = SimCheckPasses(link.get(), m_session.Terminal(), Boxes(), CheckVariant(), NumericResults());
     }
-    if (SimStatusGoesOn(status)) {
+    if (dialled) {
       Pause(kDialPauseMs);
       result = DialNumber();
-    } else {
-      ShowSimStatusError(status, Boxes());
-      dialled = false;
     }
   }
   if (dialled) {

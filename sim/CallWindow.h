@@ -25,6 +25,7 @@
 #include "SimStatus.h"
 
 class CMyListCtrl;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -67,7 +68,8 @@ class CCallWindow : public QDialog {
   QPushButton* m_btnDoCall = nullptr;
   QPushButton* m_btnDisconnect = nullptr;
   QLabel* m_wndReport = nullptr;
-  QLabel* m_wndCaption = nullptr;  // above the list
+  QLabel* m_wndCaption = nullptr;        // above the list
+  QLabel* m_wndNumberCaption = nullptr;  // beside the number
 
  signals:
   // The close box or Esc hid the window.
@@ -94,6 +96,13 @@ class CCallWindow : public QDialog {
   // The controls both windows have, made by the constructor.
   QFont ButtonFont() const;
   QFont CaptionFont() const;
+  // A button in the windows' style.
+  QPushButton* NewButton(const QString& text, const char* name);
+  // Lays the window out: the caption, the list and the report line over
+  // bottom, which holds the number and the buttons; extraGap more between
+  // the report line and bottom. The size is fixed to what the fonts need, at
+  // least 400 x 400, and the background drawn for it.
+  void LayOut(QGridLayout* bottom, int extraGap);
   void SetReport(const std::string& text);
   // The vector's entries as the list's rows, coloured.
   void FillEntryList();

@@ -166,12 +166,7 @@ void CMfcPPPduSms::OnSendPdu() {
   ExchangeGuard guard(m_session);
   std::unique_ptr<AtChannelLink> link = Link();
   const bool numeric = NumericResults();
-  const SimStatus status = CheckSimStatus(link.get(), m_session.Terminal(), Boxes(),
-                                          SimCheckVariant::kWindow, numeric);
-  if (!SimStatusGoesOn(status)) {
-    ShowSimStatusError(status, Boxes());
-    return;
-  }
+  if (!SimCheckPasses(link.get(), m_session.Terminal(), Boxes(), SimCheckVariant::kWindow, numeric)) return;
   // Only hex goes to the module; white space typed or pasted is left out.
   const std::string hex = CleanPduText(m_wndEncoded->toPlainText().toStdString());
   if (hex.size() < 2 || !IsHexText(hex)) {

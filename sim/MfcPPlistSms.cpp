@@ -70,12 +70,8 @@ void CMfcPPlistSms::OnGetInbox() {
   repaint();
   ExchangeGuard guard(m_session);
   std::unique_ptr<AtChannelLink> link = Link();
-  const SimStatus status = CheckSimStatus(link.get(), m_session.Terminal(), Boxes(),
-                                          SimCheckVariant::kWindow, NumericResults());
-  if (SimStatusGoesOn(status))
+  if (SimCheckPasses(link.get(), m_session.Terminal(), Boxes(), SimCheckVariant::kWindow, NumericResults()))
     ReadInbox(link.get());
-  else
-    ShowSimStatusError(status, Boxes());
 }
 
 void CMfcPPlistSms::OnDelete() {
@@ -88,12 +84,8 @@ void CMfcPPlistSms::OnDelete() {
     Boxes()("Error serial not inited");
     return;
   }
-  const SimStatus status = CheckSimStatus(link.get(), m_session.Terminal(), Boxes(),
-                                          SimCheckVariant::kWindow, NumericResults());
-  if (!SimStatusGoesOn(status)) {
-    ShowSimStatusError(status, Boxes());
+  if (!SimCheckPasses(link.get(), m_session.Terminal(), Boxes(), SimCheckVariant::kWindow, NumericResults()))
     return;
-  }
   if (m_nSelected < 0 || m_nSelected >= static_cast<int>(m_records.size())) return;
   // The selected row's own record, whatever order the rows are in.
   if (!DeleteMessage(link.get(), Boxes(), NumericResults(), m_records[m_nSelected].index)) return;

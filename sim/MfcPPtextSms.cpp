@@ -119,12 +119,7 @@ void CMfcPPtextSms::OnSendMsg() {
   ExchangeGuard guard(m_session);
   std::unique_ptr<AtChannelLink> link = Link();
   const bool numeric = NumericResults();
-  const SimStatus status = CheckSimStatus(link.get(), m_session.Terminal(), Boxes(),
-                                          SimCheckVariant::kWindow, numeric);
-  if (!SimStatusGoesOn(status)) {
-    ShowSimStatusError(status, Boxes());
-    return;
-  }
+  if (!SimCheckPasses(link.get(), m_session.Terminal(), Boxes(), SimCheckVariant::kWindow, numeric)) return;
   SetStatus(QString());
   const bool tarvex = TarvexModule();
   if (!SelectSmsCharset(*link, tarvex, numeric)) {

@@ -1,5 +1,7 @@
 #include "Phonebook.h"
 
+#include "AnswerFields.h"
+
 namespace {
 
 struct StorageTexts {
@@ -26,26 +28,12 @@ constexpr uint32_t kPauseMs = 100;
 constexpr uint32_t kAfterWriteMs = 200;
 constexpr size_t kMaxIndexDigits = 9;
 
-bool Blank(char c) { return c == ' ' || c == '\t'; }
-bool Digit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && Blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && Blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool Decimal(std::string_view s) {
-  if (s.empty() || s.size() > kMaxIndexDigits) return false;
-  for (char c : s)
-    if (!Digit(c)) return false;
-  return true;
-}
+bool Decimal(std::string_view s) { return AllDigits(s, kMaxIndexDigits); }
 
 // The next field up to a comma (a quoted one up to its closing quote);
 // pos moves past the comma. quoted tells how it was written.
 std::string_view Field(std::string_view line, size_t& pos, bool& quoted) {
-  while (pos < line.size() && Blank(line[pos])) ++pos;
+  while (pos < line.size() && IsBlank(line[pos])) ++pos;
   quoted = pos < line.size() && line[pos] == '"';
   size_t end;
   std::string_view value;
@@ -56,7 +44,7 @@ std::string_view Field(std::string_view line, size_t& pos, bool& quoted) {
     end = line.find(',', end);
   } else {
     end = line.find(',', pos);
-    value = Trim(line.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
+    value = TrimBlanks(line.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
   }
   pos = end == std::string_view::npos ? line.size() : end + 1;
   return value;
@@ -66,7 +54,7 @@ std::string_view Field(std::string_view line, size_t& pos, bool& quoted) {
 // other line (the test answer "+CPBR: (1-250),40,14" among them).
 bool ParseLine(std::string_view line, PbEntry& e) {
   constexpr std::string_view kTag = "+CPBR:";
-  line = Trim(line);
+  line = TrimBlanks(line);
   if (line.substr(0, kTag.size()) != kTag) return false;
   line.remove_prefix(kTag.size());
   size_t pos = 0;
@@ -81,7 +69,7 @@ bool ParseLine(std::string_view line, PbEntry& e) {
   e.index.assign(index);
   e.number.assign(number);
   e.name.clear();
-  std::string_view rest = Trim(line.substr(std::min(pos, line.size())));
+  std::string_view rest = TrimBlanks(line.substr(std::min(pos, line.size())));
   if (rest.empty()) return true;  // no name field
   if (rest.front() == '"') {
     // The name is quoted as the module stored it, quotes and commas inside
@@ -89,7 +77,7 @@ bool ParseLine(std::string_view line, PbEntry& e) {
     const size_t close = rest.rfind('"');
     e.name.assign(close > 0 ? rest.substr(1, close - 1) : rest.substr(1));
   } else {
-    e.name.assign(Trim(rest.substr(0, rest.find(','))));
+    e.name.assign(TrimBlanks(rest.substr(0, rest.find(','))));
   }
   return true;
 }
@@ -112,7 +100,7 @@ bool NotFound(const ModuleAnswer& a) {
   const std::string& l = a.errorLine;
   const size_t colon = l.find("ERROR:");
   if (l.find("+CME") == std::string::npos || colon == std::string::npos) return false;
-  const std::string_view value = Trim(std::string_view(l).substr(colon + 6));
+  const std::string_view value = TrimBlanks(std::string_view(l).substr(colon + 6));
   return value == "22" || value == "not found";
 }
 
@@ -124,13 +112,13 @@ bool ParseCpbrRange(std::string_view answer, long& first, long& last) {
   std::string_view rest = answer.substr(tag + 6);
   rest = rest.substr(0, rest.find_first_of("\r\n"));
   size_t p = 0;
-  while (p < rest.size() && Blank(rest[p])) ++p;
+  while (p < rest.size() && IsBlank(rest[p])) ++p;
   // "(1-250)", "(1)" or a bare "1-250".
   const bool bracket = p < rest.size() && rest[p] == '(';
   if (bracket) ++p;
   auto digits = [&](long& v) {
     const size_t b = p;
-    while (p < rest.size() && Digit(rest[p])) ++p;
+    while (p < rest.size() && IsDigit(rest[p])) ++p;
     if (p == b || p - b > kMaxIndexDigits) return false;
     v = ToLong(rest.substr(b, p - b));
     return true;
@@ -215,7 +203,7 @@ int ReadPhonebook(IAtLink* link, PbStorage storage, const Notifier& notify, bool
 bool IsPhonebookNameValid(std::string_view name) {
   if (name.size() > kPbNameMax) return false;
   for (char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || Digit(c) || c == ' ' || c == '_';
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == ' ' || c == '_';
     if (!ok) return false;
   }
   return true;
@@ -233,7 +221,7 @@ std::string CpbwWriteCommand(std::string_view index, std::string_view number, st
   const std::string dial = WithoutSeparators(number);
   for (size_t i = 0; i < dial.size(); ++i) {
     const char c = dial[i];
-    if (!(Digit(c) || c == '*' || c == '#' || (c == '+' && i == 0))) return {};
+    if (!(IsDigit(c) || c == '*' || c == '#' || (c == '+' && i == 0))) return {};
   }
   const char* type = !dial.empty() && dial[0] == '+' ? "145" : "129";
   std::string cmd = "AT+CPBW=";

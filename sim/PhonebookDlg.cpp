@@ -4,13 +4,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "AddPbEntryDlg.h"
 #include "Disconnect.h"
 #include "MyListCtrl.h"
-
-static void InitPhonebookResources() { Q_INIT_RESOURCE(sim); }
 
 namespace {
 
@@ -25,27 +22,16 @@ std::string WithAnswer(const char* text, const std::string& answer) {
 }  // namespace
 
 CPhonebookDlg::CPhonebookDlg(ISession& session, QWidget* parent) : CCallWindow(session, parent) {
-  InitPhonebookResources();
   setObjectName(QStringLiteral("CPhonebookDlg"));
   setWindowTitle(QStringLiteral("SIM Phonebook"));
   m_wndCaption->setText(QStringLiteral("SIM phonebook content:"));
   m_list->SetColumns({QStringLiteral("#"), QStringLiteral("Phone Number"), QStringLiteral("Name")}, {50, 130, 130});
-  m_wndNumberCaption = new QLabel(QStringLiteral("Phone nbr\nto call:"), this);
-  m_wndNumberCaption->setObjectName(QStringLiteral("m_wndNumberCaption"));
-  m_wndNumberCaption->setFont(CaptionFont());
+  m_wndNumberCaption->setText(QStringLiteral("Phone nbr\nto call:"));
 
-  m_btnAddEntry = new QPushButton(QStringLiteral("Add entry"), this);
-  m_btnAddEntry->setObjectName(QStringLiteral("m_btnAddEntry"));
-  m_btnDeleteSel = new QPushButton(QStringLiteral("Delete Sel."), this);
-  m_btnDeleteSel->setObjectName(QStringLiteral("m_btnDeleteSel"));
-  m_btnModifySel = new QPushButton(QStringLiteral("Modify Sel."), this);
-  m_btnModifySel->setObjectName(QStringLiteral("m_btnModifySel"));
-  for (QPushButton* b : {m_btnAddEntry, m_btnDeleteSel, m_btnModifySel}) {
-    b->setFont(ButtonFont());
-    b->setAutoDefault(false);
-    b->setMinimumWidth(80);
-    b->setEnabled(false);
-  }
+  m_btnAddEntry = NewButton(QStringLiteral("Add entry"), "m_btnAddEntry");
+  m_btnDeleteSel = NewButton(QStringLiteral("Delete Sel."), "m_btnDeleteSel");
+  m_btnModifySel = NewButton(QStringLiteral("Modify Sel."), "m_btnModifySel");
+  for (QPushButton* b : {m_btnAddEntry, m_btnDeleteSel, m_btnModifySel}) b->setEnabled(false);
 
   // The original's arrangement: three columns of buttons under the report
   // line, the number above the third with its caption before it. The number
@@ -53,8 +39,6 @@ CPhonebookDlg::CPhonebookDlg(ISession& session, QWidget* parent) : CCallWindow(s
   m_wndNumberCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   m_wndNumber->setMinimumWidth(m_wndNumber->fontMetrics().horizontalAdvance(QStringLiteral("+3933312345678901")) + 12);
   auto* bottom = new QGridLayout;
-  bottom->setHorizontalSpacing(10);
-  bottom->setVerticalSpacing(6);
   bottom->addWidget(m_wndNumberCaption, 0, 0, 1, 2);
   bottom->addWidget(m_wndNumber, 0, 2, 1, 2);
   bottom->addWidget(m_btnDoCall, 1, 0);
@@ -64,17 +48,7 @@ CPhonebookDlg::CPhonebookDlg(ISession& session, QWidget* parent) : CCallWindow(s
   bottom->addWidget(m_btnAddEntry, 2, 1);
   bottom->addWidget(m_btnDeleteSel, 2, 2);
   bottom->setColumnStretch(3, 1);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(10, 10, 10, 10);
-  layout->setSpacing(8);
-  layout->addWidget(m_wndCaption);
-  layout->addWidget(m_list, 1);
-  layout->addWidget(m_wndReport);
-  layout->addLayout(bottom);
-  ensurePolished();
-  layout->activate();
-  setFixedSize(minimumSizeHint().expandedTo(QSize(400, 400)));
-  m_background.Load(QStringLiteral(":/sim/call_background.svg"), size());
+  LayOut(bottom, 0);
 
   connect(m_btnGetList, &QPushButton::clicked, this, [this] { OnGetList(); });
   connect(m_btnAddEntry, &QPushButton::clicked, this, [this] { OnAddEntry(); });
@@ -100,11 +74,7 @@ void CPhonebookDlg::OnGetList() {
     ExchangeGuard guard(m_session);
     std::unique_ptr<AtChannelLink> link = Link();
     m_list->DeleteAllItems();
-    const SimStatus status =
-        CheckSimStatus(link.get(), m_session.Terminal(), Boxes(), CheckVariant(), NumericResults());
-    if (!SimStatusGoesOn(status)) {
-      ShowSimStatusError(status, Boxes());
-    } else {
+    if (SimCheckPasses(link.get(), m_session.Terminal(), Boxes(), CheckVariant(), NumericResults())) {
       if (!m_bStoragesSaved) {
         // Once per run, before the read below changes the storage.
         SavedStorages saved = m_session.StoragesToRestore();
@@ -155,12 +125,16 @@ bool CPhonebookDlg::RunEditor(bool modify, const std::string& name, const std::s
   return true;
 }
 
-void CPhonebookDlg::OnAddEntry() {
+bool CPhonebookDlg::EditMayStart(bool onSelection) {
   SetReport("");
-  if (IsCallRunning()) {
-    m_session.Notify(kBusyWithCall);
-    return;
-  }
+  if (onSelection && (!m_bEntrySelected || m_strSelIndex.empty())) return false;
+  if (!IsCallRunning()) return true;
+  m_session.Notify(kBusyWithCall);
+  return false;
+}
+
+void CPhonebookDlg::OnAddEntry() {
+  if (!EditMayStart(false)) return;
   if (!RunEditor(false, {}, {})) return;
   Press press(*this);
   if (WriteEntry("0") != 0)
@@ -170,12 +144,7 @@ void CPhonebookDlg::OnAddEntry() {
 }
 
 void CPhonebookDlg::OnModifySel() {
-  SetReport("");
-  if (!m_bEntrySelected || m_strSelIndex.empty()) return;
-  if (IsCallRunning()) {
-    m_session.Notify(kBusyWithCall);
-    return;
-  }
+  if (!EditMayStart(true)) return;
   const std::string number = m_wndNumber->text().toLatin1().toStdString();
   if (!RunEditor(true, m_strSelName, number)) return;
   Press press(*this);
@@ -186,12 +155,7 @@ void CPhonebookDlg::OnModifySel() {
 }
 
 void CPhonebookDlg::OnDeleteSel() {
-  SetReport("");
-  if (!m_bEntrySelected || m_strSelIndex.empty()) return;
-  if (IsCallRunning()) {
-    m_session.Notify(kBusyWithCall);
-    return;
-  }
+  if (!EditMayStart(true)) return;
   const std::string number = m_wndNumber->text().toLatin1().toStdString();
   if (!m_session.AskYesNo("Are you Sure to delete\r\nthe entry #" + m_strSelIndex + ": " + number)) return;
   Press press(*this);

@@ -41,7 +41,6 @@ class CPhonebookDlg : public CCallWindow {
   QPushButton* m_btnAddEntry = nullptr;
   QPushButton* m_btnDeleteSel = nullptr;
   QPushButton* m_btnModifySel = nullptr;
-  QLabel* m_wndNumberCaption = nullptr;  // "Phone nbr\nto call:"
 
   // Runs the entry editor modally; tests fill and end it instead.
   std::function<int(CAddPbEntryDlg&)> runEditor;
@@ -52,6 +51,9 @@ class CPhonebookDlg : public CCallWindow {
 
  private:
   void OnDblClkList(int row);
+  // The report line cleared; false when the edit cannot start: no row
+  // picked (onSelection), or a call runs (said in a box).
+  bool EditMayStart(bool onSelection);
   // The editor in add (empty) or modify mode; true after a valid OK.
   bool RunEditor(bool modify, const std::string& name, const std::string& number);
   std::string m_strWriteError;  // the module's refusal of the last write

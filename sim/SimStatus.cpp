@@ -1,5 +1,7 @@
 #include "SimStatus.h"
 
+#include "AnswerFields.h"
+
 namespace {
 
 struct CpinCode {
@@ -22,8 +24,6 @@ constexpr CpinCode kCodes[] = {
 constexpr uint32_t kAnswerMs = 2000;
 constexpr uint32_t kPauseMs = 100;
 
-bool Blank(char c) { return c == ' ' || c == '\t'; }
-
 }  // namespace
 
 SimStatus ClassifyCpinAnswer(std::string_view bytes) {
@@ -32,8 +32,7 @@ SimStatus ClassifyCpinAnswer(std::string_view bytes) {
   if (at == std::string_view::npos) return kSimOther;
   std::string_view value = bytes.substr(at + 6);
   value = value.substr(0, value.find_first_of("\r\n"));
-  while (!value.empty() && Blank(value.front())) value.remove_prefix(1);
-  while (!value.empty() && Blank(value.back())) value.remove_suffix(1);
+  value = TrimBlanks(value);
   // Some modules quote the code.
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
     value = value.substr(1, value.size() - 2);
@@ -107,4 +106,12 @@ const char* SimStatusErrorText(SimStatus status) {
 
 void ShowSimStatusError(SimStatus status, const Notifier& notify) {
   if (const char* text = SimStatusErrorText(status); text && notify) notify(text);
+}
+
+bool SimCheckPasses(IAtLink* link, IEchoSink* terminal, const Notifier& notify, SimCheckVariant variant,
+                    bool numeric) {
+  const SimStatus status = CheckSimStatus(link, terminal, notify, variant, numeric);
+  if (SimStatusGoesOn(status)) return true;
+  ShowSimStatusError(status, notify);
+  return false;
 }

@@ -63,3 +63,7 @@ SimStatus CheckSimStatus(IAtLink* link, IEchoSink* terminal, const Notifier& not
 const char* SimStatusErrorText(SimStatus status);
 // Shows that message, if there is one.
 void ShowSimStatusError(SimStatus status, const Notifier& notify);
+// The check of a window before its exchange: true when the window goes on;
+// otherwise the failure's message went to notify.
+bool SimCheckPasses(IAtLink* link, IEchoSink* terminal, const Notifier& notify, SimCheckVariant variant,
+                    bool numeric);

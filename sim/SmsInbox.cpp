@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "AnswerFields.h"
+
 namespace {
 
 struct Step {
@@ -22,22 +24,6 @@ constexpr Step kSteps[] = {
 constexpr uint32_t kPauseMs = 100;
 constexpr uint32_t kDeleteMs = 4000;
 
-bool Blank(char c) { return c == ' ' || c == '\t'; }
-bool Digit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && Blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && Blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool AllDigits(std::string_view s, size_t maxDigits) {
-  if (s.empty() || s.size() > maxDigits) return false;
-  for (char c : s)
-    if (!Digit(c)) return false;
-  return true;
-}
-
 bool HexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 bool HexLine(std::string_view s) {
@@ -55,7 +41,7 @@ std::string_view NextLine(std::string_view text, size_t& pos) {
     if (pos >= n) return {};
     size_t end = pos;
     while (end < n && text[end] != '\r' && text[end] != '\n') ++end;
-    std::string_view line = Trim(text.substr(pos, end - pos));
+    std::string_view line = TrimBlanks(text.substr(pos, end - pos));
     pos = end;
     if (!line.empty()) return line;
   }
@@ -69,16 +55,16 @@ bool ParseHeader(std::string_view line, int& index, std::string& status) {
   std::string_view rest = line.substr(kTag.size());
   const size_t c1 = rest.find(',');
   if (c1 == std::string_view::npos) return false;
-  const std::string_view idx = Trim(rest.substr(0, c1));
+  const std::string_view idx = TrimBlanks(rest.substr(0, c1));
   rest = rest.substr(c1 + 1);
   const size_t c2 = rest.find(',');
   if (c2 == std::string_view::npos) return false;
-  const std::string_view stat = Trim(rest.substr(0, c2));
+  const std::string_view stat = TrimBlanks(rest.substr(0, c2));
   rest = rest.substr(c2 + 1);
   // The length is the last field; what stands before it is the alpha
   // field, which may itself hold commas when quoted.
   const size_t last = rest.rfind(',');
-  const std::string_view length = Trim(last == std::string_view::npos ? rest : rest.substr(last + 1));
+  const std::string_view length = TrimBlanks(last == std::string_view::npos ? rest : rest.substr(last + 1));
   if (!AllDigits(idx, 5) || !AllDigits(stat, 1) || !AllDigits(length, 3)) return false;
   index = 0;
   for (char c : idx) index = index * 10 + (c - '0');

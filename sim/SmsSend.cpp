@@ -30,11 +30,13 @@ bool SetFormat(IAtLink& link, char mode, bool numeric) {
   return ok;
 }
 
-// Writes the command and waits for the "> " prompt. On a time-out ESC takes
-// the module out of the text input it may have entered late.
-bool Prompt(IAtLink& link, const std::string& command, bool numeric, SendOutcome& out) {
-  link.Write(command);
-  const ModuleAnswer a = WaitForAnswer(link, WaitText::Plain(">"), kPromptMs, numeric);
+// Writes bytes and waits for done. An error result is kept for the message;
+// on a time-out ESC takes the module out of the text input it may have
+// entered late.
+bool WriteAndAwait(IAtLink& link, const std::string& bytes, const char* done, uint32_t ms, bool numeric,
+                   SendOutcome& out) {
+  link.Write(bytes);
+  const ModuleAnswer a = WaitForAnswer(link, WaitText::Plain(done), ms, numeric);
   if (a.Done()) return true;
   if (a.kind == ModuleAnswer::kError)
     out.moduleAnswer = a.errorLine;
@@ -43,16 +45,14 @@ bool Prompt(IAtLink& link, const std::string& command, bool numeric, SendOutcome
   return false;
 }
 
+// Writes the command and waits for the "> " prompt.
+bool Prompt(IAtLink& link, const std::string& command, bool numeric, SendOutcome& out) {
+  return WriteAndAwait(link, command, ">", kPromptMs, numeric, out);
+}
+
 // Writes the message and Ctrl-Z and waits for "+CMGS:".
 bool Deliver(IAtLink& link, const std::string& body, uint32_t ms, bool numeric, SendOutcome& out) {
-  link.Write(body + kCtrlZ);
-  const ModuleAnswer a = WaitForAnswer(link, WaitText::Plain("+CMGS:"), ms, numeric);
-  if (a.Done()) return true;
-  if (a.kind == ModuleAnswer::kError)
-    out.moduleAnswer = a.errorLine;
-  else
-    link.Write(std::string(1, kEsc));
-  return false;
+  return WriteAndAwait(link, body + kCtrlZ, "+CMGS:", ms, numeric, out);
 }
 
 SendOutcome Code(int code) { return SendOutcome{code, {}}; }

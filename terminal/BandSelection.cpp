@@ -4,12 +4,7 @@
 #include <QIcon>
 #include <QPushButton>
 
-namespace {
-
-int Dx(int dlu) { return dlu * 3 / 2; }
-int Dy(int dlu) { return dlu * 13 / 8; }
-
-}  // namespace
+#include "ToolDialogLook.h"
 
 CBandSelection::CBandSelection(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {

@@ -1,7 +1,6 @@
 #include "ProgDlg.h"
 
 #include <QLabel>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -9,12 +8,9 @@
 #include <algorithm>
 #include <climits>
 
-namespace {
+#include "ToolDialogLook.h"
 
-// The template's dialog units at this system's dialog font (6 x 13 pixel
-// base units): 1.5 pixels across, 1.625 down.
-int Dx(int dlu) { return dlu * 3 / 2; }
-int Dy(int dlu) { return dlu * 13 / 8; }
+namespace {
 
 // The bar counts in int; a huge file is scaled down to fit.
 int BarValue(int64_t v, int64_t count) {
@@ -73,10 +69,7 @@ void CProgDlg::SetPosition(int64_t chunkIndex) {
 void CProgDlg::paintEvent(QPaintEvent*) {
   // No caption: a light face and a frame that tell it from the terminal.
   QPainter p(this);
-  QLinearGradient g(0, 0, 0, height());
-  g.setColorAt(0, QColor(234, 242, 254));
-  g.setColorAt(1, QColor(205, 220, 244));
-  p.fillRect(rect(), g);
+  PaintToolFace(p, rect());
   p.setPen(QColor(90, 110, 150));
   p.drawRect(rect().adjusted(0, 0, -1, -1));
 }

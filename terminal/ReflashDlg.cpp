@@ -4,13 +4,13 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "ReflashHandOver.h"
+#include "ToolDialogLook.h"
 
 CReflashDlg::CReflashDlg(QWidget* owner, const std::vector<std::string>& ports, int selectedPort,
                          const std::string& currentSpeed)
@@ -101,8 +101,5 @@ void CReflashDlg::accept() {
 
 void CReflashDlg::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  QLinearGradient g(0, 0, 0, height());
-  g.setColorAt(0, QColor(234, 242, 254));
-  g.setColorAt(1, QColor(205, 220, 244));
-  p.fillRect(rect(), g);
+  PaintToolFace(p, rect());
 }

@@ -29,6 +29,22 @@ constexpr uint32_t kCopnMaxMs = 120000;
 constexpr uint32_t kScanQuietMs = 2000;
 constexpr uint32_t kScanMaxMs = 30000;
 
+// The values of `all` that the module's list holds, into the combo in that
+// order; rowOf[i] becomes the combo row of all[i], -1 when not offered.
+template <size_t N>
+void FillOffered(IPageView& view, int combo, const std::optional<ValueSet>& offered, const std::array<int, N>& all,
+                 std::array<int, N>& rowOf, const char* (*text)(int)) {
+  view.ComboClear(combo);
+  rowOf.fill(-1);
+  if (!offered) return;
+  int row = 0;
+  for (size_t i = 0; i < N; ++i) {
+    if (!offered->Contains(all[i])) continue;
+    view.ComboAdd(combo, text(all[i]));
+    rowOf[i] = row++;
+  }
+}
+
 // The +COPN table, read to its final OK; nullopt when it did not come whole.
 std::optional<std::string> ReadCopn(IAtLink& link) {
   link.RxFlush();
@@ -156,31 +172,13 @@ void CGeneralInfoLogic::ReadModeLists(IAtLink& link, IEchoSink* echo) {
   g_ws46Kind = iot ? 1 : 0;
   m_view.SetEnabled(kComboIotTech, iot.has_value());
   m_view.SetEnabled(kLblIotTech, iot.has_value());
-  if (iot && !iot->empty()) {
-    m_view.ComboClear(kComboIotTech);
-    g_ws46IotIndex.fill(-1);
-    if (std::optional<ValueSet> set = ParseWs46List(*iot, "AT#WS46=?\r", "#WS46:")) {
-      int pos = 0;
-      for (size_t i = 0; i < kIotTechs.size(); ++i) {
-        if (!set->Contains(kIotTechs[i])) continue;
-        m_view.ComboAdd(kComboIotTech, IotTechText(kIotTechs[i]));
-        g_ws46IotIndex[i] = pos++;
-      }
-    }
-  }
+  if (iot && !iot->empty())
+    FillOffered(m_view, kComboIotTech, ParseWs46List(*iot, "AT#WS46=?\r", "#WS46:"), kIotTechs, g_ws46IotIndex,
+                IotTechText);
   std::optional<std::string> modes = Exchange(link, echo, {"AT+WS46=?\r", "\r\n+WS46: ", 2000, 100});
-  if (modes && !modes->empty()) {
-    m_view.ComboClear(kComboNetworkMode);
-    g_ws46ModeIndex.fill(-1);
-    if (std::optional<ValueSet> set = ParseWs46List(*modes, "AT+WS46=?\r", "+WS46:")) {
-      int pos = 0;
-      for (size_t i = 0; i < kNetworkModes.size(); ++i) {
-        if (!set->Contains(kNetworkModes[i])) continue;
-        m_view.ComboAdd(kComboNetworkMode, NetworkModeText(kNetworkModes[i]));
-        g_ws46ModeIndex[i] = pos++;
-      }
-    }
-  }
+  if (modes && !modes->empty())
+    FillOffered(m_view, kComboNetworkMode, ParseWs46List(*modes, "AT+WS46=?\r", "+WS46:"), kNetworkModes,
+                g_ws46ModeIndex, NetworkModeText);
 }
 
 void CGeneralInfoLogic::ReadCurrentModes(IAtLink& link, IEchoSink* echo, bool lockHeld) {

@@ -3,17 +3,14 @@
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QTabBar>
 
 #include "VeltraDlg.h"
 
@@ -199,44 +196,12 @@ void CVeltraSingleAction::OnBnClickedSave() {
   if (ok) ReadForm(m_owner->m_Actions[static_cast<size_t>(m_owner->m_nSelected)]);
 }
 
-CVeltraTabAction::CVeltraTabAction(CVeltraDlg* owner) : m_owner(owner) {
+CVeltraTabAction::CVeltraTabAction(CVeltraDlg* owner)
+    : CVeltraTabbedPage(owner, QStringLiteral("Action"), kConsumeActions) {
   for (int a = 0; a < kConsumeActions; ++a) m_Actions[static_cast<size_t>(a)].number = a + 1;
-  QFont bold = font();
-  bold.setBold(true);
-  setFont(bold);
-
-  m_tabBar = new QTabBar(this);
-  m_tabBar->setUsesScrollButtons(false);
-  m_tabBar->setExpanding(false);
-  m_tabBar->setDrawBase(false);
-  for (int a = 1; a <= kConsumeActions; ++a) m_tabBar->addTab(QStringLiteral("Action %1").arg(a));
-  auto* frame = new QFrame(this);
-  frame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-  m_Editor = new CVeltraSingleAction(this, frame);
-  auto* frameLayout = new QVBoxLayout(frame);
-  frameLayout->setContentsMargins(0, 0, 0, 0);
-  frameLayout->addWidget(m_Editor);
-
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(10, 10, 10, 10);
-  root->setSpacing(0);
-  root->addWidget(m_tabBar);
-  root->addWidget(frame, 1);
-
-  m_tabBar->installEventFilter(this);
-  connect(m_tabBar, &QTabBar::currentChanged, this, [this](int k) {
-    if (k >= 0 && k != m_nSelected) Select(k);
-  });
+  m_Editor = new CVeltraSingleAction(this, EditorFrame());
+  SetEditor(m_Editor);
   Refresh();
-}
-
-bool CVeltraTabAction::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_tabBar && event->type() == QEvent::MouseButtonPress) {
-    auto* e = static_cast<QMouseEvent*>(event);
-    const int k = m_tabBar->tabAt(e->position().toPoint());
-    if (e->button() == Qt::LeftButton && k >= 0) Select(k);
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 void CVeltraTabAction::Select(int k) {
@@ -245,20 +210,9 @@ void CVeltraTabAction::Select(int k) {
   m_Editor->ShowAction(m_Actions[static_cast<size_t>(k)]);
 }
 
-void CVeltraTabAction::Refresh() {
-  m_nSelected = 0;
-  m_tabBar->setCurrentIndex(0);
-  Select(0);
-}
-
 void CVeltraTabAction::EnableTcpControls() {
   const bool on = m_bTcpAllowed != 0;
   m_Editor->m_radioTcp->setEnabled(on);
   m_Editor->m_editAddress->setEnabled(on);
   m_Editor->m_editPort->setEnabled(on);
-}
-
-void CVeltraTabAction::SetContentEnabled(bool enabled) {
-  m_tabBar->setEnabled(enabled);
-  m_Editor->setEnabled(enabled);
 }

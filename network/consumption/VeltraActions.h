@@ -8,6 +8,7 @@
 
 #include "ConsumeCommands.h"
 #include "ConsumeRecords.h"
+#include "VeltraTabbedPage.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -16,8 +17,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QTabBar;
-class CVeltraDlg;
 class CVeltraTabAction;
 
 class CVeltraSingleAction : public QWidget {
@@ -56,28 +55,15 @@ class CVeltraSingleAction : public QWidget {
   CVeltraTabAction* m_owner;
 };
 
-class CVeltraTabAction : public QWidget {
+class CVeltraTabAction : public CVeltraTabbedPage {
  public:
   explicit CVeltraTabAction(CVeltraDlg* owner);
 
-  // The first inner tab and action 1.
-  void Refresh();
-  void Select(int k);
+  void Select(int k) override;
   // The TCP radio, address and port by m_bTcpAllowed.
   void EnableTcpControls();
-  void SetContentEnabled(bool enabled);
-
-  CVeltraDlg* Owner() const { return m_owner; }
 
   int m_bTcpAllowed = 1;
-  int m_nSelected = 0;
   ConsumeActions m_Actions{};
-  QTabBar* m_tabBar = nullptr;
   CVeltraSingleAction* m_Editor = nullptr;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  CVeltraDlg* m_owner;
 };

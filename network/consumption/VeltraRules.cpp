@@ -4,15 +4,12 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QTabBar>
 
 #include "ConsumeCommands.h"
 #include "ConsumeParse.h"
@@ -150,47 +147,13 @@ void CVeltraSingleRule::OnBnClickedRuleDisabled() {
   if (m_radioDisabled->isChecked()) m_nEnabled = 0;
 }
 
-CVeltraTabRuleDlg::CVeltraTabRuleDlg(CVeltraDlg* owner) : m_owner(owner) {
+CVeltraTabRuleDlg::CVeltraTabRuleDlg(CVeltraDlg* owner)
+    : CVeltraTabbedPage(owner, QStringLiteral("Rule"), kConsumeRules) {
   for (int r = 0; r < kConsumeRules; ++r) m_Rules[static_cast<size_t>(r)].ruleId = r + 1;
-  QFont bold = font();
-  bold.setBold(true);
-  setFont(bold);
-
-  m_tabBar = new QTabBar(this);
-  m_tabBar->setUsesScrollButtons(false);  // all ten tabs in view
-  m_tabBar->setExpanding(false);
-  m_tabBar->setDrawBase(false);
-  for (int r = 1; r <= kConsumeRules; ++r) m_tabBar->addTab(QStringLiteral("Rule %1").arg(r));
-  auto* frame = new QFrame(this);
-  frame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-  m_Editor = new CVeltraSingleRule(this, frame);
-  auto* frameLayout = new QVBoxLayout(frame);
-  frameLayout->setContentsMargins(0, 0, 0, 0);
-  frameLayout->addWidget(m_Editor);
-
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(10, 10, 10, 10);
-  root->setSpacing(0);
-  root->addWidget(m_tabBar);
-  root->addWidget(frame, 1);
-
-  m_tabBar->installEventFilter(this);
-  // A tab reached without a press (the keyboard) shows its rule too.
-  connect(m_tabBar, &QTabBar::currentChanged, this, [this](int k) {
-    if (k >= 0 && k != m_nSelected) Select(k);
-  });
+  m_Editor = new CVeltraSingleRule(this, EditorFrame());
+  SetEditor(m_Editor);
   m_nSelected = 0;
   m_Editor->m_nRuleId = 1;
-}
-
-bool CVeltraTabRuleDlg::eventFilter(QObject* watched, QEvent* event) {
-  // Every press on a tab, the current one too, shows that tab's rule as read.
-  if (watched == m_tabBar && event->type() == QEvent::MouseButtonPress) {
-    auto* e = static_cast<QMouseEvent*>(event);
-    const int k = m_tabBar->tabAt(e->position().toPoint());
-    if (e->button() == Qt::LeftButton && k >= 0) Select(k);
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 void CVeltraTabRuleDlg::Select(int k) {
@@ -198,15 +161,4 @@ void CVeltraTabRuleDlg::Select(int k) {
   m_nSelected = k;
   m_Editor->m_nRuleId = k + 1;
   m_Editor->ShowRule(m_Rules[static_cast<size_t>(k)]);
-}
-
-void CVeltraTabRuleDlg::Refresh() {
-  m_nSelected = 0;
-  m_tabBar->setCurrentIndex(0);
-  Select(0);
-}
-
-void CVeltraTabRuleDlg::SetContentEnabled(bool enabled) {
-  m_tabBar->setEnabled(enabled);
-  m_Editor->setEnabled(enabled);
 }

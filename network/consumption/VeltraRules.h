@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "ConsumeRecords.h"
+#include "VeltraTabbedPage.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -13,8 +14,6 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTabBar;
-class CVeltraDlg;
 class CVeltraTabRuleDlg;
 
 class CVeltraSingleRule : public QWidget {
@@ -55,26 +54,13 @@ class CVeltraSingleRule : public QWidget {
   CVeltraTabRuleDlg* m_owner;
 };
 
-class CVeltraTabRuleDlg : public QWidget {
+class CVeltraTabRuleDlg : public CVeltraTabbedPage {
  public:
   explicit CVeltraTabRuleDlg(CVeltraDlg* owner);
 
-  // The first inner tab and rule 1.
-  void Refresh();
   // The rule of inner tab k into the editor.
-  void Select(int k);
-  void SetContentEnabled(bool enabled);
-
-  CVeltraDlg* Owner() const { return m_owner; }
+  void Select(int k) override;
 
   ConsumeRules m_Rules{};
-  int m_nSelected = 0;
-  QTabBar* m_tabBar = nullptr;
   CVeltraSingleRule* m_Editor = nullptr;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  CVeltraDlg* m_owner;
 };

@@ -6,82 +6,38 @@
 // channel again after the call.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QToolButton>
 
 #include "AppTestSupport.h"
 #include "CallDlg.h"
 #include "CustomDlg.h"
+#include "EventLoopWait.h"
 #include "FakeClock.h"
 #include "FeatureHost.h"
+#include "MainDlgFixture.h"
 #include "ModemSim.h"
 #include "MyListCtrl.h"
+#include "PauseClocks.h"
 #include "PhonebookDlg.h"
 #include "QuillonDlg.h"
-#include "Scenarios.h"
 #include "ScrollEdit.h"
 
 namespace {
 
-struct QuietTerminalPrompt : ITerminalPrompt {
-  std::vector<std::string> shown;
-  void Message(const std::string& t) override { shown.push_back(t); }
-  bool AskYesNo(const std::string&) override { return true; }
-  std::string AskLogFilePath(const std::string&) override { return {}; }
-};
-
-// Real time for the channel's waits, none for the windows' pauses.
-class NoPauseClock final : public IClock {
- public:
-  uint64_t NowMs() override { return SteadyClock::Instance().NowMs(); }
-  bool WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, uint64_t ms,
-              const std::function<bool()>& pred) override {
-    return SteadyClock::Instance().WaitOn(cv, lk, ms, pred);
-  }
-  void SleepMs(uint64_t) override {}
-};
-
-bool Until(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
-}
-
-class CallSlots : public ::testing::Test {
+class CallSlots : public MainDlgFixture {
  protected:
   void SetUp() override {
-    TestApp();
-    modemsim::Scenario scenario;
-    std::string error;
-    ASSERT_TRUE(modemsim::LoadNamedScenario("cellular", &scenario, &error)) << error;
-    sim = std::make_unique<modemsim::ModemSim>(std::move(scenario));
-    ASSERT_TRUE(sim->Start(&error)) << error;
-    store.exists = true;
-    store.values["ComPort"] = sim->SlavePath();
-    services = TestServices(store, secrets, prompt, tmp.path());
+    MainDlgFixture::SetUp();
     services.terminalPrompt = &termPrompt;
-    QDir().mkpath(services.dataFolder);
-    dlg = std::make_unique<CQuillonDlg>(services);
-    dlg->OnInitDialog();
+    ASSERT_NO_FATAL_FAILURE(StartModule("cellular"));
+    MakeDialog();
     dlg->m_pDisconnectClock = &clock;
     dlg->m_featureHost->callPauseClock = &noPause;
     dlg->m_btnConnect->click();
     ASSERT_TRUE(dlg->m_bConnected.load());
-  }
-  void TearDown() override {
-    dlg.reset();
-    sim->Stop();
   }
   CCallDlg* Calls() { return qobject_cast<CCallDlg*>(dlg->m_pCallDlg); }
   CPhonebookDlg* Phonebook() { return qobject_cast<CPhonebookDlg*>(dlg->m_pPhonebookDlg); }
@@ -94,16 +50,9 @@ class CallSlots : public ::testing::Test {
     sim->ClearReceived();
   }
 
-  std::unique_ptr<modemsim::ModemSim> sim;
-  QTemporaryDir tmp;
-  FakeSettingsStore store;
-  RunOnlySecretStore secrets;
-  RecordingPrompt prompt;
-  QuietTerminalPrompt termPrompt;
-  QuillonServices services;
+  RecordingTerminalPrompt termPrompt;
   FakeClock clock;
   NoPauseClock noPause;
-  std::unique_ptr<CQuillonDlg> dlg;
 };
 
 TEST_F(CallSlots, DisconnectHangsUpFirstThenGivesTheStoragesBack) {

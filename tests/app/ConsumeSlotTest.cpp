@@ -4,11 +4,9 @@
 // showing and on every Connect and Disconnect while shown.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -16,16 +14,19 @@
 #include "CustomDlg.h"
 #include "FakeClock.h"
 #include "FeatureHost.h"
+#include "MainDlgFixture.h"
 #include "ModemSim.h"
+#include "PauseClocks.h"
 #include "QuillonDlg.h"
-#include "Scenarios.h"
 #include "Session.h"
 #include "VeltraDlg.h"
 #include "VeltraGeneralDlg.h"
 
 namespace {
 
-struct RecordingTerminalPrompt : ITerminalPrompt {
+// Questions are recorded with the messages: nothing shown means nothing
+// asked either.
+struct EveryTextTerminalPrompt : ITerminalPrompt {
   std::vector<std::string> shown;
   void Message(const std::string& t) override { shown.push_back(t); }
   bool AskYesNo(const std::string& t) override {
@@ -35,40 +36,16 @@ struct RecordingTerminalPrompt : ITerminalPrompt {
   std::string AskLogFilePath(const std::string&) override { return {}; }
 };
 
-// Real time for the channel's waits, none for the window's pauses.
-class NoPauseClock final : public IClock {
- public:
-  uint64_t NowMs() override { return SteadyClock::Instance().NowMs(); }
-  bool WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, uint64_t ms,
-              const std::function<bool()>& pred) override {
-    return SteadyClock::Instance().WaitOn(cv, lk, ms, pred);
-  }
-  void SleepMs(uint64_t) override {}
-};
-
-class ConsumeSlot : public ::testing::Test {
+class ConsumeSlot : public MainDlgFixture {
  protected:
   void SetUp() override {
-    TestApp();
-    // The cellular module: Connect finds all it asks for.
-    modemsim::Scenario scenario;
-    std::string error;
-    ASSERT_TRUE(modemsim::LoadNamedScenario("cellular", &scenario, &error)) << error;
-    sim = std::make_unique<modemsim::ModemSim>(std::move(scenario));
-    ASSERT_TRUE(sim->Start(&error)) << error;
-    store.exists = true;
-    store.values["ComPort"] = sim->SlavePath();
-    services = TestServices(store, secrets, prompt, tmp.path());
+    MainDlgFixture::SetUp();
     services.terminalPrompt = &termPrompt;
-    QDir().mkpath(services.dataFolder);
-    dlg = std::make_unique<CQuillonDlg>(services);
-    dlg->OnInitDialog();
+    // The cellular module: Connect finds all it asks for.
+    ASSERT_NO_FATAL_FAILURE(StartModule("cellular"));
+    MakeDialog();
     dlg->m_pDisconnectClock = &clock;
     dlg->m_featureHost->consumeClock = &noPause;
-  }
-  void TearDown() override {
-    dlg.reset();
-    sim->Stop();
   }
   CVeltraDlg* Window() { return dlg->m_featureHost->ConsumeDlg(); }
   FeatureSlots& Slots() { return dlg->m_featureHost->Slots(); }
@@ -78,16 +55,9 @@ class ConsumeSlot : public ::testing::Test {
     return c;
   }
 
-  QTemporaryDir tmp;
-  FakeSettingsStore store;
-  RunOnlySecretStore secrets;
-  RecordingPrompt prompt;
-  RecordingTerminalPrompt termPrompt;
-  QuillonServices services;
+  EveryTextTerminalPrompt termPrompt;
   FakeClock clock;
   NoPauseClock noPause;
-  std::unique_ptr<modemsim::ModemSim> sim;
-  std::unique_ptr<CQuillonDlg> dlg;
 };
 
 TEST_F(ConsumeSlot, MadeOnceHiddenByItsCloseBoxAndShownAgain) {

@@ -3,16 +3,14 @@
 // Disconnect, which gives no storages back.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 #include "AppTestSupport.h"
 #include "CustomDlg.h"
 #include "FakeClock.h"
+#include "MainDlgFixture.h"
 #include "ModemSim.h"
 #include "QuillonDlg.h"
-#include "Scenarios.h"
 #include "Session.h"
 #include "FlashToolLauncher.h"
 #include "TerminalTools.h"
@@ -27,17 +25,6 @@
 #include <sstream>
 
 namespace {
-
-struct RecordingTerminalPrompt : ITerminalPrompt {
-  std::vector<std::string> shown, asked;
-  bool yes = true;
-  void Message(const std::string& t) override { shown.push_back(t); }
-  bool AskYesNo(const std::string& t) override {
-    asked.push_back(t);
-    return yes;
-  }
-  std::string AskLogFilePath(const std::string&) override { return {}; }
-};
 
 // The real start, noting whether the connection's port was already closed
 // (the channel gone) when the tool started: the tool needs the port.
@@ -62,42 +49,21 @@ struct ScriptedToolsUi : ITerminalToolsUi {
   std::string file;
 };
 
-class SessionHost : public ::testing::Test {
+class SessionHost : public MainDlgFixture {
  protected:
-  void SetUp() override { TestApp(); }
-  void TearDown() override {
-    dlg.reset();
-    if (sim) sim->Stop();
-  }
   void Start(const std::string& scenario) {
-    modemsim::Scenario s;
-    std::string error;
-    ASSERT_TRUE(modemsim::LoadNamedScenario(scenario, &s, &error)) << error;
-    sim = std::make_unique<modemsim::ModemSim>(std::move(s));
-    ASSERT_TRUE(sim->Start(&error)) << error;
-    store.exists = true;
-    store.values["ComPort"] = sim->SlavePath();
+    ASSERT_NO_FATAL_FAILURE(StartModule(scenario));
     if (!store.values.count("FlashToolPath")) store.values["FlashToolPath"] = std::string("/opt/vorrak/Vorrak");
-    services = TestServices(store, secrets, prompt, tmp.path());
     services.terminalPrompt = &termPrompt;
     services.toolsUi = &toolsUi;
     services.flashLauncher = &launcher;
-    QDir().mkpath(services.dataFolder);
-    dlg = std::make_unique<CQuillonDlg>(services);
-    dlg->OnInitDialog();
+    MakeDialog();
     dlg->m_pDisconnectClock = &clock;
   }
-  QTemporaryDir tmp;
-  FakeSettingsStore store;
-  RunOnlySecretStore secrets;
-  RecordingPrompt prompt;
   RecordingTerminalPrompt termPrompt;
   ScriptedToolsUi toolsUi;
   PortCheckingLauncher launcher;
-  QuillonServices services;
   FakeClock clock;
-  std::unique_ptr<modemsim::ModemSim> sim;
-  std::unique_ptr<CQuillonDlg> dlg;
 };
 
 TEST_F(SessionHost, IdentityIsWhatConnectFoundAndEmptyWithoutAConnection) {

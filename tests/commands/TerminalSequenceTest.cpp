@@ -21,6 +21,7 @@
 #include "ModemSim.h"
 #include "ScrollEdit.h"
 #include "SequenceDriver.h"
+#include "SimChannel.h"
 #include "TerminalFakes.h"
 #include "TreeCtrlX.h"
 
@@ -167,13 +168,7 @@ TEST(TerminalSequenceEndToEnd, ASequenceReachesTheModuleInOrderAndItsAnswersAreS
   ASSERT_TRUE(sim.Start());
   sim.SetAnswer("AT+CGMM", "QM-200");
   sim.SetAnswer("AT+CSQ", "+CSQ: 17,99");
-  CChnlConfig cfg;
-  cfg.ChnlType = kChnlSerial;
-  cfg.ChnlPort = sim.SlavePath();
-  cfg.ChnlSpeed = "115200";
-  cfg.ChnlFormat = "N81";
-  cfg.ChnlFlow = "N";
-  auto channel = std::make_shared<CAtChannel>(cfg);
+  auto channel = OpenSimChannel(sim.SlavePath());
   ASSERT_TRUE(channel->IsOpen());
 
   const fs::path dir = TestDir("terminal_sequence_e2e");

@@ -18,6 +18,7 @@
 #include "CustomDlg.h"
 #include "ModemSim.h"
 #include "ScrollEdit.h"
+#include "SimChannel.h"
 #include "TerminalFakes.h"
 #include "TreeCtrlX.h"
 
@@ -145,13 +146,7 @@ TEST(TerminalTreeEndToEnd, ATreeCommandSentWithEnterReachesTheModuleAndItsAnswer
   modemsim::ModemSim sim;
   ASSERT_TRUE(sim.Start());
   sim.SetAnswer("AT+CGMM", "QM-200");
-  CChnlConfig cfg;
-  cfg.ChnlType = kChnlSerial;
-  cfg.ChnlPort = sim.SlavePath();
-  cfg.ChnlSpeed = "115200";
-  cfg.ChnlFormat = "N81";
-  cfg.ChnlFlow = "N";
-  auto channel = std::make_shared<CAtChannel>(cfg);
+  auto channel = OpenSimChannel(sim.SlavePath());
   ASSERT_TRUE(channel->IsOpen());
 
   const fs::path dir = fs::temp_directory_path() / ("commands_e2e_" + std::to_string(::getpid()));

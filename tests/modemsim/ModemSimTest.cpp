@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "AppAnswers.h"
+#include "AtArgs.h"
 #include "ModemSim.h"
 #include "PtyClient.h"
 #include "Scenarios.h"
@@ -411,11 +411,11 @@ TEST_F(ModemSimPty, ShutdownAnswersOkThenNothing) {
   EXPECT_EQ(c.Ask("AT\r"), "AT\r\r\nOK\r\n");
 }
 
-TEST(ModemSimAppArgs, QuotedPartsKeepTheirCommas) {
-  using modemsim::AppArgs;
-  EXPECT_EQ(AppArgs("\"a,b.bin\", 12 ,1"), (std::vector<std::string>{"a,b.bin", "12", "1"}));
-  EXPECT_EQ(AppArgs(".."), (std::vector<std::string>{".."}));
-  EXPECT_EQ(AppArgs(""), (std::vector<std::string>{""}));
+TEST(ModemSimAtArgs, QuotedPartsKeepTheirCommas) {
+  using modemsim::SplitAtArgs;
+  EXPECT_EQ(SplitAtArgs("\"a,b.bin\", 12 ,1"), (std::vector<std::string>{"a,b.bin", "12", "1"}));
+  EXPECT_EQ(SplitAtArgs(".."), (std::vector<std::string>{".."}));
+  EXPECT_EQ(SplitAtArgs(""), (std::vector<std::string>{""}));
 }
 
 }  // namespace

@@ -7,14 +7,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -24,12 +22,12 @@
 #include "AppTestSupport.h"
 #include "CustomDlg.h"
 #include "ScrollEdit.h"
+#include "MainDlgFixture.h"
 #include "ModemSim.h"
 #include "NW_AN_GeneralInfo.h"
 #include "NetworkAnalyzerCelssInformation.h"
 #include "PageView.h"
 #include "QuillonDlg.h"
-#include "Scenarios.h"
 #include "ZarelNetworkAnalyzer.h"
 
 using namespace analyzer;
@@ -64,27 +62,15 @@ QString Text(CAnalyzerPage* page, int id) {
   return l ? l->text() : QString();
 }
 
-class AnalyzerWindow : public ::testing::Test {
+class AnalyzerWindow : public MainDlgFixture {
  protected:
-  void SetUp() override { TestApp(); }
   void TearDown() override {
     delete analyzer.data();
-    dlg.reset();
-    if (sim) sim->Stop();
+    MainDlgFixture::TearDown();
   }
   void Start(const std::string& scenario) {
-    modemsim::Scenario s;
-    std::string error;
-    ASSERT_TRUE(modemsim::LoadNamedScenario(scenario, &s, &error)) << error;
-    s.state.scanDelayMs = 200;
-    sim = std::make_unique<modemsim::ModemSim>(std::move(s));
-    ASSERT_TRUE(sim->Start(&error)) << error;
-    store.exists = true;
-    store.values["ComPort"] = sim->SlavePath();
-    services = TestServices(store, secrets, prompt, tmp.path());
-    QDir().mkpath(services.dataFolder);
-    dlg = std::make_unique<CQuillonDlg>(services);
-    dlg->OnInitDialog();
+    ASSERT_NO_FATAL_FAILURE(StartModule(scenario, [](modemsim::Scenario& s) { s.state.scanDelayMs = 200; }));
+    MakeDialog();
     dlg->show();
     dlg->m_btnConnect->click();
     ASSERT_TRUE(dlg->m_bConnected.load());
@@ -106,13 +92,6 @@ class AnalyzerWindow : public ::testing::Test {
     return out;
   }
 
-  QTemporaryDir tmp;
-  FakeSettingsStore store;
-  RunOnlySecretStore secrets;
-  RecordingPrompt prompt;
-  QuillonServices services;
-  std::unique_ptr<modemsim::ModemSim> sim;
-  std::unique_ptr<CQuillonDlg> dlg;
   ShortSleepClock clock;
   QPointer<CZarelNetworkAnalyzer> analyzer;
 };

@@ -8,13 +8,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QThread>
 
 #include <functional>
 
@@ -22,39 +20,15 @@
 #include "AppTestSupport.h"
 #include "AtChannel.h"
 #include "CallDlg.h"
+#include "EventLoopWait.h"
 #include "FakeSession.h"
 #include "ModemSim.h"
 #include "MyListCtrl.h"
+#include "PauseClocks.h"
 #include "PhonebookDlg.h"
+#include "SimChannel.h"
 
 namespace {
-
-// Runs the event loop until done() holds; the module and the worker are
-// real, so this is real time, bounded.
-bool Until(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
-}
-
-// Real time for the module's answers; the window's own pauses pass at once.
-class InstantPauses final : public IClock {
- public:
-  uint64_t NowMs() override { return SteadyClock::Instance().NowMs() + m_skipped; }
-  bool WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, uint64_t ms,
-              const std::function<bool()>& pred) override {
-    return SteadyClock::Instance().WaitOn(cv, lk, ms, pred);
-  }
-  void SleepMs(uint64_t ms) override { m_skipped += ms; }
-
- private:
-  std::atomic<uint64_t> m_skipped{0};
-};
 
 // Every shown control of w's subtree lies inside its parent, gets at least
 // the size its text needs, and overlaps none of its shown siblings.
@@ -98,10 +72,7 @@ class WindowFixture : public ::testing::Test {
   void SetUp() override {
     TestApp();
     ASSERT_TRUE(sim.Start());
-    CChnlConfig cfg;
-    cfg.ChnlType = kChnlSerial;
-    cfg.ChnlPort = sim.SlavePath();
-    session.channel = std::make_shared<CAtChannel>(cfg);
+    session.channel = OpenSimChannel(sim.SlavePath());
     ASSERT_TRUE(session.channel->IsOpen());
     session.connected = true;
     window = std::make_unique<Window>(session);

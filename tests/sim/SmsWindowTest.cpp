@@ -13,50 +13,29 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QToolButton>
 
 #include "AppTestSupport.h"
+#include "AtChannel.h"
 #include "CustomDlg.h"
 #include "FakeClock.h"
 #include "FakeSession.h"
 #include "FeatureHost.h"
 #include "LimitedTextEdit.h"
-#include "MfcPPPduSms.h"
+#include "MainDlgFixture.h"
 #include "MfcPPlistSms.h"
+#include "MfcPPPduSms.h"
 #include "MfcPPtextSms.h"
 #include "MfcPropSheetLS.h"
 #include "ModemSim.h"
+#include "PauseClocks.h"
 #include "QuillonDlg.h"
-#include "AtChannel.h"
 #include "ScrollEdit.h"
+#include "SimChannel.h"
 #include "SmsAnswers.h"
 
 namespace {
-
-struct Boxes : ITerminalPrompt {
-  std::vector<std::string> shown;
-  void Message(const std::string& t) override { shown.push_back(t); }
-  bool AskYesNo(const std::string&) override { return true; }
-  std::string AskLogFilePath(const std::string&) override { return {}; }
-};
-
-// Real time for the module's answers; the pauses between the steps of an
-// exchange pass at once.
-class InstantPauses final : public IClock {
- public:
-  uint64_t NowMs() override { return SteadyClock::Instance().NowMs() + m_skipped; }
-  bool WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, uint64_t ms,
-              const std::function<bool()>& pred) override {
-    return SteadyClock::Instance().WaitOn(cv, lk, ms, pred);
-  }
-  void SleepMs(uint64_t ms) override { m_skipped += ms; }
-
- private:
-  std::atomic<uint64_t> m_skipped{0};
-};
 
 // The AT terminal's received-data routine, recorded.
 struct TerminalSink : IEchoSink {
@@ -107,10 +86,7 @@ class SmsSheet : public ::testing::Test {
     sim.Stop();
   }
   void Open() {
-    CChnlConfig cfg;
-    cfg.ChnlType = kChnlSerial;
-    cfg.ChnlPort = sim.SlavePath();
-    session.channel = std::make_shared<CAtChannel>(cfg);
+    session.channel = OpenSimChannel(sim.SlavePath());
     ASSERT_TRUE(session.channel->IsOpen());
     session.connected = true;
     session.terminal = &terminal;
@@ -139,22 +115,14 @@ class SmsSheet : public ::testing::Test {
 };
 
 // The SMS window in the main dialog, after a real Connect.
-class SmsWindow : public ::testing::Test {
+class SmsWindow : public MainDlgFixture {
  protected:
   void SetUp() override {
-    TestApp();
-    ASSERT_TRUE(sim.Start());
-    store.exists = true;
-    store.values["ComPort"] = sim.SlavePath();
-    services = TestServices(store, secrets, prompt, tmp.path());
+    MainDlgFixture::SetUp();
     services.terminalPrompt = &boxes;
-    dlg = std::make_unique<CQuillonDlg>(services);
-    dlg->OnInitDialog();
+    ASSERT_NO_FATAL_FAILURE(StartModule(modemsim::Scenario::Default()));
+    MakeDialog();
     dlg->m_pDisconnectClock = &clock;
-  }
-  void TearDown() override {
-    dlg.reset();
-    sim.Stop();
   }
   CMfcPropSheetLS* Open() {
     QTest::mouseClick(dlg->m_btnSms, Qt::LeftButton);
@@ -163,16 +131,9 @@ class SmsWindow : public ::testing::Test {
     return sheet;
   }
 
-  modemsim::ModemSim sim;
-  QTemporaryDir tmp;
-  FakeSettingsStore store;
-  RunOnlySecretStore secrets;
-  RecordingPrompt prompt;
-  Boxes boxes;
+  RecordingTerminalPrompt boxes;
   InstantPauses pauses;
   FakeClock clock;  // Disconnect's wait for the receive loop
-  QuillonServices services;
-  std::unique_ptr<CQuillonDlg> dlg;
 };
 
 TEST_F(SmsWindow, OpensOnceFollowsTheConnectionAndDocks) {

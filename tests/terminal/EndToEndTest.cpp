@@ -17,6 +17,7 @@
 #include "CustomDlg.h"
 #include "ModemSim.h"
 #include "ScrollEdit.h"
+#include "SimChannel.h"
 #include "TerminalFakes.h"
 
 namespace fs = std::filesystem;
@@ -37,13 +38,7 @@ struct EndToEnd : ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(sim.Start());
-    CChnlConfig cfg;
-    cfg.ChnlType = kChnlSerial;
-    cfg.ChnlPort = sim.SlavePath();
-    cfg.ChnlSpeed = "115200";
-    cfg.ChnlFormat = "N81";
-    cfg.ChnlFlow = "N";
-    channel = std::make_shared<CAtChannel>(cfg);
+    channel = OpenSimChannel(sim.SlavePath());
     ASSERT_TRUE(channel->IsOpen());
     dir = fs::temp_directory_path() / ("terminal_e2e_" + std::to_string(::getpid()) + "_" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -14,7 +14,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 
@@ -25,11 +24,13 @@
 #include "CustomDlg.h"
 #include "ReflashDlg.h"
 #include <QComboBox>
+#include "EventLoopWait.h"
 #include "FakeClock.h"
 #include "FakeSession.h"
 #include "FlashToolLauncher.h"
 #include "ModemSim.h"
 #include "ScrollEdit.h"
+#include "SimChannel.h"
 #include "TerminalFakes.h"
 #include "TerminalTools.h"
 
@@ -75,17 +76,6 @@ struct RecordingLauncher : IFlashToolLauncher {
 };
 
 // Runs the event loop until done() holds (bounded; the module is real).
-bool Until(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
-}
-
 struct TerminalSink : IEchoSink {
   CCustomDlg* dlg = nullptr;
   void ShowReceivedData(std::string_view b) override { dlg->ShowReceivedData(b); }
@@ -99,13 +89,7 @@ class Tools : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     ASSERT_TRUE(sim.Start());
-    CChnlConfig cfg;
-    cfg.ChnlType = kChnlSerial;
-    cfg.ChnlPort = sim.SlavePath();
-    cfg.ChnlSpeed = "115200";
-    cfg.ChnlFormat = "N81";
-    cfg.ChnlFlow = "N";
-    channel = std::make_shared<CAtChannel>(cfg);
+    channel = OpenSimChannel(sim.SlavePath());
     ASSERT_TRUE(channel->IsOpen());
     host.dataFolder = (dir / "DATA").string();
     host.channel = channel;

@@ -19,6 +19,7 @@
 #include "FakeSession.h"
 #include "ModemSim.h"
 #include "ReflashDlg.h"
+#include "SimChannel.h"
 #include "TerminalFakes.h"
 #include "TerminalTools.h"
 
@@ -48,13 +49,7 @@ int main(int argc, char** argv) {
   QDir().mkpath(folder);
   modemsim::ModemSim sim;
   if (!sim.Start()) return 1;
-  CChnlConfig cfg;
-  cfg.ChnlType = kChnlSerial;
-  cfg.ChnlPort = sim.SlavePath();
-  cfg.ChnlSpeed = "115200";
-  cfg.ChnlFormat = "N81";
-  cfg.ChnlFlow = "N";
-  auto channel = std::make_shared<CAtChannel>(cfg);
+  auto channel = OpenSimChannel(sim.SlavePath());
   FakeHost host;
   host.channel = channel;
   host.connected = true;

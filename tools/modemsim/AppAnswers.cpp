@@ -1,7 +1,8 @@
 #include "AppAnswers.h"
 
-#include <cctype>
 #include <string>
+
+#include "AtArgs.h"
 
 namespace modemsim {
 
@@ -9,24 +10,6 @@ namespace {
 
 // The largest application file the module takes.
 constexpr size_t kMaxAppFile = 4u << 20;
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  return s.substr(b, e - b);
-}
-
-// The text after "<name>=", or nullopt for another form of the command.
-std::optional<std::string> SetArgs(const std::string& line, size_t nameLength) {
-  if (line.size() <= nameLength || line[nameLength] != '=') return std::nullopt;
-  return line.substr(nameLength + 1);
-}
 
 std::string PathIn(const std::string& dir, const std::string& name) {
   return dir.empty() ? name : dir + "/" + name;
@@ -46,22 +29,6 @@ bool Number(const std::string& s, size_t* out) {
 
 }  // namespace
 
-std::vector<std::string> AppArgs(const std::string& text) {
-  std::vector<std::string> out(1);
-  bool quoted = false;
-  for (char c : text) {
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      out.emplace_back();
-    } else {
-      out.back() += c;
-    }
-  }
-  for (std::string& a : out) a = Trim(a);
-  return out;
-}
-
 void AddAppAnswers(Scenario& s) {
   // AT#M2MCHDIR="<folder>" into one of the module's folders, AT#M2MCHDIR=..
   // back to the top; AT#M2MCHDIR? names the current one.
@@ -71,7 +38,7 @@ void AddAppAnswers(Scenario& s) {
     if (rest == "?") return Reply::Ok({"#M2MCHDIR: \"" + st.m2mDir + "\""});
     auto args = SetArgs(line, 11);
     if (!args) return ss.CmeError(50);
-    const std::string folder = AppArgs(*args)[0];
+    const std::string folder = SplitAtArgs(*args)[0];
     if (folder == "..") {
       st.m2mDir.clear();
       return Reply::Ok();
@@ -86,7 +53,7 @@ void AddAppAnswers(Scenario& s) {
   s.Handle("AT#M2MWRITE", [](Session& ss, const std::string& line) -> std::optional<Reply> {
     auto args = SetArgs(line, 11);
     if (!args) return ss.CmeError(50);
-    std::vector<std::string> a = AppArgs(*args);
+    std::vector<std::string> a = SplitAtArgs(*args);
     size_t size = 0;
     if (a.size() < 2 || a.size() > 3 || a[0].empty() || !Number(a[1], &size) || size == 0 ||
         size > kMaxAppFile || (a.size() == 3 && a[2] != "0" && a[2] != "1"))
@@ -107,7 +74,7 @@ void AddAppAnswers(Scenario& s) {
   s.Handle("AT#M2MRUN", [](Session& ss, const std::string& line) -> std::optional<Reply> {
     auto args = SetArgs(line, 9);
     if (!args) return ss.CmeError(50);
-    std::vector<std::string> a = AppArgs(*args);
+    std::vector<std::string> a = SplitAtArgs(*args);
     if (a.size() != 2 || a[0].size() != 1 || a[0][0] < '0' || a[0][0] > '2') return ss.CmeError(50);
     const std::string path = PathIn(ss.state.m2mDir, a[1]);
     if (!ss.state.m2mFiles.count(path)) return ss.CmeError(100);
@@ -122,7 +89,7 @@ void AddAppAnswers(Scenario& s) {
     if (rest == "?") return Reply::Ok({"+M2M: " + (ss.state.m2mStart.empty() ? "0,10" : ss.state.m2mStart)});
     auto args = SetArgs(line, 6);
     if (!args) return std::nullopt;
-    std::vector<std::string> a = AppArgs(*args);
+    std::vector<std::string> a = SplitAtArgs(*args);
     size_t mode = 0, delay = 0;
     if (a.size() != 2 || !Number(a[0], &mode) || mode > 4 || !Number(a[1], &delay) || delay > 60)
       return ss.CmeError(50);

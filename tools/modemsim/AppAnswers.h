@@ -10,8 +10,4 @@ namespace modemsim {
 // Adds the commands to s; their state lives in SimState (m2m*, off).
 void AddAppAnswers(Scenario& s);
 
-// The parts of an argument list: split at commas outside quotes, blanks
-// around each part and its quotes dropped.
-std::vector<std::string> AppArgs(const std::string& text);
-
 }  // namespace modemsim

@@ -1,10 +1,10 @@
 #include "CellularAnswers.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
+#include "AtArgs.h"
 #include "NetworkAnswers.h"
 
 namespace modemsim {
@@ -15,11 +15,6 @@ namespace {
 // technology and the cells are in NetworkAnswers.cpp.
 constexpr const char* kArea = "1A2B";
 constexpr const char* kCell = "01C3D4E5";
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // "0", "1", ... up to max: the value, else -1.
 int Digit(const std::string& s, int max) {
@@ -72,14 +67,6 @@ Handler Registration(const char* name, int SimState::*mode) {
   };
 }
 
-// The rest of a command line after its name, letter case kept: nullopt when
-// the line is a longer command that only starts with the name.
-std::optional<std::string> Rest(const std::string& line, size_t nameLength) {
-  std::string rest = line.substr(nameLength);
-  if (!rest.empty() && rest[0] != '?' && rest[0] != '=') return std::nullopt;
-  return rest;
-}
-
 // Comma-separated arguments with their quotes taken off; blanks inside
 // quotes stay (operator names hold them).
 std::vector<std::string> QuotedArgs(const std::string& s) {
@@ -94,12 +81,6 @@ std::vector<std::string> QuotedArgs(const std::string& s) {
       out.back() += c;
   }
   return out;
-}
-
-// The arguments of a set command ("=..."): nullopt for anything else.
-std::optional<std::string> SetArgs(const std::string& rest) {
-  if (rest.empty() || rest[0] != '=') return std::nullopt;
-  return rest.substr(1);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "AtArgs.h"
+
 namespace modemsim {
 
 namespace {
@@ -48,19 +50,6 @@ struct Consumption {
   std::string ipAddress;
   int ipPort = 0;
 };
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// The rest of a command line after its name: nullopt when the line is a
-// longer command that only starts with the name.
-std::optional<std::string> Rest(const std::string& line, size_t nameLength) {
-  std::string rest = line.substr(nameLength);
-  if (!rest.empty() && rest[0] != '?' && rest[0] != '=') return std::nullopt;
-  return rest;
-}
 
 struct Arg {
   std::string text;

@@ -2,17 +2,11 @@
 
 #include <algorithm>
 
+#include "AtArgs.h"
+
 namespace modemsim {
 
 namespace {
-
-// The rest of a command line after its name: nullopt when the line is a
-// longer command that only starts with the name.
-std::optional<std::string> Rest(const std::string& line, size_t nameLength) {
-  std::string rest = line.substr(nameLength);
-  if (!rest.empty() && rest[0] != '?' && rest[0] != '=') return std::nullopt;
-  return rest;
-}
 
 // "0" to "max" as a number, else -1.
 int Number(const std::string& s, int max) {

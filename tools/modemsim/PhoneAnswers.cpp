@@ -3,6 +3,8 @@
 #include <cctype>
 #include <optional>
 
+#include "AtArgs.h"
+
 namespace modemsim {
 
 namespace {
@@ -10,56 +12,6 @@ namespace {
 constexpr int kLastDialledPlaces = 10;
 // A data call (ATD without ';') finds no data service.
 constexpr int kDataCallMs = 500;
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  return s.substr(b, e - b);
-}
-
-// Comma-separated arguments, blanks around them dropped, quotes taken off;
-// commas inside quotes stay. quoted[k] tells whether argument k was quoted.
-std::vector<std::string> Args(const std::string& s, std::vector<bool>* quoted = nullptr) {
-  std::vector<std::string> out(1);
-  std::vector<bool> q(1, false);
-  bool in = false;
-  for (char c : s) {
-    if (c == '"') {
-      in = !in;
-      q.back() = true;
-    } else if (c == ',' && !in) {
-      out.emplace_back();
-      q.push_back(false);
-    } else {
-      out.back() += c;
-    }
-  }
-  for (std::string& a : out) a = Trim(a);
-  if (quoted) *quoted = q;
-  return out;
-}
-
-bool Number(const std::string& s, int& v) {
-  if (s.empty() || s.size() > 5) return false;
-  v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  return true;
-}
-
-std::optional<std::string> Rest(const std::string& line, size_t nameLength) {
-  std::string rest = line.substr(nameLength);
-  if (!rest.empty() && rest[0] != '?' && rest[0] != '=') return std::nullopt;
-  return rest;
-}
 
 // The SIM must be ready for its phonebook and for calls.
 std::optional<Reply> SimBlocks(const Session& s) {
@@ -230,7 +182,7 @@ void AddPhoneAnswers(Scenario& s) {
     }
     if (*rest == "=?") return Reply::Ok({"+CPBS: (\"SM\",\"LD\")"});
     if (rest->empty() || (*rest)[0] != '=') return ss.CmeError(50);
-    const std::vector<std::string> a = Args(rest->substr(1));
+    const std::vector<std::string> a = SplitAtArgs(rest->substr(1));
     const std::string name = Upper(a[0]);
     if (a.size() != 1 || !KnownStorage(name)) return ss.CmeError(50);
     st.cpbs = name;
@@ -247,11 +199,11 @@ void AddPhoneAnswers(Scenario& s) {
       return Reply::Ok({"+CPBR: (1-" + std::to_string(pb.capacity) + ")," + std::to_string(pb.numberLength) +
                         "," + std::to_string(pb.textLength)});
     if (rest->empty() || (*rest)[0] != '=') return ss.CmeError(50);
-    const std::vector<std::string> a = Args(rest->substr(1));
+    const std::vector<std::string> a = SplitAtArgs(rest->substr(1));
     int first = 0, last = 0;
-    if (a.size() > 2 || !Number(a[0], first)) return ss.CmeError(50);
+    if (a.size() > 2 || !Decimal(a[0], first)) return ss.CmeError(50);
     last = first;
-    if (a.size() == 2 && !Number(a[1], last)) return ss.CmeError(50);
+    if (a.size() == 2 && !Decimal(a[1], last)) return ss.CmeError(50);
     if (first < 1 || last > pb.capacity || first > last) return ss.CmeError(21);
     // Only the places that hold an entry; none: the final result alone.
     std::vector<std::string> lines;
@@ -272,9 +224,9 @@ void AddPhoneAnswers(Scenario& s) {
     if (rest->empty() || (*rest)[0] != '=') return ss.CmeError(50);
     if (!pb.writable) return ss.CmeError(3);
     std::vector<bool> quoted;
-    const std::vector<std::string> a = Args(rest->substr(1), &quoted);
+    const std::vector<std::string> a = SplitAtArgs(rest->substr(1), &quoted);
     int index = 0;
-    if (!a[0].empty() && (!Number(a[0], index) || index < 1 || index > pb.capacity)) return ss.CmeError(21);
+    if (!a[0].empty() && (!Decimal(a[0], index) || index < 1 || index > pb.capacity)) return ss.CmeError(21);
     if (a.size() == 1) {
       // The index alone deletes that place, also an empty one.
       if (a[0].empty()) return ss.CmeError(50);
@@ -287,7 +239,7 @@ void AddPhoneAnswers(Scenario& s) {
     if (e.number.empty() || !DialDigits(e.number)) return ss.CmeError(27);
     if (static_cast<int>(e.number.size()) > pb.numberLength) return ss.CmeError(26);
     e.type = TypeOf(e.number);
-    if (a.size() >= 3 && !a[2].empty() && (!Number(a[2], e.type) || e.type < 128 || e.type > 255))
+    if (a.size() >= 3 && !a[2].empty() && (!Decimal(a[2], e.type) || e.type < 128 || e.type > 255))
       return ss.CmeError(50);
     if (a.size() == 4) e.text = a[3];
     if (static_cast<int>(e.text.size()) > pb.textLength) return ss.CmeError(24);
@@ -320,7 +272,7 @@ void AddPhoneAnswers(Scenario& s) {
     if (*rest == "?") return Reply::Ok({"#DIALMODE: " + std::to_string(ss.state.dialMode)});
     if (*rest == "=?") return Reply::Ok({"#DIALMODE: (0-2)"});
     int mode = 0;
-    if (rest->empty() || (*rest)[0] != '=' || !Number(Trim(rest->substr(1)), mode) || mode > 2)
+    if (rest->empty() || (*rest)[0] != '=' || !Decimal(Trim(rest->substr(1)), mode) || mode > 2)
       return ss.CmeError(50);
     ss.state.dialMode = mode;
     return Reply::Ok();

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "AtArgs.h"
+
 namespace modemsim {
 
 namespace {
@@ -30,53 +32,6 @@ char16_t GsmExtension(uint8_t code) {
 }
 
 const char* kStatTexts[] = {"REC UNREAD", "REC READ", "STO UNSENT", "STO SENT"};
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  return s.substr(b, e - b);
-}
-
-// Comma-separated arguments with blanks around them dropped; quotes kept
-// out of the values, commas inside quotes kept.
-std::vector<std::string> Args(const std::string& s) {
-  std::vector<std::string> out(1);
-  bool quoted = false;
-  for (char c : s) {
-    if (c == '"')
-      quoted = !quoted;
-    else if (c == ',' && !quoted)
-      out.emplace_back();
-    else
-      out.back() += c;
-  }
-  for (std::string& a : out) a = Trim(a);
-  return out;
-}
-
-bool Number(const std::string& s, int& v) {
-  if (s.empty() || s.size() > 5) return false;
-  v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  return true;
-}
-
-// The rest of a line after the command's name: nullopt for a longer command
-// that only starts with the name.
-std::optional<std::string> Rest(const std::string& line, size_t nameLength) {
-  std::string rest = line.substr(nameLength);
-  if (!rest.empty() && rest[0] != '?' && rest[0] != '=') return std::nullopt;
-  return rest;
-}
 
 Reply CmsError(const Session& s, int code) {
   static const std::map<int, const char*> kTexts = {
@@ -363,7 +318,7 @@ void AddSmsAnswers(Scenario& s) {
     }
     if (*rest == "=?") return Reply::Ok({"+CPMS: (\"SM\",\"ME\"),(\"SM\",\"ME\"),(\"SM\",\"ME\")"});
     if (rest->empty() || (*rest)[0] != '=') return CmsError(ss, 302);
-    std::vector<std::string> names = Args(rest->substr(1));
+    std::vector<std::string> names = SplitAtArgs(rest->substr(1));
     if (names.size() > 3) return CmsError(ss, 302);
     for (std::string& n : names) {
       n = Upper(n);
@@ -382,9 +337,9 @@ void AddSmsAnswers(Scenario& s) {
       return Reply::Ok({"+CSCA: \"" + st.csca + "\"," + std::to_string(st.cscaType)});
     if (*rest == "=?") return Reply::Ok();
     if (rest->empty() || (*rest)[0] != '=') return CmsError(ss, 302);
-    std::vector<std::string> a = Args(rest->substr(1));
+    std::vector<std::string> a = SplitAtArgs(rest->substr(1));
     int type = !a[0].empty() && a[0][0] == '+' ? 145 : 129;
-    if (a.size() > 2 || a[0].empty() || (a.size() == 2 && !Number(a[1], type))) return CmsError(ss, 304);
+    if (a.size() > 2 || a[0].empty() || (a.size() == 2 && !Decimal(a[1], type))) return CmsError(ss, 304);
     st.csca = a[0];
     st.cscaType = type;
     return Reply::Ok();
@@ -403,10 +358,10 @@ void AddSmsAnswers(Scenario& s) {
     if (pduMode) {
       // <stat> 0 to 4; none lists the unread ones.
       int stat = 0;
-      if (!arg.empty() && (!Number(arg, stat) || stat > 4)) return CmsError(ss, 304);
+      if (!arg.empty() && (!Decimal(arg, stat) || stat > 4)) return CmsError(ss, 304);
       return ListPdu(ss, stat);
     }
-    std::string stat = arg.empty() ? "REC UNREAD" : Upper(Args(arg)[0]);
+    std::string stat = arg.empty() ? "REC UNREAD" : Upper(SplitAtArgs(arg)[0]);
     if (arg.size() < 2 || arg.front() != '"' || arg.back() != '"') {
       if (!arg.empty()) return CmsError(ss, 305);
     }
@@ -428,9 +383,9 @@ void AddSmsAnswers(Scenario& s) {
       return Reply::Ok({"+CMGD: (" + used + "),(0-4)"});
     }
     if (rest->empty() || (*rest)[0] != '=') return CmsError(ss, 302);
-    std::vector<std::string> a = Args(rest->substr(1));
+    std::vector<std::string> a = SplitAtArgs(rest->substr(1));
     int index = 0, flag = 0;
-    if (a.size() > 2 || !Number(a[0], index) || (a.size() == 2 && (!Number(a[1], flag) || flag > 4)))
+    if (a.size() > 2 || !Decimal(a[0], index) || (a.size() == 2 && (!Decimal(a[1], flag) || flag > 4)))
       return CmsError(ss, 302);
     if (flag == 0) {
       // An empty place is deleted without complaint; one outside the
@@ -458,7 +413,7 @@ void AddSmsAnswers(Scenario& s) {
     const std::string arg = Trim(rest->substr(1));
     if (pduMode) {
       int length = 0;
-      if (!Number(arg, length) || length < 1 || length > 164) return CmsError(ss, 304);
+      if (!Decimal(arg, length) || length < 1 || length > 164) return CmsError(ss, 304);
       return Prompt([length](Session& s2, const std::string& data) {
         // The PDU must be hex, announced with the octets after its SMSC part,
         // and an SMS-SUBMIT.
@@ -471,11 +426,11 @@ void AddSmsAnswers(Scenario& s) {
         return Sent(s2, sent);
       });
     }
-    std::vector<std::string> a = Args(arg);
+    std::vector<std::string> a = SplitAtArgs(arg);
     SentSms sent;
     sent.da = a[0];
     sent.toda = !a[0].empty() && a[0][0] == '+' ? 145 : 129;
-    if (a[0].empty() || a.size() > 2 || (a.size() == 2 && !Number(a[1], sent.toda)))
+    if (a[0].empty() || a.size() > 2 || (a.size() == 2 && !Decimal(a[1], sent.toda)))
       return CmsError(ss, 305);
     return Prompt([sent](Session& s2, const std::string& data) {
       SentSms done = sent;

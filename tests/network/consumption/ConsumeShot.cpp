@@ -16,6 +16,7 @@
 #include "AtChannel.h"
 #include "FakeSession.h"
 #include "ModemSim.h"
+#include "SimChannel.h"
 #include "VeltraActions.h"
 #include "VeltraDlg.h"
 #include "VeltraGeneralDlg.h"
@@ -60,10 +61,7 @@ int main(int argc, char** argv) {
   modemsim::ModemSim sim;
   if (!sim.Start()) return 1;
   PrintSession session;
-  CChnlConfig cfg;
-  cfg.ChnlType = kChnlSerial;
-  cfg.ChnlPort = sim.SlavePath();
-  session.channel = std::make_shared<CAtChannel>(cfg);
+  session.channel = OpenSimChannel(sim.SlavePath());
   if (!session.channel->IsOpen()) return 1;
 
   CVeltraDlg w(session);

@@ -21,6 +21,8 @@
 #include "FakeLink.h"
 #include "FakeSession.h"
 #include "ModemSim.h"
+#include "PauseClocks.h"
+#include "SimChannel.h"
 #include "VeltraActions.h"
 #include "VeltraDlg.h"
 #include "VeltraGeneralDlg.h"
@@ -35,18 +37,6 @@ QApplication& App() {
   static QApplication* app = new QApplication(argc, argv);
   return *app;
 }
-
-// Real time for the waits, none for the pauses between steps.
-class NoPauseClock final : public IClock {
- public:
-  uint64_t NowMs() override { return SteadyClock::Instance().NowMs(); }
-  bool WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, uint64_t ms,
-              const std::function<bool()>& pred) override {
-    return SteadyClock::Instance().WaitOn(cv, lk, ms, pred);
-  }
-  void SleepMs(uint64_t ms) override { slept += ms; }
-  uint64_t slept = 0;
-};
 
 // A radio button or check box is clicked on its mark: a wide one does not
 // take clicks right of its text.
@@ -75,10 +65,7 @@ class ConsumeWindow : public ::testing::Test {
     ASSERT_TRUE(s.Parse(lines));
     sim = std::make_unique<modemsim::ModemSim>(std::move(s));
     ASSERT_TRUE(sim->Start());
-    CChnlConfig cfg;
-    cfg.ChnlType = kChnlSerial;
-    cfg.ChnlPort = sim->SlavePath();
-    session.channel = std::make_shared<CAtChannel>(cfg);
+    session.channel = OpenSimChannel(sim->SlavePath());
     ASSERT_TRUE(session.channel->IsOpen());
   }
   CVeltraDlg& Window() {

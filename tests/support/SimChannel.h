@@ -1,0 +1,19 @@
+#pragma once
+// A serial channel to the simulated module's pseudo-terminal, set up as
+// Connect sets up a serial port: 115200 baud, N81, no flow control.
+
+#include <memory>
+#include <string>
+
+#include "AtChannel.h"
+#include "ChnlConfig.h"
+
+inline std::shared_ptr<CAtChannel> OpenSimChannel(const std::string& port) {
+  CChnlConfig cfg;
+  cfg.ChnlType = kChnlSerial;
+  cfg.ChnlPort = port;
+  cfg.ChnlSpeed = "115200";
+  cfg.ChnlFormat = "N81";
+  cfg.ChnlFlow = "N";
+  return std::make_shared<CAtChannel>(cfg);
+}
