@@ -13,19 +13,10 @@
 #include "DeviceFactory.h"
 #include "FaultPort.h"
 #include "ModemSim.h"
+#include "SimChannel.h"
 #include "Serial.h"
 
 namespace {
-
-CChnlConfig PtyConfig(const std::string& port) {
-  CChnlConfig cfg;
-  cfg.ChnlType = kChnlSerial;
-  cfg.ChnlPort = port;
-  cfg.ChnlSpeed = "115200";
-  cfg.ChnlFormat = "N81";
-  cfg.ChnlFlow = "N";
-  return cfg;
-}
 
 // Serial channels built over FaultPort while it lives.
 struct FaultySerial {
@@ -82,7 +73,7 @@ TEST(SerialFaults, ShortReadsEagainAndShortWritesLoseNothing) {
   modemsim::ModemSim sim;
   sim.UpdateState([](modemsim::SimState& s) { s.echo = false; });
   ASSERT_TRUE(sim.Start());
-  CAtChannel ch(PtyConfig(sim.SlavePath()));
+  CAtChannel ch(SimPortConfig(sim.SlavePath()));
   ASSERT_TRUE(ch.IsOpen()) << ch.GetLastDeviceError();
 
   // The module to the program, in many small slices.
@@ -123,7 +114,7 @@ TEST(SerialFaults, EioFromReadOrWriteIsThePortGone) {
     faulty.control->SetEnabled(false);  // the open itself goes through
     modemsim::ModemSim sim;
     ASSERT_TRUE(sim.Start());
-    CAtChannel ch(PtyConfig(sim.SlavePath()));
+    CAtChannel ch(SimPortConfig(sim.SlavePath()));
     ASSERT_TRUE(ch.IsOpen()) << ch.GetLastDeviceError();
     faulty.control->SetEnabled(true);
     if (c.read)

@@ -18,6 +18,7 @@
 #include "DeviceFactory.h"
 #include "FakeClock.h"
 #include "ModemSim.h"
+#include "SimChannel.h"
 #include "Serial.h"
 #include "SerialPort.h"
 
@@ -530,16 +531,6 @@ struct RecordingSink : ILogSink {
   }
 };
 
-CChnlConfig SerialConfig(const std::string& port) {
-  CChnlConfig cfg;
-  cfg.ChnlType = kChnlSerial;
-  cfg.ChnlPort = port;
-  cfg.ChnlSpeed = "115200";
-  cfg.ChnlFormat = "N81";
-  cfg.ChnlFlow = "N";
-  return cfg;
-}
-
 class SerialPty : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(sim.Start()); }
@@ -591,7 +582,7 @@ TEST_F(SerialPty, AnswerEndingAtTheRingEndLeavesTheLinkWorkingAndTheThreadIdle) 
   SetLogSink(&sink);
   CapturedSerial captured;
   {
-    CAtChannel ch(SerialConfig(sim.SlavePath()));
+    CAtChannel ch(SimPortConfig(sim.SlavePath()));
     ASSERT_TRUE(ch.IsOpen()) << ch.GetLastDeviceError();
     ASSERT_NE(captured.dev, nullptr);
     const size_t first = ByteRing::kSize - 4;
@@ -619,7 +610,7 @@ TEST_F(SerialPty, AnswerEndingAtTheRingEndLeavesTheLinkWorkingAndTheThreadIdle) 
 }
 
 TEST_F(SerialPty, AtReachesTheModuleAndOkIsFound) {
-  CAtChannel ch(SerialConfig(sim.SlavePath()));
+  CAtChannel ch(SimPortConfig(sim.SlavePath()));
   ASSERT_TRUE(ch.IsOpen()) << ch.GetLastDeviceError();
   EXPECT_EQ(ch.Write("AT\r"), 3);
   EXPECT_GE(ch.WaitFor("OK", 5000), 0);
@@ -649,7 +640,7 @@ TEST_F(SerialPty, MegabyteAnswerArrivesCompleteAndInOrder) {
   modemsim::Reply r;
   r.lines = {big};
   sim.SetAnswer("AT+BIG", r);
-  CAtChannel ch(SerialConfig(sim.SlavePath()));
+  CAtChannel ch(SimPortConfig(sim.SlavePath()));
   ASSERT_TRUE(ch.IsOpen()) << ch.GetLastDeviceError();
   ch.Write("AT+BIG\r");
   const std::string expected = "AT+BIG\r\r\n" + big + "\r\n\r\nOK\r\n";
@@ -662,7 +653,7 @@ TEST_F(SerialPty, ModuleClosingMidAnswerGivesAnErrorNotAHang) {
   RecordingSink sink;
   SetLogSink(&sink);
   {
-    CAtChannel ch(SerialConfig(sim.SlavePath()));
+    CAtChannel ch(SimPortConfig(sim.SlavePath()));
     ASSERT_TRUE(ch.IsOpen()) << ch.GetLastDeviceError();
     sim.SetAnswer("AT+PART", modemsim::Reply::Silent());
     ch.Write("AT+PART\r");
@@ -707,21 +698,21 @@ TEST(SerialParsing, OpenFailureReasons) {
 }
 
 TEST_F(SerialPty, RefusedOpensNameThePortAndTheReason) {
-  CAtChannel missing(SerialConfig("/dev/does-not-exist-4711"));
+  CAtChannel missing(SimPortConfig("/dev/does-not-exist-4711"));
   EXPECT_FALSE(missing.IsOpen());
   EXPECT_EQ(missing.GetLastDeviceError(),
             " - Cannot open Communication Port /dev/does-not-exist-4711 - No such file or "
             "directory");
   EXPECT_EQ(missing.Write("AT\r"), -1);
 
-  CAtChannel notATerminal(SerialConfig("/dev/null"));
+  CAtChannel notATerminal(SimPortConfig("/dev/null"));
   EXPECT_EQ(notATerminal.GetLastDeviceError(),
             " - Cannot open Communication Port /dev/null - Not a terminal device, so no serial "
             "port");
 
-  CAtChannel first(SerialConfig(sim.SlavePath()));
+  CAtChannel first(SimPortConfig(sim.SlavePath()));
   ASSERT_TRUE(first.IsOpen());
-  CAtChannel second(SerialConfig(sim.SlavePath()));
+  CAtChannel second(SimPortConfig(sim.SlavePath()));
   EXPECT_FALSE(second.IsOpen());
   EXPECT_EQ(second.GetLastDeviceError(), " - Cannot open Communication Port " + sim.SlavePath() +
                                              " - Device or resource busy: another program has "
@@ -732,7 +723,7 @@ TEST_F(SerialPty, RefusedOpensNameThePortAndTheReason) {
 }
 
 TEST_F(SerialPty, UsbProfileWorksOverThePort) {
-  CChnlConfig cfg = SerialConfig(sim.SlavePath());
+  CChnlConfig cfg = SimPortConfig(sim.SlavePath());
   cfg.ChnlType = kChnlUsb;
   CAtChannel ch(cfg);
   ASSERT_TRUE(ch.IsOpen()) << ch.GetLastDeviceError();

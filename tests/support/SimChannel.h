@@ -8,12 +8,16 @@
 #include "AtChannel.h"
 #include "ChnlConfig.h"
 
-inline std::shared_ptr<CAtChannel> OpenSimChannel(const std::string& port) {
+inline CChnlConfig SimPortConfig(const std::string& port) {
   CChnlConfig cfg;
   cfg.ChnlType = kChnlSerial;
   cfg.ChnlPort = port;
   cfg.ChnlSpeed = "115200";
   cfg.ChnlFormat = "N81";
   cfg.ChnlFlow = "N";
-  return std::make_shared<CAtChannel>(cfg);
+  return cfg;
+}
+
+inline std::shared_ptr<CAtChannel> OpenSimChannel(const std::string& port) {
+  return std::make_shared<CAtChannel>(SimPortConfig(port));
 }
