@@ -118,6 +118,8 @@ struct FailCase {
   const char* name;
   const char* message;
 };
+// Names the case in test lists by its key, not by the bytes of two pointers.
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 class SeedFailure : public ::testing::TestWithParam<FailCase> {};
 
