@@ -20,6 +20,7 @@ struct MarkerCase {
   int delay;
   const char* cut;
 };
+void PrintTo(const MarkerCase& c, std::ostream* os) { *os << c.text; }
 
 class DelayMarkers : public ::testing::TestWithParam<MarkerCase> {};
 

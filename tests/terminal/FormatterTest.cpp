@@ -33,6 +33,7 @@ struct Case {
   const char* name;
   std::vector<Step> steps;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 std::vector<std::string> Logs(std::initializer_list<std::string> lines) {
   std::vector<std::string> v;

@@ -146,6 +146,7 @@ struct TimingCase {
   int timerSeq;
   std::vector<Sent> expected;
 };
+void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.name; }
 
 class SequenceTiming : public SequenceRun, public ::testing::WithParamInterface<TimingCase> {};
 

@@ -24,6 +24,7 @@ struct NearCase {
   int dy;  // window top minus main top
   bool docks;
 };
+void PrintTo(const NearCase& c, std::ostream* os) { *os << c.name; }
 
 class DockOnMoveEnd : public ::testing::TestWithParam<NearCase> {};
 
@@ -116,6 +117,7 @@ struct FitCase {
   DockRect expectedMain;
   DockRect expected;  // the docked window
 };
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
 
 class DockedOnScreen : public ::testing::TestWithParam<FitCase> {};
 

@@ -115,6 +115,7 @@ struct AxisCase {
   CRect clientAfter;
   CRect expected;
 };
+void PrintTo(const AxisCase& c, std::ostream* os) { *os << c.what; }
 
 class ResizerAxis : public ::testing::TestWithParam<AxisCase> {};
 

@@ -15,6 +15,7 @@ struct OrientationCase {
   CRect r1, r2;
   int orientation;  // 0: refused
 };
+void PrintTo(const OrientationCase& c, std::ostream* os) { *os << c.what; }
 
 class SplitOrientation : public ::testing::TestWithParam<OrientationCase> {};
 
