@@ -36,6 +36,7 @@
 #include "ModemSim.h"
 #include "SequenceRunner.h"
 #include "SimChannel.h"
+#include "ShownTerminal.h"
 #include "TerminalFakes.h"
 #include "TreeCtrlX.h"
 
@@ -125,23 +126,8 @@ void BM_LoopLateness(benchmark::State& state) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / kCustomFileNames[0], std::ios::binary) << "Bench\r\n\t;AT+CSQ [20ms]\r\n";
-    FakeHost host;
-    host.channel = channel;
-    host.connected = true;
-    host.dataFolder = dir.string();
-    FakePrompt prompt;
-    auto dlg = std::make_unique<CCustomDlg>(host, &prompt);
-    dlg->show();
-
-    std::atomic<bool> stop{false};
-    std::thread receiver([&] {
-      char buf[4096];
-      while (!stop) {
-        channel->WaitRx(20);
-        const int n = channel->Read(buf, sizeof buf, false);
-        if (n > 0) dlg->ShowReceivedData(buf, n);
-      }
-    });
+    ShownTerminal term(channel, dir.string());
+    std::unique_ptr<CCustomDlg>& dlg = term.dlg;
 
     // Ours and the reference take turns in blocks of 100 steps, so that both
     // see the machine's load alike.
@@ -187,8 +173,7 @@ void BM_LoopLateness(benchmark::State& state) {
       AddLateness(t, reference);
     }
 
-    stop = true;
-    receiver.join();
+    term.StopReceiving();
     if (!done) state.SkipWithError("the module did not get every command in time");
 
     const Lateness o = Measure(ours), r = Measure(reference);

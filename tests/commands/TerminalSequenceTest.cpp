@@ -22,6 +22,7 @@
 #include "ScrollEdit.h"
 #include "SequenceDriver.h"
 #include "SimChannel.h"
+#include "ShownTerminal.h"
 #include "TerminalFakes.h"
 #include "TreeCtrlX.h"
 
@@ -176,30 +177,14 @@ TEST(TerminalSequenceEndToEnd, ASequenceReachesTheModuleInOrderAndItsAnswersAreS
   fs::create_directories(dir);
   std::ofstream(dir / kCustomFileNames[0], std::ios::binary)
       << "Check [10ms]\r\n\t;AT+CGMM\r\n\t;# not sent\r\n\t;AT+CSQ [20ms]\r\n";
-  FakeHost host;
-  host.channel = channel;
-  host.connected = true;
-  host.dataFolder = dir.string();
-  FakePrompt prompt;
-  auto dlg = std::make_unique<CCustomDlg>(host, &prompt);
-  dlg->show();
-
-  std::atomic<bool> stop{false};
-  std::thread receiver([&] {
-    char buf[4096];
-    while (!stop) {
-      channel->WaitRx(20);
-      const int n = channel->Read(buf, sizeof buf, false);
-      if (n > 0) dlg->ShowReceivedData(buf, n);
-    }
-  });
+  ShownTerminal term(channel, dir.string());
+  std::unique_ptr<CCustomDlg>& dlg = term.dlg;
 
   CTreeCtrlX* tree = dlg->CommandTree();
   Menu(tree, Top(tree, "Check [10ms]"), kCmdStartSequencing);
   const bool ended = Until([&] { return !dlg->SequenceBusy(); }, 5000);
   const bool shown = Until([&] { return dlg->TextPane()->toPlainText().contains("+CSQ: 17,99"); }, 5000);
-  stop = true;
-  receiver.join();
+  term.StopReceiving();
 
   EXPECT_TRUE(ended);
   EXPECT_TRUE(shown);

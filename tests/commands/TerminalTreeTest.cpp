@@ -19,6 +19,7 @@
 #include "ModemSim.h"
 #include "ScrollEdit.h"
 #include "SimChannel.h"
+#include "ShownTerminal.h"
 #include "TerminalFakes.h"
 #include "TreeCtrlX.h"
 
@@ -151,23 +152,8 @@ TEST(TerminalTreeEndToEnd, ATreeCommandSentWithEnterReachesTheModuleAndItsAnswer
 
   const fs::path dir = fs::temp_directory_path() / ("commands_e2e_" + std::to_string(::getpid()));
   fs::remove_all(dir);
-  FakeHost host;
-  host.channel = channel;
-  host.connected = true;
-  host.dataFolder = dir.string();
-  FakePrompt prompt;
-  auto dlg = std::make_unique<CCustomDlg>(host, &prompt);
-  dlg->show();
-
-  std::atomic<bool> stop{false};
-  std::thread receiver([&] {
-    char buf[4096];
-    while (!stop) {
-      channel->WaitRx(20);
-      const int n = channel->Read(buf, sizeof buf, false);
-      if (n > 0) dlg->ShowReceivedData(buf, n);
-    }
-  });
+  ShownTerminal term(channel, dir.string());
+  std::unique_ptr<CCustomDlg>& dlg = term.dlg;
 
   // The default file 0: "AT+CGMM" is its second command.
   CTreeCtrlX* tree = dlg->CommandTree();
@@ -182,8 +168,7 @@ TEST(TerminalTreeEndToEnd, ATreeCommandSentWithEnterReachesTheModuleAndItsAnswer
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     std::this_thread::sleep_for(milliseconds(2));
   }
-  stop = true;
-  receiver.join();
+  term.StopReceiving();
 
   EXPECT_EQ(sim.Received(), "AT+CGMM\r");
   EXPECT_EQ(dlg->TextPane()->toPlainText().toStdString(), "AT+CGMM\nQM-200\n\nOK\n");
