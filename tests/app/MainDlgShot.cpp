@@ -8,15 +8,9 @@
 #include <cstdio>
 
 #include "AppTestSupport.h"
+#include "ShotSupport.h"
 #include "QuillonDlg.h"
 #include "Resources.h"
-
-namespace {
-struct PrintPrompt : IUserPrompt {
-  void Warn(const std::string& t) override { std::fprintf(stderr, "warn: %s\n", t.c_str()); }
-  void Inform(const std::string& t) override { std::fprintf(stderr, "info: %s\n", t.c_str()); }
-};
-}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -13,17 +13,13 @@
 #include <cstdio>
 
 #include "AppTestSupport.h"
+#include "ShotSupport.h"
 #include "CSettingsDlg.h"
 #include "FeatureHost.h"
 #include "QuillonDlg.h"
 #include "settings/FakeFtdiEnum.h"
 
 namespace {
-struct PrintPrompt : IUserPrompt {
-  void Warn(const std::string& t) override { std::fprintf(stderr, "warn: %s\n", t.c_str()); }
-  void Inform(const std::string& t) override { std::fprintf(stderr, "info: %s\n", t.c_str()); }
-};
-
 // A USB serial adapter in a fake sysfs, so the page shows a port description.
 QString FakePorts(const QString& root) {
   const QString usb = root + "/sys/devices/pci0000:00/usb1/1-1";
@@ -44,13 +40,6 @@ QString FakePorts(const QString& root) {
   QFile::link(tty, root + "/sys/class/tty/ttyUSB0");
   return root;
 }
-
-QPixmap Shot(QWidget* w) {
-  QTest::qWait(200);  // let the window manager frame it and Qt paint it
-  if (QGuiApplication::platformName() == QLatin1String("xcb"))
-    return QGuiApplication::primaryScreen()->grabWindow(0);
-  return w->grab();
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,17 +48,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quillon_settings_shot port.png pin.png\n");
     return 2;
   }
-  QTemporaryDir tmp;
-  FakeSettingsStore store;
-  store.exists = true;
-  store.values = {{"ComPort", std::string("/dev/ttyUSB0")}};
-  RunOnlySecretStore secrets;
-  PrintPrompt prompt;
   FakeFtdiEnum ftdi;
-  QuillonServices services = TestServices(store, secrets, prompt, tmp.path());
-  CQuillonDlg dlg(services);
-  dlg.OnInitDialog();
-  dlg.m_featureHost->portRoot = FakePorts(tmp.path() + "/root");
+  ShotMainDlg shot(std::string("/dev/ttyUSB0"));
+  CQuillonDlg& dlg = *shot.dlg;
+  dlg.m_featureHost->portRoot = FakePorts(shot.tmp.path() + "/root");
   dlg.m_featureHost->ftdi = &ftdi;
   dlg.OnConnectionProperties();
   CSettingsDlg* s = dlg.m_featureHost->SettingsDlg();

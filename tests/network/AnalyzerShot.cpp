@@ -18,6 +18,7 @@
 #include <cstdio>
 
 #include "AppTestSupport.h"
+#include "ShotSupport.h"
 #include "CustomDlg.h"
 #include "ModemSim.h"
 #include "NW_AN_GeneralInfo.h"
@@ -27,18 +28,6 @@
 #include "ZarelNetworkAnalyzer.h"
 
 namespace {
-struct PrintPrompt : IUserPrompt {
-  void Warn(const std::string& t) override { std::fprintf(stderr, "warn: %s\n", t.c_str()); }
-  void Inform(const std::string& t) override { std::fprintf(stderr, "info: %s\n", t.c_str()); }
-};
-
-QPixmap Shot(QWidget* w) {
-  QTest::qWait(300);  // let the window manager frame it and Qt paint it
-  if (QGuiApplication::platformName() == QLatin1String("xcb"))
-    return QGuiApplication::primaryScreen()->grabWindow(0);
-  return w->grab();
-}
-
 bool WaitUntil(const std::function<bool()>& done, int ms) {
   QElapsedTimer t;
   t.start();
@@ -61,16 +50,8 @@ int main(int argc, char** argv) {
   }
   modemsim::ModemSim sim(std::move(scenario));
   if (!sim.Start(&error)) return 1;
-  QTemporaryDir tmp;
-  FakeSettingsStore store;
-  store.exists = true;
-  store.values = {{"ComPort", sim.SlavePath()}};
-  RunOnlySecretStore secrets;
-  PrintPrompt prompt;
-  QuillonServices services = TestServices(store, secrets, prompt, tmp.path());
-  QDir().mkpath(services.dataFolder);
-  CQuillonDlg dlg(services);
-  dlg.OnInitDialog();
+  ShotMainDlg shot(sim.SlavePath());
+  CQuillonDlg& dlg = *shot.dlg;
   dlg.show();
   dlg.m_btnConnect->click();
   if (!dlg.m_bConnected) return 1;

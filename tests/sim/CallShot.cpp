@@ -18,6 +18,7 @@
 
 #include "AddPbEntryDlg.h"
 #include "AppTestSupport.h"
+#include "ShotSupport.h"
 #include "CallDlg.h"
 #include "FeatureHost.h"
 #include "ModemSim.h"
@@ -26,18 +27,6 @@
 #include "QuillonDlg.h"
 
 namespace {
-struct PrintPrompt : IUserPrompt {
-  void Warn(const std::string& t) override { std::fprintf(stderr, "warn: %s\n", t.c_str()); }
-  void Inform(const std::string& t) override { std::fprintf(stderr, "info: %s\n", t.c_str()); }
-};
-
-QPixmap Shot(QWidget* w) {
-  QTest::qWait(300);  // let the window manager frame it and Qt paint it
-  if (QGuiApplication::platformName() == QLatin1String("xcb"))
-    return QGuiApplication::primaryScreen()->grabWindow(0);
-  return w->grab();
-}
-
 void WaitReport(CCallWindow* w, const std::string& text) {
   QElapsedTimer t;
   t.start();
@@ -53,15 +42,8 @@ int main(int argc, char** argv) {
   }
   modemsim::ModemSim sim;
   if (!sim.Start()) return 1;
-  QTemporaryDir tmp;
-  FakeSettingsStore store;
-  store.exists = true;
-  store.values = {{"ComPort", sim.SlavePath()}};
-  RunOnlySecretStore secrets;
-  PrintPrompt prompt;
-  QuillonServices services = TestServices(store, secrets, prompt, tmp.path());
-  CQuillonDlg dlg(services);
-  dlg.OnInitDialog();
+  ShotMainDlg shot(sim.SlavePath());
+  CQuillonDlg& dlg = *shot.dlg;
   dlg.move(40, 40);
   dlg.m_btnConnect->click();
 

@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "AppTestSupport.h"
+#include "ShotSupport.h"
 #include "FeatureHost.h"
 #include "LimitedTextEdit.h"
 #include "MfcPPPduSms.h"
@@ -26,20 +27,6 @@
 #include "ModemSim.h"
 #include "QuillonDlg.h"
 
-namespace {
-struct PrintPrompt : IUserPrompt {
-  void Warn(const std::string& t) override { std::fprintf(stderr, "warn: %s\n", t.c_str()); }
-  void Inform(const std::string& t) override { std::fprintf(stderr, "info: %s\n", t.c_str()); }
-};
-
-QPixmap Shot(QWidget* w) {
-  QTest::qWait(300);  // let the window manager frame it and Qt paint it
-  if (QGuiApplication::platformName() == QLatin1String("xcb"))
-    return QGuiApplication::primaryScreen()->grabWindow(0);
-  return w->grab();
-}
-}  // namespace
-
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc < 4) {
@@ -48,15 +35,8 @@ int main(int argc, char** argv) {
   }
   modemsim::ModemSim sim;
   if (!sim.Start()) return 1;
-  QTemporaryDir tmp;
-  FakeSettingsStore store;
-  store.exists = true;
-  store.values = {{"ComPort", sim.SlavePath()}};
-  RunOnlySecretStore secrets;
-  PrintPrompt prompt;
-  QuillonServices services = TestServices(store, secrets, prompt, tmp.path());
-  CQuillonDlg dlg(services);
-  dlg.OnInitDialog();
+  ShotMainDlg shot(sim.SlavePath());
+  CQuillonDlg& dlg = *shot.dlg;
   dlg.move(40, 40);
   dlg.m_btnConnect->click();
   dlg.m_btnSms->click();
