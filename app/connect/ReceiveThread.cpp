@@ -31,16 +31,24 @@ void LoginPromptWatch::Feed(std::string_view bytes) {
   std::string seen = m_tail;
   seen.append(bytes);
   const PromptState p = DetectPrompts(seen);
-  // A prompt whose line end has not come (yet, or ever: some modules wait
-  // right after "Password: ") is shown already and may be answered now.
-  auto endsWith = [&seen](std::string_view prompt) {
-    const std::string_view s(seen);
-    return s.ends_with(prompt) || (s.ends_with(' ') && s.substr(0, s.size() - 1).ends_with(prompt));
-  };
-  if (p.username || endsWith("Username:"))
+  // A prompt whose line end has not come whole (yet, or ever: some modules
+  // wait right after "Password: ") is shown already and may be answered now.
+  // The Text pane ends a line at a lone CR, so "Password:\r" shows as a
+  // prompt line too.
+  std::string_view trimmed(seen);
+  while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\r')) trimmed.remove_suffix(1);
+  const bool unfinishedUser = trimmed.ends_with("Username:");
+  const bool unfinishedPass = !unfinishedUser && trimmed.ends_with("Password:");
+  if (p.username || unfinishedUser)
     m_pending.store(kUsername);
-  else if (p.password || endsWith("Password:"))
+  else if (p.password || unfinishedPass)
     m_pending.store(kPassword);
+  if (unfinishedUser || unfinishedPass) {
+    // Its line end, when it comes, must not make it a new prompt: the
+    // reply may have been sent by then.
+    m_tail.clear();
+    return;
+  }
   // Shorter than a whole prompt line, so no prompt is found twice.
   constexpr size_t kKeep = sizeof("Username:\r\n") - 2;
   m_tail = seen.size() > kKeep ? seen.substr(seen.size() - kKeep) : seen;

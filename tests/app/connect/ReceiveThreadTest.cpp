@@ -55,6 +55,10 @@ TEST(ReceivePrompts, PendingUntilAnsweredAcrossReads) {
       {"the later one", {"Username:\r\n", "Password:\r\n"}, false, true},
       {"its line end not yet come", {"\r\nPassword:"}, false, true},
       {"a blank and no line end", {"\r\nUsername: "}, true, false},
+      // The Text pane shows a line at its CR: a reply can follow before the LF.
+      {"its CR come, its LF not yet", {"\r\nPassword:\r"}, false, true},
+      {"answered before its line end came", {"\r\nPassword:", "take", "\r\n\r\nOK\r\n"}, false, false},
+      {"answered between its CR and LF", {"\r\nPassword:\r", "take", "\n\r\nOK\r\n"}, false, false},
       {"the prompt's words inside a line", {"Password: none\r\n"}, false, false},
       {"answered", {"Password:\r\n", "take", "\r\nOK\r\n"}, false, false},
       {"answered, asked again", {"Password:\r\n", "take", "\r\nERROR\r\n\r\nPassword:\r\n"}, false, true},
