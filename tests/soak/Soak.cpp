@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -657,6 +658,13 @@ void Soak::CheckMemory() {
   // the feature windows closed (the Window step closes them).
   if (!m_dlg->m_pCustomDlg->isVisible()) m_dlg->OnAtTerminal();
   PumpFor(300);
+  // Qt's pixmap cache (scaled icons, style pieces) keeps the pictures of
+  // windows long gone, also of the programs before a restart, until it
+  // reaches its limit (10 MB): a bounded cache of Qt's, not the program's
+  // memory, which it hid (seeds 501 and 503 went over by 2 and 6 MB).
+  QPixmapCache::clear();
+  // The bytes the program wrote are not compared; only kept.
+  m_faults->TakeWritten();
   const size_t heap = HeapBytes();
   ++m_cycles;
   m_maxHeap = std::max(m_maxHeap, heap);
