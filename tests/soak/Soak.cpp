@@ -379,7 +379,14 @@ void Soak::BeginSpan() {
                now.compare(now.size() - read.size(), read.size(), read) == 0 && now.size() == sent.size();
       },
       3000);
-  if (!Connected()) return;  // the port went meanwhile
+  if (!Connected()) {  // the port went meanwhile
+    if (std::getenv("SOAK_TRACE")) {
+      const QStringList lines = TextPane().split('\n');
+      std::fprintf(stderr, "span %ld: the connection went before it began: %s\n", m_step,
+                   lines.mid(std::max<qsizetype>(0, lines.size() - 4)).join(" | ").toStdString().c_str());
+    }
+    return;
+  }
   if (!caughtUp) Fail("after Connect the program did not read what the module sent");
   m_spanOpen = true;
   m_spanPlug = m_sim->Plug();
@@ -804,6 +811,10 @@ int Soak::Run() {
   // so that it is the measure for the later ones.
   const char* warmUp[] = {"Connect", "Fill", "Terminal", "Type", "LogIn", "Loop", "Window", "Window",
                           "Window",  "Window",   "Window", "Type", "Disconnect"};
+  // Then each of the day's hard moments once, so that even a short run (the
+  // minute in CI) has a reboot, an unplug and a restart in it.
+  const char* tour[] = {"Connect", "Reboot", "Connect", "Type",    "Unplug",
+                        "Replug",  "Connect", "LogIn",  "Restart", "Connect"};
   auto byName = [&](const char* n) -> const Step& {
     for (const Step& st : steps)
       if (std::string(st.name) == n) return st;
@@ -813,12 +824,14 @@ int Soak::Run() {
   QElapsedTimer clock;
   clock.start();
   const qint64 until = static_cast<qint64>(m_opt.minutes * 60000);
-  size_t w = 0;
+  size_t w = 0, t = 0;
   while (true) {
     if (m_opt.maxSteps ? m_step >= m_opt.maxSteps : clock.elapsed() >= until) break;
     const Step* st;
     if (w < sizeof warmUp / sizeof *warmUp) {
       st = &byName(warmUp[w++]);
+    } else if (t < sizeof tour / sizeof *tour) {
+      st = &byName(tour[t++]);
     } else if (!m_sim->LineUp() && Random(0, 2) == 0) {
       st = &byName("Replug");
     } else {
