@@ -51,18 +51,6 @@ std::string Pattern(size_t n, int salt) {
                                        << "; they part at byte " << i;
 }
 
-std::string ReadAll(CAtChannel& ch, size_t n) {
-  std::string all, part;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (all.size() < n && std::chrono::steady_clock::now() < end) {
-    if (ch.Read(part, 1 << 20) > 0)
-      all += part;
-    else
-      ch.WaitRx(100);
-  }
-  return all;
-}
-
 TEST(SerialFaults, ShortReadsEagainAndShortWritesLoseNothing) {
   FaultPlan plan;
   plan.shortReadPpm = 400000;
@@ -79,7 +67,7 @@ TEST(SerialFaults, ShortReadsEagainAndShortWritesLoseNothing) {
   // The module to the program, in many small slices.
   const std::string down = Pattern(200000, 3);
   sim.Stream(down, 4000000, 1);
-  EXPECT_TRUE(Same(ReadAll(ch, down.size()), down));
+  EXPECT_TRUE(Same(ReadFromChannel(ch, down.size(), 20000), down));
 
   // The program to the module, in writes the port takes in pieces or not
   // at all for a while. No CR: the module takes it as one long line.

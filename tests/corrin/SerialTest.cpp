@@ -534,18 +534,6 @@ struct RecordingSink : ILogSink {
 class SerialPty : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(sim.Start()); }
-  // Reads until n bytes came or the deadline passed.
-  std::string ReadAll(CAtChannel& ch, size_t n, int deadlineMs = 10000) {
-    std::string all, part;
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
-    while (all.size() < n && std::chrono::steady_clock::now() < end) {
-      if (ch.Read(part, 1 << 20) > 0)
-        all += part;
-      else
-        ch.WaitRx(100);
-    }
-    return all;
-  }
   modemsim::ModemSim sim;
 };
 
@@ -587,7 +575,7 @@ TEST_F(SerialPty, AnswerEndingAtTheRingEndLeavesTheLinkWorkingAndTheThreadIdle) 
     ASSERT_NE(captured.dev, nullptr);
     const size_t first = ByteRing::kSize - 4;
     sim.Inject(std::string(first, 'x'));
-    ASSERT_EQ(ReadAll(ch, first).size(), first);
+    ASSERT_EQ(ReadFromChannel(ch, first).size(), first);
     sim.Inject("OK\r\n");
     ASSERT_GE(ch.WaitFor("OK\r\n", 5000), 0);
     std::string ok;
@@ -644,7 +632,7 @@ TEST_F(SerialPty, MegabyteAnswerArrivesCompleteAndInOrder) {
   ASSERT_TRUE(ch.IsOpen()) << ch.GetLastDeviceError();
   ch.Write("AT+BIG\r");
   const std::string expected = "AT+BIG\r\r\n" + big + "\r\n\r\nOK\r\n";
-  std::string got = ReadAll(ch, expected.size());
+  std::string got = ReadFromChannel(ch, expected.size());
   ASSERT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected);
 }
