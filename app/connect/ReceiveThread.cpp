@@ -159,6 +159,9 @@ void CThreadEx1::WaitForBytes(const ReceiveStartBlock& block) {
   // that came during the poll end the wait at once; a stop or pause raised
   // meanwhile is seen when the wait ends, within kPollMs.
   const bool paused = m_flags.pause.IsRaised();
+  // A port that went during the gap after a read is told at once, not a
+  // wait later.
+  if (!paused && link && link->PortLost(nullptr)) return;
   if (paused || !link || !link->WaitRx(static_cast<uint32_t>(kPollMs))) m_clock->SleepMs(kPollMs);
 }
 

@@ -36,7 +36,11 @@ class TestDevice : public CDevice {
   // The inited flag the channel tests before every operation.
   void SetUsable(bool on) { SetInitedFlag(on); }
   // As the serial device does when its port hangs up.
-  void LosePort(const std::string& reason) { MarkPortLost(reason); }
+  // As the serial device does: waiting callers wake and meet the loss.
+  void LosePort(const std::string& reason) {
+    MarkPortLost(reason);
+    SignalRx();
+  }
 
   int speedResult = 0, formatResult = 0, flowResult = 0;
   int linesResult = 0, lineStatusResult = 0;
