@@ -1,68 +1,18 @@
 // The simulated module's SMS store, driven through its pseudo-terminal by a
 // plain client: what a real module lists, deletes and sends.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <memory>
 #include <string>
 
 #include "ModemSim.h"
+#include "PtyClient.h"
 #include "SmsAnswers.h"
 
 namespace {
 
 using modemsim::ModemSim;
-
-class Client {
- public:
-  explicit Client(const std::string& path) {
-    m_fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    termios t{};
-    tcgetattr(m_fd, &t);
-    cfmakeraw(&t);
-    tcsetattr(m_fd, TCSANOW, &t);
-  }
-  ~Client() { close(m_fd); }
-  void Send(const std::string& s) { ASSERT_EQ(write(m_fd, s.data(), s.size()), ssize_t(s.size())); }
-  // What arrives until text (bounded); "<timeout>" and what came otherwise.
-  std::string Until(const std::string& text, int ms = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (m_buf.find(text) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            end - std::chrono::steady_clock::now()).count();
-      if (left <= 0) break;
-      pollfd p{m_fd, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-      char b[4096];
-      const ssize_t n = read(m_fd, b, sizeof b);
-      if (n > 0) m_buf.append(b, static_cast<size_t>(n));
-    }
-    const size_t at = m_buf.find(text);
-    if (at == std::string::npos) return "<timeout>" + m_buf;
-    std::string out = m_buf.substr(0, at + text.size());
-    m_buf.erase(0, at + text.size());
-    return out;
-  }
-  // A command and its answer up to the final result.
-  std::string Ask(const std::string& cmd) {
-    Send(cmd + "\r");
-    std::string out = Until("\r\n", 5000);
-    for (;;) {
-      std::string more = Until("\r\n", 5000);
-      out += more;
-      if (more.find("<timeout>") == 0 || more == "OK\r\n" || more.find("ERROR") != std::string::npos)
-        return out;
-    }
-  }
-
- private:
-  int m_fd;
-  std::string m_buf;
-};
 
 const std::string kFirst =
     "0791933395066900040C9193331332547600003221522143658020C8329BFD0699E5EF36888E2E83C465F718AD03056AA00208807EB7CB";
@@ -72,34 +22,45 @@ struct Store : ::testing::Test {
     ASSERT_TRUE(sim.Start());
     client = std::make_unique<Client>(sim.SlavePath());
   }
+  // A command and its answer up to the final result.
+  std::string Ask(const std::string& cmd) {
+    client->Send(cmd + "\r");
+    std::string out = client->Until("\r\n", 5000);
+    for (;;) {
+      std::string more = client->Until("\r\n", 5000);
+      out += more;
+      if (more.find("<timeout>") == 0 || more == "OK\r\n" || more.find("ERROR") != std::string::npos)
+        return out;
+    }
+  }
   ModemSim sim;
   std::unique_ptr<Client> client;
 };
 
 TEST_F(Store, PduModeListingOfTheSeededSim) {
-  EXPECT_EQ(client->Ask("AT+CPMS=\"SM\""), "AT+CPMS=\"SM\"\r\r\n+CPMS: 8,50,8,50,8,50\r\n\r\nOK\r\n");
-  EXPECT_EQ(client->Ask("AT+CPMS?"),
+  EXPECT_EQ(Ask("AT+CPMS=\"SM\""), "AT+CPMS=\"SM\"\r\r\n+CPMS: 8,50,8,50,8,50\r\n\r\nOK\r\n");
+  EXPECT_EQ(Ask("AT+CPMS?"),
             "AT+CPMS?\r\r\n+CPMS: \"SM\",8,50,\"SM\",8,50,\"SM\",8,50\r\n\r\nOK\r\n");
-  EXPECT_EQ(client->Ask("AT+CSCA?"), "AT+CSCA?\r\r\n+CSCA: \"+393359609600\",145\r\n\r\nOK\r\n");
-  const std::string all = client->Ask("AT+CMGL=4");
+  EXPECT_EQ(Ask("AT+CSCA?"), "AT+CSCA?\r\r\n+CSCA: \"+393359609600\",145\r\n\r\nOK\r\n");
+  const std::string all = Ask("AT+CMGL=4");
   EXPECT_EQ(all.find("AT+CMGL=4\r\r\n+CMGL: 1,1,,47\r\n" + kFirst + "\r\n+CMGL: 2,0,,57\r\n"), 0u) << all;
   EXPECT_NE(all.find("\r\n+CMGL: 8,2,,18\r\n0011000A8160214365870000AA054479D84C07\r\n\r\nOK\r\n"),
             std::string::npos);
   // Listing marks the unread ones read.
-  EXPECT_EQ(client->Ask("AT+CMGL=0"), "AT+CMGL=0\r\r\nOK\r\n");
-  EXPECT_EQ(client->Ask("AT+CMGL=\"ALL\""), "AT+CMGL=\"ALL\"\r\r\n+CMS ERROR: 304\r\n");
+  EXPECT_EQ(Ask("AT+CMGL=0"), "AT+CMGL=0\r\r\nOK\r\n");
+  EXPECT_EQ(Ask("AT+CMGL=\"ALL\""), "AT+CMGL=\"ALL\"\r\r\n+CMS ERROR: 304\r\n");
 
   for (const auto& [form, line] : {std::pair<std::string, std::string>{"quoted", "+CMGL: 1,1,\"\",47"},
                                    {"none", "+CMGL: 1,1,47"}}) {
     sim.UpdateState([&](modemsim::SimState& s) { s.cmglAlpha = form; });
-    EXPECT_NE(client->Ask("AT+CMGL=1").find("\r\n" + line + "\r\n" + kFirst + "\r\n"), std::string::npos)
+    EXPECT_NE(Ask("AT+CMGL=1").find("\r\n" + line + "\r\n" + kFirst + "\r\n"), std::string::npos)
         << form;
   }
 }
 
 TEST_F(Store, TextModeListing) {
-  client->Ask("AT+CMGF=1");
-  const std::string all = client->Ask("AT+CMGL=\"ALL\"");
+  Ask("AT+CMGF=1");
+  const std::string all = Ask("AT+CMGL=\"ALL\"");
   EXPECT_NE(all.find("\r\n+CMGL: 1,\"REC READ\",\"+393331234567\",,\"23/12/25,12:34:56+08\"\r\n"
                      "Hello from the bench: \xA3" "5 \xE9 @home\r\n"),
             std::string::npos)
@@ -111,16 +72,16 @@ TEST_F(Store, TextModeListing) {
             std::string::npos);
   EXPECT_NE(all.find("\r\nDEADBEEF\r\n"), std::string::npos);
   EXPECT_NE(all.find("+CMGL: 7,\"STO SENT\",\"+393339876543\",,\r\nSee you at 8\r\n"), std::string::npos);
-  EXPECT_NE(client->Ask("AT+CMGL=4").find("+CMS ERROR: 305"), std::string::npos);
+  EXPECT_NE(Ask("AT+CMGL=4").find("+CMS ERROR: 305"), std::string::npos);
 }
 
 TEST_F(Store, DeleteChangesTheStore) {
-  EXPECT_EQ(client->Ask("AT+CMGD=3"), "AT+CMGD=3\r\r\nOK\r\n");
-  EXPECT_EQ(client->Ask("AT+CMGD=3"), "AT+CMGD=3\r\r\nOK\r\n");  // an empty place
-  EXPECT_EQ(client->Ask("AT+CMGD=51"), "AT+CMGD=51\r\r\n+CMS ERROR: 321\r\n");
+  EXPECT_EQ(Ask("AT+CMGD=3"), "AT+CMGD=3\r\r\nOK\r\n");
+  EXPECT_EQ(Ask("AT+CMGD=3"), "AT+CMGD=3\r\r\nOK\r\n");  // an empty place
+  EXPECT_EQ(Ask("AT+CMGD=51"), "AT+CMGD=51\r\r\n+CMS ERROR: 321\r\n");
   EXPECT_EQ(sim.State().smsMemories.at("SM").messages.count(3), 0u);
-  EXPECT_EQ(client->Ask("AT+CPMS?").find("+CPMS: \"SM\",7,50"), 11u);
-  EXPECT_EQ(client->Ask("AT+CMGD=1,4"), "AT+CMGD=1,4\r\r\nOK\r\n");
+  EXPECT_EQ(Ask("AT+CPMS?").find("+CPMS: \"SM\",7,50"), 11u);
+  EXPECT_EQ(Ask("AT+CMGD=1,4"), "AT+CMGD=1,4\r\r\nOK\r\n");
   EXPECT_TRUE(sim.State().smsMemories.at("SM").messages.empty());
 }
 
@@ -140,9 +101,9 @@ TEST_F(Store, SendingInPduAndTextMode) {
   client->Send("AT+CMGS=18\r");
   client->Until("> ");
   client->Send(pdu + "\x1B");
-  EXPECT_EQ(client->Ask("AT"), pdu + "AT\r\r\nOK\r\n");
+  EXPECT_EQ(Ask("AT"), pdu + "AT\r\r\nOK\r\n");
 
-  client->Ask("AT+CMGF=1");
+  Ask("AT+CMGF=1");
   client->Send("AT+CMGS=\"+393331234567\",145\r");
   EXPECT_EQ(client->Until("> "), "AT+CMGS=\"+393331234567\",145\r\r\n> ");
   client->Send("caf\xE9\x1A");
@@ -162,7 +123,7 @@ TEST_F(Store, SendingInPduAndTextMode) {
 TEST_F(Store, NothingWhileTheSimWaitsForItsPin) {
   sim.UpdateState([](modemsim::SimState& s) { s.sim = "SIM PIN"; });
   for (const char* cmd : {"AT+CPMS=\"SM\"", "AT+CMGL=4", "AT+CMGD=1", "AT+CMGS=18"})
-    EXPECT_NE(client->Ask(cmd).find("\r\n+CMS ERROR: 311\r\n"), std::string::npos) << cmd;
+    EXPECT_NE(Ask(cmd).find("\r\n+CMS ERROR: 311\r\n"), std::string::npos) << cmd;
 }
 
 TEST(SmsPduContent, TheSeededMessagesReadBack) {
