@@ -27,37 +27,9 @@
 #include "PauseClocks.h"
 #include "PhonebookDlg.h"
 #include "SimChannel.h"
+#include "LayoutCheck.h"
 
 namespace {
-
-// Every shown control of w's subtree lies inside its parent, gets at least
-// the size its text needs, and overlaps none of its shown siblings.
-void ExpectNothingCutOrOverlapping(QWidget* w) {
-  std::vector<QWidget*> shown;
-  for (QObject* o : w->children()) {
-    auto* c = qobject_cast<QWidget*>(o);
-    if (c && !c->isWindow() && c->isVisibleTo(w)) shown.push_back(c);
-  }
-  for (size_t i = 0; i < shown.size(); ++i) {
-    QWidget* c = shown[i];
-    const std::string name = std::string(c->metaObject()->className()) + " '" +
-                             (qobject_cast<QAbstractButton*>(c) ? qobject_cast<QAbstractButton*>(c)->text()
-                              : qobject_cast<QGroupBox*>(c)     ? qobject_cast<QGroupBox*>(c)->title()
-                              : qobject_cast<QLabel*>(c)        ? qobject_cast<QLabel*>(c)->text()
-                                                                : c->objectName())
-                                 .toStdString() +
-                             "'";
-    EXPECT_TRUE(w->rect().contains(c->geometry())) << name << " leaves its parent";
-    if (qobject_cast<QAbstractButton*>(c) || qobject_cast<QGroupBox*>(c) || qobject_cast<QLabel*>(c)) {
-      EXPECT_GE(c->width(), c->minimumSizeHint().width()) << name << " is cut";
-      EXPECT_GE(c->height(), c->minimumSizeHint().height()) << name << " is cut";
-    }
-    for (size_t j = i + 1; j < shown.size(); ++j)
-      EXPECT_FALSE(c->geometry().intersects(shown[j]->geometry()))
-          << name << " overlaps " << shown[j]->metaObject()->className();
-    ExpectNothingCutOrOverlapping(c);
-  }
-}
 
 std::vector<std::string> Column(CMyListCtrl* list, int column) {
   std::vector<std::string> out;

@@ -34,6 +34,7 @@
 #include "ScrollEdit.h"
 #include "SimChannel.h"
 #include "SmsAnswers.h"
+#include "LayoutCheck.h"
 
 namespace {
 
@@ -42,35 +43,6 @@ struct TerminalSink : IEchoSink {
   std::string all;
   void ShowReceivedData(std::string_view bytes) override { all.append(bytes); }
 };
-
-// Every shown control of w's subtree lies inside its parent, gets at least
-// the size its text needs, and overlaps none of its shown siblings.
-void ExpectNothingCutOrOverlapping(QWidget* w) {
-  std::vector<QWidget*> shown;
-  for (QObject* o : w->children()) {
-    auto* c = qobject_cast<QWidget*>(o);
-    if (c && !c->isWindow() && c->isVisibleTo(w)) shown.push_back(c);
-  }
-  for (size_t i = 0; i < shown.size(); ++i) {
-    QWidget* c = shown[i];
-    const std::string name = std::string(c->metaObject()->className()) + " '" +
-                             (qobject_cast<QAbstractButton*>(c) ? qobject_cast<QAbstractButton*>(c)->text()
-                              : qobject_cast<QGroupBox*>(c)     ? qobject_cast<QGroupBox*>(c)->title()
-                                                                : c->objectName())
-                                 .toStdString() +
-                             "'";
-    EXPECT_TRUE(w->rect().contains(c->geometry())) << name << " leaves its parent";
-    if (qobject_cast<QAbstractButton*>(c) || qobject_cast<QGroupBox*>(c) ||
-        (qobject_cast<QLabel*>(c) && !qobject_cast<QLabel*>(c)->wordWrap())) {
-      EXPECT_GE(c->width(), c->minimumSizeHint().width()) << name << " is cut";
-      EXPECT_GE(c->height(), c->minimumSizeHint().height()) << name << " is cut";
-    }
-    for (size_t j = i + 1; j < shown.size(); ++j)
-      EXPECT_FALSE(c->geometry().intersects(shown[j]->geometry()))
-          << name << " overlaps " << shown[j]->metaObject()->className();
-    ExpectNothingCutOrOverlapping(c);
-  }
-}
 
 // The SMS window on its own, its session connected to the simulated module.
 class SmsSheet : public ::testing::Test {

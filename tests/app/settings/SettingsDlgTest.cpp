@@ -17,6 +17,7 @@
 #include "FakeFtdiEnum.h"
 #include "QtPrinters.h"
 #include "SettingsHost.h"
+#include "LayoutCheck.h"
 
 namespace {
 
@@ -110,35 +111,6 @@ TEST_F(SettingsDlgTest, OpeningSelectsSavedValuesAndListsPortsWithBridgeLast) {
   EXPECT_EQ(p.m_groupFlow->checkedId(), 2);
   EXPECT_EQ(d.m_pinApnPage->m_editApn->text(), "internet");
   EXPECT_TRUE(host.messages.isEmpty());
-}
-
-// Every shown control of w's subtree lies inside its parent, gets at least
-// the size its text needs, and overlaps none of its shown siblings.
-void ExpectNothingCutOrOverlapping(QWidget* w) {
-  std::vector<QWidget*> shown;
-  for (QObject* o : w->children()) {
-    auto* c = qobject_cast<QWidget*>(o);
-    if (!c || c->isWindow() || !c->isVisibleTo(w)) continue;
-    shown.push_back(c);
-  }
-  for (size_t i = 0; i < shown.size(); ++i) {
-    QWidget* c = shown[i];
-    const std::string name = std::string(c->metaObject()->className()) + " '" +
-                             (qobject_cast<QLabel*>(c)            ? qobject_cast<QLabel*>(c)->text()
-                              : qobject_cast<QAbstractButton*>(c) ? qobject_cast<QAbstractButton*>(c)->text()
-                                                                  : c->objectName())
-                                 .toStdString() +
-                             "'";
-    EXPECT_TRUE(w->rect().contains(c->geometry())) << name << " leaves its parent";
-    if (qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c)) {
-      EXPECT_GE(c->width(), c->sizeHint().width()) << name << " is cut";
-      EXPECT_GE(c->height(), c->sizeHint().height()) << name << " is cut";
-    }
-    for (size_t j = i + 1; j < shown.size(); ++j)
-      EXPECT_FALSE(c->geometry().intersects(shown[j]->geometry()))
-          << name << " overlaps " << shown[j]->metaObject()->className();
-    ExpectNothingCutOrOverlapping(c);
-  }
 }
 
 TEST_F(SettingsDlgTest, BothPagesFitWithNothingCutOrOverlapping) {
