@@ -24,18 +24,6 @@
 
 namespace {
 
-// Questions are recorded with the messages: nothing shown means nothing
-// asked either.
-struct EveryTextTerminalPrompt : ITerminalPrompt {
-  std::vector<std::string> shown;
-  void Message(const std::string& t) override { shown.push_back(t); }
-  bool AskYesNo(const std::string& t) override {
-    shown.push_back(t);
-    return true;
-  }
-  std::string AskLogFilePath(const std::string&) override { return {}; }
-};
-
 class ConsumeSlot : public MainDlgFixture {
  protected:
   void SetUp() override {
@@ -55,7 +43,7 @@ class ConsumeSlot : public MainDlgFixture {
     return c;
   }
 
-  EveryTextTerminalPrompt termPrompt;
+  RecordingTerminalPrompt termPrompt;
   FakeClock clock;
   NoPauseClock noPause;
 };
@@ -72,6 +60,7 @@ TEST_F(ConsumeSlot, MadeOnceHiddenByItsCloseBoxAndShownAgain) {
   EXPECT_TRUE(sim->Commands().empty());
   EXPECT_TRUE(prompt.shown.empty());
   EXPECT_TRUE(termPrompt.shown.empty());
+  EXPECT_TRUE(termPrompt.asked.empty());
 
   w->close();
   EXPECT_FALSE(w->isVisible());
@@ -99,6 +88,7 @@ TEST_F(ConsumeSlot, ConnectAndDisconnectWhileShownAreTakenUp) {
                                                        "AT#CONSUMECFG?", "AT#EVMONI?", "AT#IPCONSUMECFG?"}));
   // The module's answers are in the terminal.
   EXPECT_TRUE(termPrompt.shown.empty());
+  EXPECT_TRUE(termPrompt.asked.empty());
 
   dlg->m_btnDisconnect->click();
   EXPECT_EQ(w->m_generalPage->m_notice->text(), "module not connected");
@@ -114,6 +104,7 @@ TEST_F(ConsumeSlot, ConnectAndDisconnectWhileShownAreTakenUp) {
   EXPECT_TRUE(w->TabsEnabled());
   EXPECT_FALSE(w->m_generalPage->NoticeShown());
   EXPECT_TRUE(termPrompt.shown.empty());
+  EXPECT_TRUE(termPrompt.asked.empty());
   dlg->m_btnDisconnect->click();
 }
 
