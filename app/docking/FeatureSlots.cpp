@@ -46,6 +46,15 @@ bool FeatureSlots::MoveMainFor(const DockPlacement& p, int dockingSlot) {
   return true;
 }
 
+void FeatureSlots::ShowDockedAt(int slot) {
+  IFeatureWindow& w = *m_windows[slot];
+  const DockRect m = m_host.MainRect();
+  DockPlacement p = Docked(w, m, true);
+  if (p.main != m && !MoveMainFor(p, slot)) p = Docked(w, m, false);
+  w.MoveTo(p.window);
+  m_pDockedDlg[slot] = m_windows[slot].get();
+}
+
 DockRect FeatureSlots::OnScreen(const IFeatureWindow& w, const DockRect& r) const {
   return FitOnScreen(r, FitFor(w, r));
 }
@@ -67,6 +76,7 @@ void FeatureSlots::Adopt(int slot, std::unique_ptr<IFeatureWindow> window) {
   m_windows[slot] = std::move(window);
   m_pShownDlg[slot] = nullptr;
   m_pDockedDlg[slot] = nullptr;
+  m_placed[slot] = false;
 }
 
 bool FeatureSlots::Open(int slot) {
@@ -98,15 +108,17 @@ bool FeatureSlots::Open(int slot) {
       return false;
     }
   } else if (m_pDockedDlg[slot]) {
-    IFeatureWindow& w = *m_windows[slot];
-    const DockRect m = m_host.MainRect();
-    DockPlacement p = Docked(w, m, true);
-    if (p.main != m && !MoveMainFor(p, slot)) p = Docked(w, m, false);
-    w.MoveTo(p.window);
+    ShowDockedAt(slot);
   }
 
   IFeatureWindow& w = *m_windows[slot];
   w.Prepare(m_host.IsConnected(), created);
+  if (!m_placed[slot]) {
+    // Its first showing: docked beside the main window, not where the window
+    // system would put it (over the main window and its buttons).
+    ShowDockedAt(slot);
+    m_placed[slot] = true;
+  }
   w.ShowAndActivate();
   m_pShownDlg[slot] = m_windows[slot].get();
   w.AfterShow();

@@ -95,6 +95,7 @@ class FeatureSlots {
   void Adopt(int slot, std::unique_ptr<IFeatureWindow> window);
 
   // The slot's button was pressed. Returns true when the window is shown.
+  // A window's first showing puts it docked beside the main window.
   bool Open(int slot);
 
   // The window's own close box: it hid itself.
@@ -122,6 +123,9 @@ class FeatureSlots {
   // Moves the main window for a placement, with the docked windows shown
   // beside it; false when it could not be moved.
   bool MoveMainFor(const DockPlacement& p, int dockingSlot);
+  // Moves the slot's window to its docked position (the main window making
+  // room when it can) and counts it docked.
+  void ShowDockedAt(int slot);
   DockRect OnScreen(const IFeatureWindow& w, const DockRect& r) const;
   ScreenFit FitFor(const IFeatureWindow& w, const DockRect& at) const;
 
@@ -131,4 +135,6 @@ class FeatureSlots {
   std::array<IFeatureWindow*, kFeatureSlotCount> m_pShownDlg{};
   std::array<IFeatureWindow*, kFeatureSlotCount> m_pDockedDlg{};
   std::array<std::optional<DockRect>, kFeatureSlotCount> m_undocked{};
+  // The window has been shown (and so placed) once.
+  std::array<bool, kFeatureSlotCount> m_placed{};
 };

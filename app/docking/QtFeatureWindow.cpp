@@ -34,6 +34,9 @@ void QtFeatureWindow::HideWindow() {
 
 void QtFeatureWindow::Prepare(bool connected, bool justCreated) {
   if (m_steps.prepare) m_steps.prepare(connected, justCreated);
+  // The size Qt would give it at its first showing, before it is placed by
+  // size (a placement sets the size and Qt's own adjustment no longer runs).
+  if (m_window && !m_window->testAttribute(Qt::WA_Resized)) m_window->adjustSize();
 }
 
 void QtFeatureWindow::ShowAndActivate() {

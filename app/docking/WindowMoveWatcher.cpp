@@ -45,6 +45,13 @@ QMargins WindowMoveWatcher::Decorations() const {
       if (!now.isNull()) m_decorations = now;
     }
   }
+  if (m_decorations.isNull() && m_window) {
+    // Never framed yet: the window manager frames it as it framed the window
+    // it belongs to, so that the first placement is right.
+    const QWidget* owner = m_window->parentWidget() ? m_window->parentWidget()->window() : nullptr;
+    if (owner && owner->isVisible())
+      if (const QWindow* handle = owner->windowHandle()) return handle->frameMargins();
+  }
   return m_decorations;
 }
 

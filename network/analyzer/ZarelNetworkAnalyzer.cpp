@@ -1,6 +1,7 @@
 #include "ZarelNetworkAnalyzer.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -111,8 +112,19 @@ CZarelNetworkAnalyzer* OpenNetworkAnalyzer(ISession& session, QWidget* owner, IC
     QObject::connect(owner, &QObject::destroyed, dlg, [dlg] { delete dlg; });
     QWidget* top = owner->window();
     if (top->isVisible()) {
-      QRect r = dlg->frameGeometry();
+      // Centred over the owner, framed as the owner is, and whole on the
+      // screen's free area even when the owner stands at its edge.
+      const QWindow* ownerHandle = top->windowHandle();
+      const QMargins frame = ownerHandle ? ownerHandle->frameMargins() : QMargins();
+      QRect r(QPoint(), dlg->size().grownBy(frame));
       r.moveCenter(top->frameGeometry().center());
+      QScreen* screen = QGuiApplication::screenAt(r.center());
+      if (!screen) screen = top->screen();
+      if (screen) {
+        const QRect area = screen->availableGeometry();
+        r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width())));
+        r.moveTop(std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height())));
+      }
       dlg->move(r.topLeft());
     }
     dlg->winId();

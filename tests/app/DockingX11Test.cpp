@@ -9,11 +9,14 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "CSettingsDlg.h"
 #include "CustomDlg.h"
+#include "PauseClocks.h"
+#include "ZarelNetworkAnalyzer.h"
 #include "FeatureHost.h"
 #include "AppTestSupport.h"
 #include "QtFeatureWindow.h"
@@ -110,6 +113,25 @@ class DockingX11 : public ::testing::Test {
     return dlg->m_featureHost->Slots().IsDocked(slot);
   }
   QRect Screen() const { return dlg->screen()->availableGeometry(); }
+  // The main window near the screen's right edge, where a user may keep it.
+  void MainAtTheRightEdge() {
+    const QRect m = Frame(dlg.get());
+    MoveMain({Screen().x() + Screen().width() - m.width() - 10, Screen().y() + 60});
+  }
+  QWidget* Widget(int slot) const {
+    auto* w = dynamic_cast<QtFeatureWindow*>(dlg->m_featureHost->Slots().Window(slot));
+    return w ? w->Widget() : nullptr;
+  }
+  static bool Framed(const QWidget* w) {
+    return w->windowHandle() && !w->windowHandle()->frameMargins().isNull();
+  }
+  static void SaveShot(const char* suffix) {
+    if (const char* shot = std::getenv("QUILLON_DOCK_SHOT")) {
+      QTest::qWait(100);  // let the windows paint
+      const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+      EXPECT_TRUE(screen.save(QString::fromLocal8Bit(shot) + suffix));
+    }
+  }
   CSettingsDlg* OpenSettings() {
     QTest::mouseClick(dlg->m_btnSettings, Qt::LeftButton);
     CSettingsDlg* s = dlg->m_featureHost->SettingsDlg();
@@ -262,6 +284,85 @@ TEST_F(DockingX11, AWindowRestoredByUndockingHasItsTitleBarOnTheScreen) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Docked(); }, kWaitMs));
   OwnMovesStartNothing(s);
   EXPECT_TRUE(screen.contains(Frame(s))) << "restored whole, title bar reachable";
+}
+
+// Left to the window system, a feature window opened over the main window:
+// over its buttons (the terminal), or centred over it and hiding it.
+TEST_F(DockingX11, EveryFeatureWindowFirstOpensDockedBesideTheMainWindowWholeOnTheScreen) {
+  struct Button {
+    int slot;
+    const char* name;
+    QToolButton* CQuillonDlg::*button;
+  };
+  const Button buttons[] = {{kSlotSms, "sms", &CQuillonDlg::m_btnSms},
+                            {kSlotSettings, "settings", &CQuillonDlg::m_btnSettings},
+                            {kSlotPhonebook, "phonebook", &CQuillonDlg::m_btnPhonebook},
+                            {kSlotCalls, "calls", &CQuillonDlg::m_btnCalls},
+                            {kSlotAtTerminal, "terminal", &CQuillonDlg::m_btnAtTerminal},
+                            {kSlotConsume, "iot", &CQuillonDlg::m_btnConsume}};
+  for (const Button& b : buttons) {
+    SCOPED_TRACE(b.name);
+    MainAtTheRightEdge();
+    QTest::mouseClick(dlg.get()->*b.button, Qt::LeftButton);
+    QWidget* w = Widget(b.slot);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(w); }, kWaitMs));
+    // Beside the main window, which made room for it, both whole on the
+    // screen; on a screen too narrow for the pair, only what does not fit
+    // lies over the main window's right edge.
+    const QRect screen = Screen();
+    const int minWidth = w->minimumSize().expandedTo(w->minimumSizeHint()).width() +
+                         Frame(w).width() - w->width();
+    const bool pairFits = Frame(dlg.get()).width() + minWidth <= screen.width();
+    const auto placed = [&] {
+      const QRect m = Frame(dlg.get());
+      const QRect f = Frame(w);
+      const int besideMain = m.x() + m.width();
+      return f.top() == m.top() && screen.contains(f) && screen.contains(m) &&
+             f.left() == std::min(besideMain, screen.x() + screen.width() - f.width());
+    };
+    ASSERT_TRUE(QTest::qWaitFor(placed, kWaitMs))
+        << "window at " << Frame(w).x() << "," << Frame(w).y() << " " << Frame(w).width() << "x"
+        << Frame(w).height() << ", main at " << Frame(dlg.get()).x() << "," << Frame(dlg.get()).y()
+        << " on " << screen.width() << "x" << screen.height();
+    EXPECT_TRUE(Docked(b.slot));
+    if (pairFits) {
+      EXPECT_FALSE(Frame(w).intersects(Frame(dlg.get()))) << "the main window's buttons stay free";
+    } else {
+      EXPECT_EQ(Frame(dlg.get()).left(), screen.left()) << "the main window made all the room it can";
+    }
+    SaveShot((std::string(".first-") + b.name + ".png").c_str());
+    OwnMovesStartNothing(w);
+    EXPECT_TRUE(Docked(b.slot));
+
+    // Docked: it goes along when the main window is moved.
+    MoveMain({Screen().x() + 20, Screen().y() + 40});
+    ASSERT_TRUE(QTest::qWaitFor(placed, kWaitMs));
+  }
+}
+
+// The analyzer was centred over the terminal: a terminal at the screen's
+// right edge put the analyzer's right part off the screen.
+TEST_F(DockingX11, TheNetworkAnalyzerOpensWholeOnTheScreenOverATerminalAtTheEdge) {
+  QTest::mouseClick(dlg->m_btnAtTerminal, Qt::LeftButton);
+  CCustomDlg* t = dlg->m_pCustomDlg;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(t));
+  const QRect screen = Screen();
+  // Dragged to the right edge, partly beyond it.
+  UserMoves(t, {screen.x() + screen.width() - Frame(t).width() / 2, screen.y() + 80});
+  NoPauseClock clock;
+  QPointer<CZarelNetworkAnalyzer> a = OpenNetworkAnalyzer(dlg->Session(), t, &clock);
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(a));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(a); }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.contains(Frame(a)); }, kWaitMs))
+      << "at " << Frame(a).x() << "," << Frame(a).y() << " " << Frame(a).width() << "x"
+      << Frame(a).height() << " on " << screen.width() << "x" << screen.height();
+  EXPECT_TRUE(Frame(a).intersects(Frame(t))) << "over the terminal it belongs to";
+  SaveShot(".analyzer.png");
+  a->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return a.isNull(); }, kWaitMs));
 }
 
 }  // namespace

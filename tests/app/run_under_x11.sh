@@ -6,10 +6,11 @@
 # title bars as on a user's desktop. Exits 77 (skipped) with the reason when
 # no X server can be had.
 # Wayland is not used: it does not let a program place its own windows.
+# X11_SCREEN sets the private server's screen (default 1280x800x24).
 if command -v xvfb-run >/dev/null 2>&1; then
   marker=$(mktemp) || exit 1
   rm -f "$marker"
-  xvfb-run -a -s "-screen 0 1280x800x24" \
+  xvfb-run -a -s "-screen 0 ${X11_SCREEN:-1280x800x24}" \
     sh -c 'n=${DISPLAY#:}; [ -S "/tmp/.X11-unix/X${n%%.*}" ] || exit 1
            touch "$0"
            wm=

@@ -151,6 +151,11 @@ TEST_F(SmsWindow, OpensOnceFollowsTheConnectionAndDocks) {
   EXPECT_EQ(Open(), sheet);
   EXPECT_TRUE(sheet->isVisible());
 
+  // Opened docked; dragged away, it is no longer docked.
+  EXPECT_TRUE(table.IsDocked(kSlotSms));
+  sheet->move(10, 150);  // whole on the test screen
+  table.DockFeatureDialog(kSlotSms, 0);
+  EXPECT_FALSE(table.IsDocked(kSlotSms));
   // Its Dock/Undock action docks it beside the main window and back.
   const QRect before = sheet->frameGeometry();
   table.DockFeatureDialog(kSlotSms, 1);

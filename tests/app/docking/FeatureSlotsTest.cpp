@@ -123,7 +123,7 @@ TEST_F(FeatureSlotsTest, OpeningCreatesOncePreparesShowsAndHidesTheOther) {
   ASSERT_TRUE(slots.Open(kSlotSms));
   FakeWindow* sms = host.made[kSlotSms];
   ASSERT_NE(sms, nullptr);
-  EXPECT_EQ(host.journal, (Journal{"4:idle?", "4:hide", "0:prepare", "0:show", "0:after"}));
+  EXPECT_EQ(host.journal, (Journal{"4:idle?", "4:hide", "0:prepare", "0:move", "0:show", "0:after"}));
   EXPECT_TRUE(sms->preparedConnected);
   EXPECT_TRUE(sms->lastJustCreated);
   EXPECT_EQ(slots.Shown(kSlotSms), sms);
@@ -158,7 +158,8 @@ TEST_F(FeatureSlotsTest, SameButtonTwiceReshowsWithoutHidingOrIdleCheck) {
   terminal->idle = false;  // its own button never asks
   host.journal.clear();
   ASSERT_TRUE(slots.Open(kSlotAtTerminal));
-  EXPECT_EQ(host.journal, (Journal{"4:prepare", "4:show", "4:after"}));
+  // Docked at its first showing: put back beside the main window.
+  EXPECT_EQ(host.journal, (Journal{"4:move", "4:prepare", "4:show", "4:after"}));
   EXPECT_EQ(slots.Shown(kSlotAtTerminal), terminal);
 }
 
@@ -169,7 +170,13 @@ TEST_F(FeatureSlotsTest, RunningCallIsEndedBeforeTheNewWindowShows) {
     host.journal.clear();
     ASSERT_TRUE(slots.Open(kSlotSettings));
     const std::string s = std::to_string(caller);
-    EXPECT_EQ(host.journal, (Journal{s + ":endcall", s + ":hide", "1:prepare", "1:show", "1:after"}));
+    // Its first showing places it; the second puts it back where it is docked.
+    const Journal place = caller == kSlotCalls ? Journal{"1:prepare", "1:move"}
+                                               : Journal{"1:move", "1:prepare"};
+    Journal expected{s + ":endcall", s + ":hide"};
+    expected.insert(expected.end(), place.begin(), place.end());
+    expected.insert(expected.end(), {"1:show", "1:after"});
+    EXPECT_EQ(host.journal, expected);
     EXPECT_FALSE(host.made[caller]->callRunning);
   }
 }
@@ -198,6 +205,46 @@ TEST(FeatureSlotsText, CreationFailureTexts) {
             "Error creating Dialog [ConnectionProperties]");
 }
 
+// Left where the window system puts it, a window opened over the main
+// window and its buttons.
+TEST_F(FeatureSlotsTest, FirstShowingDocksEveryWindowBesideTheMainWindow) {
+  for (int slot = 0; slot < kFeatureSlotCount; ++slot) {
+    SCOPED_TRACE(slot);
+    ASSERT_TRUE(slots.Open(slot));
+    FakeWindow* w = slot == kSlotAtTerminal ? terminal : host.made[slot];
+    const DockRect size = w->rect;
+    EXPECT_EQ(w->rect.left, host.main.right);
+    EXPECT_EQ(w->rect.top, host.main.top);
+    EXPECT_EQ(w->rect.Width(), size.Width());
+    EXPECT_TRUE(slots.IsDocked(slot));
+    EXPECT_FALSE(slots.UndockedRect(slot).has_value());
+  }
+  // Docked, it goes along with the main window.
+  host.main = DockRect{0, 0, 400, 300};
+  slots.OnMainMoved();
+  EXPECT_EQ(host.made[kSlotConsume]->rect, (DockRect{400, 0, 600, 300}));
+  // Dragged away, it stays where the user put it at its next showing.
+  FakeWindow* sms = host.made[kSlotSms];
+  ASSERT_TRUE(slots.Open(kSlotSms));
+  sms->rect = DockRect{700, 500, 900, 800};
+  slots.DockFeatureDialog(kSlotSms, kDockOnMoveEnd);
+  ASSERT_TRUE(slots.Open(kSlotCalls));
+  ASSERT_TRUE(slots.Open(kSlotSms));
+  EXPECT_EQ(sms->rect, (DockRect{700, 500, 900, 800}));
+}
+
+// The main window near the screen's right edge: it makes room, and both
+// windows are whole on the screen.
+TEST_F(FeatureSlotsTest, FirstShowingBesideAMainWindowAtTheRightEdgeKeepsBothOnTheScreen) {
+  host.screen = DockRect{0, 0, 1600, 900};
+  host.main = DockRect{1190, 100, 1592, 521};
+  host.canMoveMain = true;
+  ASSERT_TRUE(slots.Open(kSlotSms));
+  const DockRect w = host.made[kSlotSms]->rect;
+  EXPECT_EQ(host.mainMoves, (std::vector<DockRect>{{998, 100, 1400, 521}}));
+  EXPECT_EQ(w, (DockRect{1400, 100, 1600, 400}));
+}
+
 TEST_F(FeatureSlotsTest, DockedWindowHiddenStaysDockedAndReturnsBesideMovedMain) {
   ASSERT_TRUE(slots.Open(kSlotSms));
   FakeWindow* sms = host.made[kSlotSms];
@@ -224,8 +271,11 @@ TEST_F(FeatureSlotsTest, DockedWindowHiddenStaysDockedAndReturnsBesideMovedMain)
 TEST_F(FeatureSlotsTest, DockedByMainMoveThenUndockedRestoresLastOwnDocking) {
   ASSERT_TRUE(slots.Open(kSlotPhonebook));
   FakeWindow* pb = host.made[kSlotPhonebook];
+  // Dragged away from where its first showing docked it.
   const DockRect original{900, 100, 1100, 400};
-  ASSERT_EQ(pb->rect, original);
+  pb->rect = original;
+  slots.DockFeatureDialog(kSlotPhonebook, kDockOnMoveEnd);
+  ASSERT_FALSE(slots.IsDocked(kSlotPhonebook));
 
   // Own docking saves the original rectangle, then the user drags it away.
   slots.DockFeatureDialog(kSlotPhonebook, kDockToggle);
@@ -249,10 +299,13 @@ TEST_F(FeatureSlotsTest, DockedByMainMoveThenUndockedRestoresLastOwnDocking) {
 TEST_F(FeatureSlotsTest, MainMoveEndDocksOnlyShownUndockedNearWindows) {
   ASSERT_TRUE(slots.Open(kSlotCalls));
   FakeWindow* calls = host.made[kSlotCalls];
+  calls->rect = DockRect{600, 300, 800, 600};  // dragged away: undocked
+  slots.DockFeatureDialog(kSlotCalls, kDockOnMoveEnd);
   calls->rect = DockRect{540, 240, 740, 540};  // 40 px from the corner, not docked
   ASSERT_TRUE(slots.Open(kSlotSms));          // Calls hidden now
   FakeWindow* sms = host.made[kSlotSms];
   sms->rect = DockRect{560, 200, 760, 500};    // 60 px: too far
+  slots.DockFeatureDialog(kSlotSms, kDockOnMoveEnd);
   host.journal.clear();
   slots.OnMainMoveEnded();
   EXPECT_FALSE(slots.IsDocked(kSlotCalls));
@@ -274,7 +327,7 @@ TEST_F(FeatureSlotsTest, CloseBoxClearsShownSoOpeningAnotherHidesNothing) {
   slots.OnWindowClosed(kSlotCalls);
   host.journal.clear();
   ASSERT_TRUE(slots.Open(kSlotSms));
-  EXPECT_EQ(host.journal, (Journal{"0:prepare", "0:show", "0:after"}));
+  EXPECT_EQ(host.journal, (Journal{"0:prepare", "0:move", "0:show", "0:after"}));
 }
 
 TEST_F(FeatureSlotsTest, ACallOfAHiddenWindowEndsTooButNotWhenItsOwnWindowShows) {
@@ -286,12 +339,12 @@ TEST_F(FeatureSlotsTest, ACallOfAHiddenWindowEndsTooButNotWhenItsOwnWindowShows)
   host.journal.clear();
   // Its own window showing again leaves the Calls window's call alone.
   ASSERT_TRUE(slots.Open(kSlotCalls));
-  EXPECT_EQ(host.journal, (Journal{"2:endcall", "3:prepare", "3:show", "3:after"}));
+  EXPECT_EQ(host.journal, (Journal{"2:endcall", "3:move", "3:prepare", "3:show", "3:after"}));
   EXPECT_TRUE(host.made[kSlotCalls]->callRunning);
   host.journal.clear();
   slots.OnWindowClosed(kSlotCalls);
   ASSERT_TRUE(slots.Open(kSlotSms));
-  EXPECT_EQ(host.journal, (Journal{"3:endcall", "0:prepare", "0:show", "0:after"}));
+  EXPECT_EQ(host.journal, (Journal{"3:endcall", "0:prepare", "0:move", "0:show", "0:after"}));
   ExpectButtonsAndCursorRestored();
 }
 

@@ -69,8 +69,9 @@ TEST(SettingsSlot, OpensOnceReopensDockedAndClosingFreesTheSlot) {
   EXPECT_EQ(m.ftdi.countCalls, 1) << "the first opening fills the SPI list";
   EXPECT_EQ(m.settings->m_portPage->GetSpiDevice(), 1);
 
-  m.table.DockFeatureDialog(kSlotSettings, kDockToggle);
+  // Its first showing docks it beside the main window.
   ASSERT_TRUE(m.table.IsDocked(kSlotSettings));
+  EXPECT_EQ(m.settings->frameGeometry().topLeft(), QPoint(m.MainRect().right, m.MainRect().top));
   m.settings->OnOK();
   EXPECT_EQ(m.table.Shown(kSlotSettings), nullptr);
   EXPECT_EQ(m.values.m_nFtdiDevice, 1);
