@@ -1,7 +1,6 @@
 #include "ZarelNetworkAnalyzer.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -9,6 +8,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 #include "AtChannelLink.h"
 #include "NW_AN_GeneralInfo.h"
