@@ -89,8 +89,14 @@ class FileSend : public ::testing::Test {
     content = bytes;
     return path.string();
   }
+  // The size announced is the file's (0 for a missing one).
+  static uint64_t SizeOf(const std::string& path) {
+    std::error_code ec;
+    const uint64_t size = fs::file_size(path, ec);
+    return ec ? 0 : size;
+  }
   int Run(const std::string& path, IEchoSink* sink = nullptr) {
-    FileSendParam p{path, channel, sink};
+    FileSendParam p{path, SizeOf(path), channel, sink};
     return FileSendWorker(p, signals, report);
   }
   void SetUp() override { fs::create_directories(dir); }
@@ -166,7 +172,7 @@ TEST_F(FileSend, EndingsAndTheirResults) {
   channel->onWrite = [&](int n) {
     if (n == 3) cancelling.Cancel();
   };
-  FileSendParam p{path, channel, nullptr};
+  FileSendParam p{path, SizeOf(path), channel, nullptr};
   EXPECT_EQ(FileSendWorker(p, cancelling, report), kTransferCancelled);
   EXPECT_EQ(channel->writes, 3);
   EXPECT_EQ(report.progress.size(), 2u);
@@ -178,7 +184,7 @@ TEST_F(FileSend, EndingsAndTheirResults) {
   channel->onWrite = [&](int n) {
     if (n == 2) stopping.Stop();
   };
-  FileSendParam q{path, channel, nullptr};
+  FileSendParam q{path, SizeOf(path), channel, nullptr};
   EXPECT_EQ(FileSendWorker(q, stopping, report), kTransferStopped);
   EXPECT_EQ(channel->writes, 2);
 
@@ -223,7 +229,7 @@ TEST_F(FileSend, NearlyFullRingWaitsForRoomAndEveryWaitEnds) {
       if (how == "stop") s.Stop();
       if (how == "close") ch->closed = true;
     });
-    FileSendParam p{path, channel, nullptr};
+    FileSendParam p{path, SizeOf(path), channel, nullptr};
     EXPECT_EQ(FileSendWorker(p, s, report), c.result);
     EXPECT_EQ(channel->writes, 0);
   }
@@ -238,15 +244,15 @@ TEST_F(FileSend, OwnedThreadIsJoinedOnStopAndCancelReachesIt) {
     void Done(int r) override { result = r; }
     std::atomic<int> result{-1};
   } waiting;
-  ASSERT_TRUE(transfer.Start({path, channel, nullptr}, waiting));
+  ASSERT_TRUE(transfer.Start({path, SizeOf(path), channel, nullptr}, waiting));
   EXPECT_TRUE(transfer.Running());
-  EXPECT_FALSE(transfer.Start({path, channel, nullptr}, waiting));
+  EXPECT_FALSE(transfer.Start({path, SizeOf(path), channel, nullptr}, waiting));
   transfer.StopAndJoin();
   EXPECT_FALSE(transfer.Running());
   EXPECT_EQ(waiting.result.load(), kTransferStopped);
 
   waiting.result = -1;
-  ASSERT_TRUE(transfer.Start({path, channel, nullptr}, waiting));
+  ASSERT_TRUE(transfer.Start({path, SizeOf(path), channel, nullptr}, waiting));
   transfer.Cancel();
   transfer.Join();
   EXPECT_EQ(waiting.result.load(), kTransferCancelled);
