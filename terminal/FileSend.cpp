@@ -1,11 +1,12 @@
 #include "FileSend.h"
 
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <mutex>
 
 #include "AtChannel.h"
+#include "ByteRing.h"
 #include "GlobalLock.h"
+#include "ToolFile.h"
 
 namespace {
 
@@ -72,19 +73,63 @@ void TransferSignals::Pause(uint32_t ms) {
   m_clock->WaitOn(m_cv, lk, ms, [this] { return m_cancelled.load() || m_stopped.load(); });
 }
 
+namespace {
+
+// Counts the bytes sent since the last CR: what the module's command line
+// holds when the transfer stops there.
+uint64_t AfterLastCr(uint64_t before, std::string_view chunk) {
+  const size_t cr = chunk.rfind('\r');
+  return cr == std::string_view::npos ? before + chunk.size() : chunk.size() - cr - 1;
+}
+
+// A transfer that stopped before the size announced. What was still queued
+// of it must not reach the module after the end was reported. When the
+// program cut it (Cancel, a file that shrank or could not be read),
+// Transfer Data also left the module the file's bytes after their last CR:
+// the next command would be appended to them and not be understood, so
+// they are erased without being run. The erase is waited out, so that the
+// next exchange's flush cannot drop it.
+void EndCutTransfer(const FileSendParam& p, TransferSignals& control, int result, uint64_t afterLastCr) {
+  ITransferChannel& ch = *p.channel;
+  const bool erase = p.eraseCutLine && afterLastCr > 0 &&
+                     (result == kTransferCancelled || result == kTransferFileChanged ||
+                      result == kTransferFileError);
+  {
+    std::lock_guard<std::recursive_mutex> lk(g_serialLock);
+    ch.TxFlush();
+    if (!erase) return;
+    // More than the upper bound of what is there does no harm: a backspace
+    // on an empty command line is ignored.
+    ch.Write(afterLastCr <= kLineEraseMax ? std::string(afterLastCr, '\b') : std::string("\r"));
+  }
+  constexpr uint32_t kStepMs = 10;
+  for (uint32_t waited = 0; waited < kEraseDrainMs; waited += kStepMs) {
+    const int room = ch.TxFree();
+    if (room < 0 || static_cast<uint32_t>(room) >= ByteRing::kCapacity) return;
+    control.Sleep(kStepMs);
+  }
+}
+
+}  // namespace
+
 int FileSendWorker(const FileSendParam& p, TransferSignals& control, ITransferReport& report) {
-  std::error_code ec;
-  const uint64_t size = std::filesystem::file_size(p.path, ec);
-  std::ifstream file;
-  if (!ec) file.open(p.path, std::ios::binary);
-  if (ec || !file.is_open() || !p.channel) {
+  ToolFile file;
+  std::string reason;
+  if (!p.channel || !file.Open(p.path, kMaxToolFileSize, reason)) {
     report.Done(kTransferFileError);
     return kTransferFileError;
   }
+  // Changed between the choice and this start: the size announced is wrong.
+  if (file.Size() != p.size) {
+    report.Done(kTransferFileChanged);
+    return kTransferFileChanged;
+  }
   ITransferChannel& ch = *p.channel;
-  const int64_t count = TransferChunkCount(size);
+  const int64_t count = TransferChunkCount(p.size);
   const int64_t step = TransferProgressStep(count);
   int64_t index = 0;
+  uint64_t sent = 0;
+  uint64_t afterLastCr = 0;
   int result = kTransferSent;
   char chunk[kTransferChunk];
   std::string answer;
@@ -102,8 +147,19 @@ int FileSendWorker(const FileSendParam& p, TransferSignals& control, ITransferRe
       result = kTransferCancelled;
       break;
     }
-    file.read(chunk, kTransferChunk);
-    const int n = static_cast<int>(file.gcount());
+    // Never past the size announced: what the file gained meanwhile would
+    // reach the module's command interpreter after an application.
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kTransferChunk, p.size - sent));
+    const int64_t got = file.ReadAt(sent, chunk, want);
+    if (got < 0) {
+      result = kTransferFileError;
+      break;
+    }
+    if (static_cast<size_t>(got) < want) {  // it shrank under the transfer
+      result = kTransferFileChanged;
+      break;
+    }
+    const int n = static_cast<int>(got);
     {
       std::lock_guard<std::recursive_mutex> lk(g_serialLock);
       if (ch.Write(std::string_view(chunk, static_cast<size_t>(n))) != n) {
@@ -113,6 +169,8 @@ int FileSendWorker(const FileSendParam& p, TransferSignals& control, ITransferRe
       }
       if (ch.Read(answer, kAnswerMax) > 0) Echo(p.terminal, answer);
     }
+    sent += static_cast<uint64_t>(n);
+    afterLastCr = AfterLastCr(afterLastCr, std::string_view(chunk, static_cast<size_t>(n)));
     if (control.Cancelled()) {
       result = kTransferCancelled;
       break;
@@ -126,6 +184,10 @@ int FileSendWorker(const FileSendParam& p, TransferSignals& control, ITransferRe
     }
     if (n <= 0) break;
   }
+  // Grown, or shrunk after its last bytes were read.
+  if (result == kTransferSent && file.CurrentSize() != static_cast<int64_t>(p.size)) result = kTransferFileChanged;
+  // A short write flushed already.
+  if (sent < p.size && result != kTransferShortWrite) EndCutTransfer(p, control, result, afterLastCr);
   report.Done(result);
   return result;
 }

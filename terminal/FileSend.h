@@ -24,6 +24,7 @@ enum TransferResult : int {
   kTransferShortWrite = 2,  // the channel took fewer bytes than the chunk held (or is closed)
   kTransferStopped = 3,     // stopped from outside (Disconnect, the end of the program)
   kTransferCancelled = 4,   // the progress window's Cancel
+  kTransferFileChanged = 5, // the file grew or shrank: it no longer has the size announced
 };
 
 constexpr int kTransferChunk = 256;
@@ -69,6 +70,8 @@ class TransferSignals {
   bool Stopped() const { return m_stopped.load(); }
   // Waits ms, or less when Cancel or Stop come.
   void Pause(uint32_t ms);
+  // Waits ms whatever comes (the last steps after a Cancel).
+  void Sleep(uint32_t ms) { m_clock->SleepMs(ms); }
 
  private:
   IClock* m_clock;
@@ -80,9 +83,23 @@ class TransferSignals {
 
 struct FileSendParam {
   std::string path;
+  // The size shown and announced: exactly this many bytes go out, and a
+  // file that has another size, before or after, ends the transfer with
+  // kTransferFileChanged.
+  uint64_t size = 0;
   std::shared_ptr<ITransferChannel> channel;
   IEchoSink* terminal = nullptr;  // the module's answers are shown when set
+  // The bytes go to the module's command interpreter (Transfer Data, not an
+  // application download, whose bytes the module counts): a transfer cut
+  // short erases the unfinished command line it left there.
+  bool eraseCutLine = false;
 };
+
+// A cut line up to this long is erased with backspaces; a longer one is
+// past the command line of any module, which refuses it whole at its CR.
+constexpr uint64_t kLineEraseMax = 4096;
+// How long the end of a cut transfer waits for its erase to leave the ring.
+constexpr uint32_t kEraseDrainMs = 5000;
 
 // The free-room marks of the transmit ring: at or below the low one the
 // worker waits, in 1000 ms steps, until the room is back to the high one.
@@ -92,7 +109,9 @@ constexpr int kTxHighMark = 0x90000;
 // The whole transfer on the calling thread. Each chunk is written under
 // g_serialLock, with the answer read so far shown; then the cancel flag,
 // progress, a 30 ms pause and the stop flag. Every wait ends on Cancel,
-// Stop or a closed channel. Reports Done with the result and returns it.
+// Stop or a closed channel. A transfer that ends before the whole file
+// drops what is still queued of it. Reports Done with the result and
+// returns it.
 int FileSendWorker(const FileSendParam& p, TransferSignals& control, ITransferReport& report);
 
 // Owns the worker's thread: started once per transfer, joined always.

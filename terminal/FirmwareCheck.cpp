@@ -1,6 +1,6 @@
 #include "FirmwareCheck.h"
 
-#include <fstream>
+#include "ToolFile.h"
 
 namespace {
 
@@ -56,23 +56,23 @@ bool RunQuery(IAtLink& link, StepGuard& guard, IEchoSink* sink, bool numeric, co
 
 }  // namespace
 
-HeaderRead ReadFirmwareHeader(const std::string& path, FirmwareHeader& header) {
+HeaderRead ReadFirmwareHeader(const std::string& path, FirmwareHeader& header, std::string* reason) {
   header.fill(0);
-  std::ifstream f(path, std::ios::binary);
-  if (!f.is_open()) return HeaderRead::FileError;
+  ToolFile f;
+  std::string why;
+  if (!f.Open(path, kMaxToolFileSize, why)) {
+    if (reason) *reason = why;
+    return HeaderRead::FileError;
+  }
   unsigned char lengthField[2] = {0, 0};
-  f.read(reinterpret_cast<char*>(lengthField), 2);
+  if (f.ReadAt(0, reinterpret_cast<char*>(lengthField), 2) < 0) return HeaderRead::FileError;
   const size_t length = lengthField[0] | (lengthField[1] << 8);
-  f.clear();
-  f.seekg(0, std::ios::end);
-  const std::streamoff fileLength = f.tellg();
-  if (fileLength < 0) return HeaderRead::FileError;
-  if (static_cast<uint64_t>(fileLength) < kFirmwareFileMin || length == 0 ||
-      length > kFirmwareHeaderSize)
-    return HeaderRead::Bad;
+  if (f.Size() < kFirmwareFileMin || length == 0 || length > kFirmwareHeaderSize) return HeaderRead::Bad;
   // A header longer than the file leaves the rest of it zero.
-  f.seekg(0);
-  f.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(length));
+  if (f.ReadAt(0, reinterpret_cast<char*>(header.data()), length) < 0) {
+    header.fill(0);
+    return HeaderRead::FileError;
+  }
   return HeaderRead::Ok;
 }
 

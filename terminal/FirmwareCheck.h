@@ -33,8 +33,10 @@ using FirmwareHeader = std::array<uint8_t, kFirmwareHeaderSize>;
 
 enum class HeaderRead { Ok, FileError, Bad };
 // Clears header and reads L bytes into it. Bad: the file is shorter than 80
-// bytes or L is 0 or above 196.
-HeaderRead ReadFirmwareHeader(const std::string& path, FirmwareHeader& header);
+// bytes or L is 0 or above 196. FileError also for anything but a regular
+// file of at most kMaxToolFileSize bytes (a FIFO is never opened); reason
+// then says why when it is known.
+HeaderRead ReadFirmwareHeader(const std::string& path, FirmwareHeader& header, std::string* reason = nullptr);
 
 // The version text, read within its 32 bytes: up to the first zero byte or
 // the end of the field.

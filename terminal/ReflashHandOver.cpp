@@ -46,10 +46,15 @@ ReflashPorts BuildReflashPorts(const std::vector<std::pair<std::string, std::str
                description.find("Serial") != std::string::npos;
   }
   if (adapters) r.entries.emplace_back("USB");
-  std::sort(r.entries.begin(), r.entries.end());
   const std::string current = currentPort.empty() ? std::string() : SerialPathFor(currentPort);
+  const auto listed = [&](const std::string& e) { return e == current || e == currentPort; };
+  // A port the discovery does not see (a pseudo-terminal, a link to a
+  // port) is still the one the module is on: offered, not replaced by
+  // another.
+  if (!current.empty() && std::none_of(r.entries.begin(), r.entries.end(), listed)) r.entries.push_back(current);
+  std::sort(r.entries.begin(), r.entries.end());
   for (size_t i = 0; i < r.entries.size(); ++i)
-    if (r.entries[i] == current || r.entries[i] == currentPort) r.selected = static_cast<int>(i);
+    if (listed(r.entries[i])) r.selected = static_cast<int>(i);
   return r;
 }
 

@@ -28,9 +28,10 @@ const std::vector<std::string>& ReflashSpeeds();
 // or an empty text.
 int ReflashSpeedIndex(const std::vector<std::string>& speeds, std::string_view current);
 
-// The ports offered: every port found, sorted, with "USB" in front of them
-// when one of the ports is a USB or serial adapter; and the entry the
-// current port selects (its device path equals the entry), else 0.
+// The ports offered: every port found, sorted, with "USB" among them when
+// one of the ports is a USB or serial adapter, and the current port's
+// device path when none of them is it; and the entry the current port
+// selects (0 without a current port).
 struct ReflashPorts {
   std::vector<std::string> entries;
   int selected = 0;

@@ -22,6 +22,7 @@
 #include "PortDiscovery.h"
 #include "ProgDlg.h"
 #include "ReflashDlg.h"
+#include "ToolFile.h"
 
 namespace {
 
@@ -231,10 +232,9 @@ void CTerminalTools::OnTransferData() {
   m_strTransferPath = path;
   m_strProgressName =
       "File name:" + QFileInfo(QString::fromLocal8Bit(path.c_str())).completeBaseName().toLocal8Bit().toStdString();
-  std::error_code ec;
-  const uint64_t size = std::filesystem::file_size(path, ec);
-  if (ec) return;
-  RunTransfer(path, size);
+  uint64_t size = 0;
+  if (!CheckTransferFile(path, size)) return;
+  RunTransfer(path, size, true);
 }
 
 void CTerminalTools::OnDravelDwnl() {
@@ -264,9 +264,8 @@ void CTerminalTools::OnDravelDwnl() {
   }
   m_strM2MFileName = name;
   m_strProgressName = "File name:" + name;
-  std::error_code ec;
-  const uint64_t size = std::filesystem::file_size(path, ec);
-  if (ec) return;
+  uint64_t size = 0;
+  if (!CheckTransferFile(path, size)) return;
 
   AppStep prepared;
   {
@@ -281,17 +280,30 @@ void CTerminalTools::OnDravelDwnl() {
     return;
   }
   m_bM2MDownload = true;
-  RunTransfer(path, size);
+  // The module counts the bytes of an application: they are not commands.
+  RunTransfer(path, size, false);
 }
 
-void CTerminalTools::RunTransfer(const std::string& path, uint64_t size) {
+bool CTerminalTools::CheckTransferFile(const std::string& path, uint64_t& size) {
+  ToolFile file;
+  std::string reason;
+  if (!file.Open(path, kMaxToolFileSize, reason)) {
+    m_session.Notify(reason);
+    return false;
+  }
+  size = file.Size();
+  return true;
+}
+
+void CTerminalTools::RunTransfer(const std::string& path, uint64_t size, bool commandBytes) {
   const int64_t chunks = TransferChunkCount(size);
   CProgDlg progress(&m_terminal, chunks);
   m_pProgDlg = &progress;
+  m_transferSize = size;
   m_strProgressSize = "File size:" + std::to_string(size);
   connect(&progress, &CProgDlg::CancelTransfer, this, [this] { m_transfer.Cancel(); });
 
-  FileSendParam p{path, MakeChannelTransfer(m_session.Channel()), m_session.Terminal()};
+  FileSendParam p{path, size, MakeChannelTransfer(m_session.Channel()), m_session.Terminal(), commandBytes};
   m_session.ReceivePause().Raise();
   m_pauseRaised = true;
   m_transferResult = -1;
@@ -328,6 +340,11 @@ void CTerminalTools::ReportTransfer(int result) {
   m_bM2MDownload = false;
   if (result == kTransferCancelled) {
     m_session.Notify("download of " + m_strProgressName + " cancelled\r\n");
+    return;
+  }
+  if (result == kTransferFileChanged) {
+    m_session.Notify(m_strProgressName + ", error in download\r\nThe file changed during the transfer: it no longer has the " +
+                     std::to_string(m_transferSize) + " bytes it had when the transfer began.");
     return;
   }
   if (result != kTransferSent) {
@@ -368,8 +385,12 @@ void CTerminalTools::OnReflash() {
 }
 
 int CTerminalTools::CheckFirmwareFile(const std::string& path) {
-  switch (ReadFirmwareHeader(path, m_FirmwareHeader)) {
-    case HeaderRead::FileError: m_session.Notify(firmware_text::kFileError); return 0;
+  std::string reason;
+  switch (ReadFirmwareHeader(path, m_FirmwareHeader, &reason)) {
+    case HeaderRead::FileError:
+      m_session.Notify(reason.empty() ? std::string(firmware_text::kFileError)
+                                      : std::string(firmware_text::kFileError) + "\n" + reason);
+      return 0;
     case HeaderRead::Bad: m_session.Notify(firmware_text::kBadStream); return 0;
     case HeaderRead::Ok: break;
   }

@@ -100,7 +100,12 @@ class CTerminalTools : public QObject {
   bool ChannelOpen();
   // From choosing the file on: the progress window runs until the worker
   // ends, then the result is reported.
-  void RunTransfer(const std::string& path, uint64_t size);
+  // commandBytes: the file goes to the module's command interpreter (not
+  // an application the module counts the bytes of).
+  void RunTransfer(const std::string& path, uint64_t size, bool commandBytes);
+  // A regular file of a size the transfer takes: its size, or false after
+  // saying why not.
+  bool CheckTransferFile(const std::string& path, uint64_t& size);
   void OnTransferProgress(int64_t index, int64_t count);
   void OnTransferDone(int result);
   void ReportTransfer(int result);
@@ -127,6 +132,7 @@ class CTerminalTools : public QObject {
   CFileTransfer m_transfer;
   QPointer<CProgDlg> m_pProgDlg;
   int m_transferResult = kTransferSent;
+  uint64_t m_transferSize = 0;
   bool m_pauseRaised = false;
   std::string m_strProgressName, m_strProgressSize;
   std::string m_strTransferPath, m_strTransferFolder;

@@ -13,13 +13,17 @@
 #include "QuillonDlg.h"
 #include "Session.h"
 #include "FlashToolLauncher.h"
+#include "ProgDlg.h"
 #include "TerminalTools.h"
 
 #include <QCoreApplication>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -212,6 +216,64 @@ TEST_F(SessionHost, ApplicationDownloadAndFirmwareHandOverFromTheMainWindow) {
   EXPECT_EQ(termPrompt.shown, std::vector<std::string>{"File name:big, error in download\r\n"});
   EXPECT_FALSE(dlg->m_terminalTools->TransferRunning());
   EXPECT_FALSE(dlg->m_bConnected.load());
+}
+
+// As a new user tried it: Transfer Data of a text file, cancelled, then at
+// once "Download Dravel binary". The cancelled file had left the module the
+// bytes after its last line end, and the first folder command was appended
+// to them; the download works at the first try now, for a line cut short
+// and for one (LF line ends only) longer than a command line can be.
+TEST_F(SessionHost, ApplicationDownloadRightAfterACancelledTransferWorksAtTheFirstTry) {
+  namespace fs = std::filesystem;
+  const fs::path work = tmp.path().toStdString();
+  Start("m2m");
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  const std::string appFile = (work / "app.bin").string();
+  std::string app;
+  for (int i = 0; i < 700; ++i) app += static_cast<char>(i * 7 % 256);
+  std::ofstream(appFile, std::ios::binary) << app;
+
+  struct Case {
+    const char* name;
+    const char* lineEnd;
+    int cancelAt;  // the progress bar's position
+  };
+  for (const Case c : {Case{"CR LF", "\r\n", 1}, Case{"LF only", "\n", 18}}) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    for (int i = 0; text.size() < 40000; ++i) text += "Bench note " + std::to_string(i) + ": all well" + c.lineEnd;
+    toolsUi.file = (work / "notes.txt").string();
+    std::ofstream(toolsUi.file, std::ios::binary | std::ios::trunc) << text;
+    termPrompt.shown.clear();
+    sim->UpdateState([](modemsim::SimState& st) { st.m2mFiles.clear(); });
+    sim->ClearReceived();
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      CProgDlg* p = dlg->m_terminalTools->ProgressWindow();
+      if (p && p->Progress()->value() >= c.cancelAt) {
+        probe.stop();
+        p->CancelButton()->click();
+      }
+    });
+    probe.start(1);
+    dlg->m_terminalTools->OnTransferData();
+    ASSERT_EQ(termPrompt.shown, std::vector<std::string>{"download of File name:notes cancelled\r\n"});
+    EXPECT_LT(sim->Received().size(), text.size());
+
+    termPrompt.shown.clear();
+    termPrompt.yes = false;  // run it at start-up only
+    toolsUi.file = appFile;
+    dlg->m_terminalTools->OnDravelDwnl();
+    EXPECT_TRUE(termPrompt.shown.empty()) << termPrompt.shown[0];
+    ASSERT_EQ(sim->State().m2mFiles.count("/mod/app.bin"), 1u);
+    EXPECT_EQ(sim->State().m2mFiles.at("/mod/app.bin"), app);
+    const std::vector<std::string> cmds = sim->Commands();
+    ASSERT_FALSE(cmds.empty());
+    EXPECT_EQ(cmds[0], "AT#M2MCHDIR=\"/mod\"");
+    EXPECT_EQ(std::count(cmds.begin(), cmds.end(), "AT#M2MCHDIR=\"\\MOD\""), 0);
+    EXPECT_EQ(sim->State().m2mRun, "2,/mod/app.bin");
+  }
 }
 
 TEST_F(SessionHost, RadioStateIsKeptForTheRunAndTheOperatorTableOnlyUntilConnect) {

@@ -89,8 +89,14 @@ class FileSend : public ::testing::Test {
     content = bytes;
     return path.string();
   }
+  // The size announced is the file's (0 for a missing one).
+  static uint64_t SizeOf(const std::string& path) {
+    std::error_code ec;
+    const uint64_t size = fs::file_size(path, ec);
+    return ec ? 0 : size;
+  }
   int Run(const std::string& path, IEchoSink* sink = nullptr) {
-    FileSendParam p{path, channel, sink};
+    FileSendParam p{path, SizeOf(path), channel, sink};
     return FileSendWorker(p, signals, report);
   }
   void SetUp() override { fs::create_directories(dir); }
@@ -166,7 +172,7 @@ TEST_F(FileSend, EndingsAndTheirResults) {
   channel->onWrite = [&](int n) {
     if (n == 3) cancelling.Cancel();
   };
-  FileSendParam p{path, channel, nullptr};
+  FileSendParam p{path, SizeOf(path), channel, nullptr};
   EXPECT_EQ(FileSendWorker(p, cancelling, report), kTransferCancelled);
   EXPECT_EQ(channel->writes, 3);
   EXPECT_EQ(report.progress.size(), 2u);
@@ -178,7 +184,7 @@ TEST_F(FileSend, EndingsAndTheirResults) {
   channel->onWrite = [&](int n) {
     if (n == 2) stopping.Stop();
   };
-  FileSendParam q{path, channel, nullptr};
+  FileSendParam q{path, SizeOf(path), channel, nullptr};
   EXPECT_EQ(FileSendWorker(q, stopping, report), kTransferStopped);
   EXPECT_EQ(channel->writes, 2);
 
@@ -193,6 +199,79 @@ TEST_F(FileSend, EndingsAndTheirResults) {
   // The channel closed under the worker: 2.
   channel->closed = true;
   EXPECT_EQ(Run(path), kTransferShortWrite);
+}
+
+TEST_F(FileSend, AFileThatChangesEndsWithItsResultAndNothingPastTheSizeAnnouncedGoesOut) {
+  struct Case {
+    const char* name;
+    int atWrite;       // the change comes after this write (0: before the start)
+    int64_t newSize;   // the file's size after it
+    size_t sentBytes;  // of the 1000 announced
+  };
+  const Case cases[] = {
+      {"larger before the start", 0, 1200, 0},
+      {"grown during", 2, 1300, 1000},
+      {"shrunk during", 2, 300, 512},
+      {"shrunk after its last bytes", 4, 300, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = MakeFile(1000);
+    const std::string announced = content;
+    channel = std::make_shared<FakeTransferChannel>();
+    report = RecordingReport();
+    auto change = [&] {
+      std::string bytes = announced;
+      bytes.resize(static_cast<size_t>(c.newSize), 'A');
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    if (c.atWrite == 0) change();
+    channel->onWrite = [&](int n) {
+      if (n == c.atWrite) change();
+    };
+    FileSendParam p{path, 1000, channel, nullptr};
+    EXPECT_EQ(FileSendWorker(p, signals, report), kTransferFileChanged);
+    EXPECT_EQ(channel->sent, announced.substr(0, c.sentBytes));
+    EXPECT_EQ(report.done, std::vector<int>{kTransferFileChanged});
+  }
+}
+
+TEST_F(FileSend, ATransferCutShortDropsWhatIsQueuedAndErasesTheHalfLineItLeft) {
+  // 300 bytes, CR at 99: after the first chunk the module holds 156 bytes
+  // of an unfinished line. 5000 bytes without a CR: a line past any module's.
+  std::string lines(300, 'x');
+  lines[99] = '\r';
+  struct Case {
+    const char* name;
+    std::string file;
+    bool commands;  // Transfer Data, not an application
+    bool stop;      // Disconnect instead of Cancel
+    int atWrite;
+    std::string after;  // what went out after the chunks
+  };
+  const Case cases[] = {
+      {"cancelled", lines, true, false, 1, std::string(156, '\b')},
+      {"cancelled at a line end", std::string(255, 'x') + "\r" + std::string(100, 'x'), true, false, 1, ""},
+      {"cancelled past a command line's length", std::string(5000, 'x'), true, false, 17, "\r"},
+      {"application cancelled", lines, false, false, 1, ""},
+      {"stopped", lines, true, true, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / "cut.txt";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.file;
+    channel = std::make_shared<FakeTransferChannel>();
+    TransferSignals control(&clock);
+    channel->onWrite = [&](int n) {
+      if (n == c.atWrite) c.stop ? control.Stop() : control.Cancel();
+    };
+    FileSendParam p{path.string(), c.file.size(), channel, nullptr, c.commands};
+    EXPECT_EQ(FileSendWorker(p, control, report), c.stop ? kTransferStopped : kTransferCancelled);
+    const size_t chunks = static_cast<size_t>(c.atWrite) * kTransferChunk;
+    EXPECT_EQ(channel->sent, c.file.substr(0, chunks) + c.after);
+    EXPECT_EQ(channel->flushes, 1);  // the rest of the file, queued, does not go out
+    EXPECT_TRUE(channel->lockedOnWrite);
+  }
 }
 
 TEST_F(FileSend, NearlyFullRingWaitsForRoomAndEveryWaitEnds) {
@@ -223,7 +302,7 @@ TEST_F(FileSend, NearlyFullRingWaitsForRoomAndEveryWaitEnds) {
       if (how == "stop") s.Stop();
       if (how == "close") ch->closed = true;
     });
-    FileSendParam p{path, channel, nullptr};
+    FileSendParam p{path, SizeOf(path), channel, nullptr};
     EXPECT_EQ(FileSendWorker(p, s, report), c.result);
     EXPECT_EQ(channel->writes, 0);
   }
@@ -238,15 +317,15 @@ TEST_F(FileSend, OwnedThreadIsJoinedOnStopAndCancelReachesIt) {
     void Done(int r) override { result = r; }
     std::atomic<int> result{-1};
   } waiting;
-  ASSERT_TRUE(transfer.Start({path, channel, nullptr}, waiting));
+  ASSERT_TRUE(transfer.Start({path, SizeOf(path), channel, nullptr}, waiting));
   EXPECT_TRUE(transfer.Running());
-  EXPECT_FALSE(transfer.Start({path, channel, nullptr}, waiting));
+  EXPECT_FALSE(transfer.Start({path, SizeOf(path), channel, nullptr}, waiting));
   transfer.StopAndJoin();
   EXPECT_FALSE(transfer.Running());
   EXPECT_EQ(waiting.result.load(), kTransferStopped);
 
   waiting.result = -1;
-  ASSERT_TRUE(transfer.Start({path, channel, nullptr}, waiting));
+  ASSERT_TRUE(transfer.Start({path, SizeOf(path), channel, nullptr}, waiting));
   transfer.Cancel();
   transfer.Join();
   EXPECT_EQ(waiting.result.load(), kTransferCancelled);

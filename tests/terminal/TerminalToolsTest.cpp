@@ -4,6 +4,8 @@
 // start are recorded.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -17,6 +19,10 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
@@ -58,6 +64,20 @@ struct FakeToolsUi : ITerminalToolsUi {
   std::string offeredSpeed;
   bool choose = true;
   std::string chosenPort = "/dev/ttyUSB3", chosenBaud = "921600";
+};
+
+// The worker's pauses pass at once; the first (the first chunk is out by
+// then) runs a change to the file.
+struct ChangingClock : IClock {
+  uint64_t NowMs() override { return SteadyClock::Instance().NowMs(); }
+  bool WaitOn(std::condition_variable&, std::unique_lock<std::mutex>&, uint64_t,
+              const std::function<bool()>& pred) override {
+    if (++pauses == 1 && atFirstPause) atFirstPause();
+    return pred();
+  }
+  void SleepMs(uint64_t) override {}
+  std::function<void()> atFirstPause;
+  std::atomic<int> pauses{0};
 };
 
 struct RecordingLauncher : IFlashToolLauncher {
@@ -127,6 +147,26 @@ class Tools : public ::testing::Test {
   QString Text() {
     QCoreApplication::processEvents();
     return dlg->TextPane()->toPlainText();
+  }
+  // The tools again, their worker's pauses on clock.
+  void RemakeTools(IClock* clock) {
+    CTerminalTools::Services s;
+    s.ui = &ui;
+    s.launcher = &launcher;
+    s.ports = [] { return std::vector<std::pair<std::string, std::string>>{{"/dev/ttyUSB3", "USB UART"}}; };
+    s.programPath = "/opt/quillon/bin/quillon";
+    s.transferClock = clock;
+    tools.reset();
+    tools = std::make_unique<CTerminalTools>(*dlg, session, s);
+  }
+  // Everything written before has reached the module once a command line
+  // after it has (the CR first ends a line the bytes before left open).
+  bool ModuleCaughtUp() {
+    channel->Write("\rAT\r");
+    return Until([&] {
+      const std::vector<std::string> c = sim.Commands();
+      return !c.empty() && c.back() == "AT";
+    });
   }
   // Clicks the progress window's Cancel once it shows.
   void CancelWhenShown(int afterMs) {
@@ -400,6 +440,146 @@ TEST_F(Tools, ApplicationDownloadRefusals) {
   EXPECT_FALSE(session.pause.IsRaised());
 }
 
+TEST_F(Tools, AFileThatChangesDuringTheTransferEndsInAnErrorAndNoMoreThanTheSizeAnnouncedGoesOut) {
+  struct Case {
+    const char* name;
+    bool app, grow;
+  };
+  const Case cases[] = {{"data grown", false, true},
+                        {"data shrunk", false, false},
+                        {"application grown", true, true},
+                        {"application shrunk", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChangingClock clock;
+    RemakeTools(&clock);
+    session.shown.clear();
+    session.asked.clear();
+    sim.UpdateState([](modemsim::SimState& st) { st.m2mFiles.clear(); });
+    sim.ClearReceived();
+    // Lines with their CR: the module's command line is clean at the end.
+    std::string text;
+    for (int i = 0; text.size() < 1000; ++i) text += "line " + std::to_string(i) + "\r";
+    text.resize(1000);
+    text.back() = '\r';
+    ui.file = (dir / (c.app ? "app.bin" : "data.txt")).string();
+    std::ofstream(ui.file, std::ios::binary | std::ios::trunc) << text;
+    clock.atFirstPause = [&] {
+      if (c.grow)
+        std::ofstream(ui.file, std::ios::binary | std::ios::app) << "AT+CFUN=0\r";
+      else
+        fs::resize_file(ui.file, 300);
+    };
+    c.app ? tools->OnDravelDwnl() : tools->OnTransferData();
+    EXPECT_GT(clock.pauses.load(), 0);
+    EXPECT_EQ(session.shown,
+              std::vector<std::string>{std::string("File name:") + (c.app ? "app.bin" : "data") +
+                                       ", error in download\r\nThe file changed during the transfer: it no "
+                                       "longer has the 1000 bytes it had when the transfer began."});
+    EXPECT_TRUE(session.asked.empty());  // no launch question after an application
+    if (!c.grow) continue;
+    // The module got exactly the bytes announced; what was appended never
+    // reached its command interpreter.
+    ASSERT_TRUE(ModuleCaughtUp());
+    for (const std::string& cmd : sim.Commands()) {
+      EXPECT_NE(cmd, "AT+CFUN=0");
+      EXPECT_EQ(cmd.find("AT#M2MRUN"), std::string::npos);
+    }
+    if (c.app) {
+      ASSERT_EQ(sim.State().m2mFiles.count("/mod/app.bin"), 1u);
+      EXPECT_EQ(sim.State().m2mFiles.at("/mod/app.bin"), text);
+    } else {
+      EXPECT_EQ(sim.Received(), text + "\rAT\r");
+    }
+  }
+}
+
+// A FIFO that a reader blocked in open() would wait on for ever: past a
+// bound it is opened and closed from here, so that a fault fails the test
+// instead of hanging it.
+class FifoRescue {
+ public:
+  explicit FifoRescue(std::string path) : m_path(std::move(path)) {
+    m_thread = std::thread([this] {
+      std::unique_lock<std::mutex> lk(m_mu);
+      if (m_cv.wait_for(lk, std::chrono::seconds(3), [this] { return m_done; })) return;
+      const int fd = ::open(m_path.c_str(), O_RDWR | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    });
+  }
+  ~FifoRescue() {
+    {
+      std::lock_guard<std::mutex> lk(m_mu);
+      m_done = true;
+    }
+    m_cv.notify_all();
+    m_thread.join();
+  }
+
+ private:
+  std::string m_path;
+  std::mutex m_mu;
+  std::condition_variable m_cv;
+  bool m_done = false;
+  std::thread m_thread;
+};
+
+TEST_F(Tools, OnlyRegularFilesOfATakenSizeAreReadAndTheOthersAreRefusedAtOnce) {
+  const std::string fifo = (dir / "pipe.bin").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string fifoLink = (dir / "pipe-link.bin").string();
+  fs::create_symlink(fifo, fifoLink);
+  const std::string zero = (dir / "zero.bin").string();
+  fs::create_symlink("/dev/zero", zero);
+  const std::string huge = (dir / "huge.bin").string();
+  std::ofstream(huge, std::ios::binary).put('x');
+  fs::resize_file(huge, uint64_t{1} << 31);  // one byte too many; sparse, nothing is written
+  const std::string folder = (dir / "folder.bin").string();
+  fs::create_directory(folder);
+  struct File {
+    std::string path, why;
+  };
+  const File files[] = {
+      {fifo, "it is a FIFO, not a regular file."},
+      {fifoLink, "it is a FIFO, not a regular file."},
+      {zero, "it is a device, not a regular file."},
+      {folder, "it is a folder, not a regular file."},
+      {huge, "is too large: 2147483648 bytes, at most 2147483647 are taken."},
+  };
+  struct Tool {
+    const char* name;
+    void (CTerminalTools::*handler)();
+    std::string before;  // what the message starts with
+  };
+  const Tool tools_[] = {{"transfer", &CTerminalTools::OnTransferData, ""},
+                         {"application", &CTerminalTools::OnDravelDwnl, ""},
+                         {"firmware", &CTerminalTools::OnReflash, "error opening file  for header\n"}};
+  // A fault would start a transfer of hours: it is cancelled.
+  QTimer cancel;
+  QObject::connect(&cancel, &QTimer::timeout, [this] {
+    if (CProgDlg* p = tools->ProgressWindow()) p->CancelButton()->click();
+  });
+  cancel.start(2000);
+  for (const Tool& t : tools_) {
+    for (const File& f : files) {
+      SCOPED_TRACE(std::string(t.name) + " " + f.path);
+      session.shown.clear();
+      ui.file = f.path;
+      FifoRescue rescue(fifo);
+      QElapsedTimer took;
+      took.start();
+      (tools.get()->*t.handler)();
+      EXPECT_LT(took.elapsed(), 1000);
+      ASSERT_EQ(session.shown.size(), 1u);
+      EXPECT_EQ(session.shown[0].rfind(t.before + "The file \"" + f.path + "\" ", 0), 0u) << session.shown[0];
+      EXPECT_NE(session.shown[0].find(f.why), std::string::npos) << session.shown[0];
+      EXPECT_TRUE(sim.Commands().empty());
+      EXPECT_TRUE(sim.Received().empty());
+      EXPECT_FALSE(session.pause.IsRaised());
+    }
+  }
+}
+
 // A firmware file whose header names version and link mode.
 std::string FirmwareFile(const fs::path& dir, const std::string& version, uint16_t linkMode, uint16_t stream = 1) {
   static int made = 0;
@@ -429,7 +609,10 @@ TEST_F(Tools, ReflashShutsTheModuleDownDisconnectsAndStartsTheTool) {
   EXPECT_EQ(launcher.starts[0].args, (std::vector<std::string>{ui.file, "/dev/ttyUSB3", "921600"}));
   EXPECT_EQ(launcher.starts[0].folder, "/opt/quillon/bin");
   EXPECT_EQ(ui.offeredSpeed, "115200");
-  EXPECT_EQ(ui.offeredPorts.entries, (std::vector<std::string>{"/dev/ttyUSB3", "USB"}));
+  // The module's pseudo-terminal is no port the discovery lists: it is
+  // offered all the same, and chosen.
+  EXPECT_EQ(ui.offeredPorts.entries, (std::vector<std::string>{sim.SlavePath(), "/dev/ttyUSB3", "USB"}));
+  EXPECT_EQ(ui.offeredPorts.selected, 0);
   EXPECT_TRUE(Until([&] { return Text().contains("Switch on the module to link it to Vorrak"); }));
   EXPECT_TRUE(session.shown.empty());
   EXPECT_FALSE(session.pause.IsRaised());
@@ -574,3 +757,4 @@ TEST(ProgDlg, OnlyTheWorkersEndClosesItAndLongNamesAreShortened) {
 }
 
 }  // namespace
+

@@ -437,10 +437,27 @@ TEST(ReflashChoice, SpeedsPortsAndWhatMayBeHandedOn) {
       "ttyS0");
   EXPECT_EQ(p.entries, (std::vector<std::string>{"/dev/ttyACM0", "/dev/ttyS0", "/dev/ttyUSB1", "USB"}));
   EXPECT_EQ(p.selected, 1);
-  EXPECT_EQ(BuildReflashPorts({{"/dev/ttyS1", ""}}, "COM2").selected, 0);
-  EXPECT_EQ(BuildReflashPorts({{"/dev/ttyS3", ""}, {"/dev/ttyS1", ""}}, "COM2").entries.size(), 2u);
-  EXPECT_EQ(BuildReflashPorts({{"/dev/ttyS3", ""}, {"/dev/ttyS1", ""}}, "/dev/pts/4").selected, 0);
-  EXPECT_EQ(BuildReflashPorts({{"/dev/ttyS3", ""}, {"/dev/ttyS1", ""}}, "COM4").selected, 1);
+  // The connection's port is always offered and chosen; one the discovery
+  // does not list (a pseudo-terminal, a link) joins the sorted list.
+  struct PortCase {
+    const char* current;
+    std::vector<std::string> entries;
+    int selected;
+  };
+  const PortCase portCases[] = {
+      {"COM2", {"/dev/ttyS1", "/dev/ttyS3"}, 0},
+      {"COM4", {"/dev/ttyS1", "/dev/ttyS3"}, 1},
+      {"/dev/ttyS3", {"/dev/ttyS1", "/dev/ttyS3"}, 1},
+      {"/dev/pts/4", {"/dev/pts/4", "/dev/ttyS1", "/dev/ttyS3"}, 0},
+      {"/dev/serial/by-id/usb-Zarel-if00", {"/dev/serial/by-id/usb-Zarel-if00", "/dev/ttyS1", "/dev/ttyS3"}, 0},
+      {"ttyUSB9", {"/dev/ttyS1", "/dev/ttyS3", "/dev/ttyUSB9"}, 2},
+      {"", {"/dev/ttyS1", "/dev/ttyS3"}, 0},
+  };
+  for (const PortCase& c : portCases) {
+    const ReflashPorts r = BuildReflashPorts({{"/dev/ttyS3", ""}, {"/dev/ttyS1", ""}}, c.current);
+    EXPECT_EQ(r.entries, c.entries) << c.current;
+    EXPECT_EQ(r.selected, c.selected) << c.current;
+  }
 
   EXPECT_EQ(CheckReflashChoice("/dev/ttyUSB0", "115200"), "");
   EXPECT_EQ(CheckReflashChoice("USB", "921600"), "");
