@@ -335,6 +335,15 @@ TEST_F(SmsSheet, PduWorkbenchEncodesAndDecodes) {
   pdu.OnEncode();
   EXPECT_EQ(session.shown, std::vector<std::string>{"The telephone number must not have letters"});
   EXPECT_EQ(pdu.m_wndEncoded->toPlainText(), "");
+  // What the 7-bit alphabet cannot carry is named, not written as '*' or cut.
+  pdu.m_wndNumber->clear();
+  pdu.m_wndDecoded->setPlainText(QString::fromUtf8("Zażółć"));
+  pdu.OnEncode();
+  EXPECT_EQ(pdu.m_wndEncoded->toPlainText(),
+            QString::fromUtf8("The character \"ż\" (U+017C) is not in the GSM 7-bit alphabet."));
+  pdu.m_wndDecoded->setPlainText(QString(161, 'a'));
+  pdu.OnEncode();
+  EXPECT_TRUE(pdu.m_wndEncoded->toPlainText().startsWith("The message needs 161 septets;"));
   pdu.m_btnIncoming->click();
   pdu.OnEncode();
   EXPECT_EQ(pdu.m_wndEncoded->toPlainText(), "Sms pdu must be an outgoing message!");
