@@ -239,6 +239,26 @@ bool CAtChannel::TxFlush() {
   return false;
 }
 
+int CAtChannel::WaitTxSent(uint32_t ms) {
+  if (!Usable()) return -1;
+  // The devices take from the ring without an event for it; a wait of a few
+  // milliseconds at a time is enough for the bytes a caller waits on here.
+  constexpr uint64_t kSliceMs = 2;
+  const uint64_t start = m_clock->NowMs();
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lk(m_shared->lock);
+      if (m_shared->tx.Empty()) return 0;
+    }
+    if (PortLost(nullptr)) return -1;
+    const uint64_t elapsed = m_clock->NowMs() - start;
+    if (elapsed >= ms) return -2;
+    std::unique_lock<std::mutex> lk(m_shared->lock);
+    m_clock->WaitOn(m_shared->rxEvent, lk, std::min<uint64_t>(kSliceMs, ms - elapsed),
+                    [&] { return m_shared->tx.Empty(); });
+  }
+}
+
 int CAtChannel::FindInRx(std::string_view text, bool logFlag) {
   return FindInRxImpl(text, logFlag, nullptr);
 }

@@ -40,6 +40,10 @@ class CAtChannel : public CReporterClient {
   int TxFree();
   bool RxFlush();
   bool TxFlush();
+  // Waits until the device has taken every queued byte out of the transmit
+  // ring (on its way to the port), so that a TxFlush after it drops nothing:
+  // 0, -2 on time-out, -1 not usable or the port is gone.
+  int WaitTxSent(uint32_t ms);
 
   int FindInRx(std::string_view text, bool logFlag = true);
   int WaitFor(std::string_view text, uint32_t ms);

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 
 #include "CommandFiles.h"
+#include "CommandText.h"
 #include "CommandTokens.h"
 
 namespace {
@@ -565,6 +566,11 @@ void CTreeCtrlX::EditTreeLabel(QTreeWidgetItem* item) {
 
 void CTreeCtrlX::OnEndLabelEdit(CommandTreeItem* item, const QString& text) {
   CommandNode* n = item->Node();
+  // The files hold one byte a character, as the command line sends them.
+  if (const char32_t bad = FirstNonLatin1(text.toStdU16String())) {
+    m_host.Message("The label was not changed: " + DescribeCharacter(bad) + " is not a Latin-1 character.");
+    return;
+  }
   const QByteArray bytes = text.toLatin1();
   switch (ApplyLabelEdit(*n, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))) {
     case LabelEdit::Cancelled:

@@ -121,6 +121,12 @@ void CMfcPPPduSms::OnEncode() {
     m_wndEncoded->setPlainText(QStringLiteral("Sms pdu must be an outgoing message!"));
     return;
   }
+  // The codec would write '*' for what the 7-bit alphabet lacks and cut the
+  // text at 160 septets: said instead.
+  if (const std::string refusal = GsmTextRefusal(text, true); !refusal.empty()) {
+    m_wndEncoded->setPlainText(QString::fromStdString(refusal.substr(0, refusal.find('\n'))));
+    return;
+  }
   const std::string number = m_wndNumber->text().toStdString();
   m_pdu.m_nAlphabet = CSmsPdu::kGsm7;
   std::string pdu;

@@ -38,7 +38,7 @@ CMfcPPtextSms::CMfcPPtextSms(CMfcPropSheetLS* sheet, ISession& session, QWidget*
   codingLayout->addWidget(m_btnUcs2);
 
   auto* textGroup = new QGroupBox(QStringLiteral("Text:"), this);
-  m_wndText = new CLimitedTextEdit(kGsmMaxChars, textGroup);
+  m_wndText = new CLimitedTextEdit(kGsmMaxChars, textGroup, CLimitedTextEdit::kSeptets);
   m_wndText->setObjectName(QStringLiteral("m_wndText"));
   m_wndUnicode = new CLimitedTextEdit(kUcs2MaxUnits, textGroup);
   m_wndUnicode->setObjectName(QStringLiteral("m_wndUnicode"));
@@ -105,6 +105,8 @@ void CMfcPPtextSms::OnCodingScheme() {
   const bool ucs2 = !m_btnGsm->isChecked();
   m_wndText->setVisible(!ucs2);
   m_wndUnicode->setVisible(ucs2);
+  // What is typed next belongs in the edit that is shown.
+  (ucs2 ? m_wndUnicode : m_wndText)->setFocus();
 }
 
 void CMfcPPtextSms::OnClean() {
@@ -114,6 +116,25 @@ void CMfcPPtextSms::OnClean() {
 }
 
 void CMfcPPtextSms::OnSendMsg() {
+  if (m_bBusy) return;
+  const bool gsm = m_btnGsm->isChecked();
+  const std::u16string body = (gsm ? m_wndText : m_wndUnicode)->toPlainText().toStdU16String();
+  // Refused before anything goes to the module: a character the chosen
+  // alphabet lacks, and an empty message the user did not mean to send. A
+  // press that comes while the box is up is ignored.
+  const bool tarvex = TarvexModule();
+  std::string refusal = gsm ? GsmTextRefusal(StripSmsControls(body), tarvex) : std::string();
+  bool go = refusal.empty();
+  m_bBusy = true;
+  if (!go)
+    m_session.Notify(refusal);
+  else if (StripSmsControls(body).empty())
+    go = m_session.AskYesNo("The message is empty.\nSend an empty SMS message?");
+  m_bBusy = false;
+  if (!go) {
+    SetStatus(QStringLiteral("SMS message not sent"));
+    return;
+  }
   Press press(*this);
   if (press.Refused()) return;
   ExchangeGuard guard(m_session);
@@ -121,15 +142,13 @@ void CMfcPPtextSms::OnSendMsg() {
   const bool numeric = NumericResults();
   if (!SimCheckPasses(link.get(), m_session.Terminal(), Boxes(), SimCheckVariant::kWindow, numeric)) return;
   SetStatus(QString());
-  const bool tarvex = TarvexModule();
   if (!SelectSmsCharset(*link, tarvex, numeric)) {
     SetStatus(QStringLiteral("Error setting for sms"));
     return;
   }
-  const bool gsm = m_btnGsm->isChecked();
   SmsTextSend send;
   send.number = m_wndNumber->text().toStdString();
-  send.text = (gsm ? m_wndText : m_wndUnicode)->toPlainText().toStdU16String();
+  send.text = body;
   send.tarvexModule = tarvex;
   send.numericResults = numeric;
   const SendOutcome r = gsm ? SendGsmText(link.get(), Boxes(), send, m_pdu)

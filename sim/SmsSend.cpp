@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "CommandText.h"
+#include "GsmAlphabet.h"
 #include "PhoneNumber.h"
 
 namespace {
@@ -15,6 +17,8 @@ constexpr uint32_t kPromptMs = 3000;
 constexpr uint32_t kPduSentMs = 8000;
 constexpr uint32_t kTextSentMs = 11000;
 constexpr uint32_t kPauseMs = 200;
+// One byte at any speed; longer only when flow control holds the line.
+constexpr uint32_t kEscSentMs = 1000;
 
 const char* kLettersText = "The telephone number must not have letters";
 
@@ -40,8 +44,8 @@ bool WriteAndAwait(IAtLink& link, const std::string& bytes, const char* done, ui
   if (a.Done()) return true;
   if (a.kind == ModuleAnswer::kError)
     out.moduleAnswer = a.errorLine;
-  else
-    link.Write(std::string(1, kEsc));
+  else if (link.Write(std::string(1, kEsc)) > 0)
+    link.WaitTxSent(kEscSentMs);  // the callers flush the rings next
   return false;
 }
 
@@ -78,6 +82,24 @@ int SendBuiltPdu(IAtLink& link, const std::string& hex, bool numeric, int badPdu
 
 }  // namespace
 
+std::string GsmTextRefusal(std::u16string_view text, bool tarvexModule) {
+  const std::string ucs2 = "Choose \"UCS2 (16 Bit)\" to send it.";
+  if (!tarvexModule) {
+    if (const char32_t c = FirstNonLatin1(text))
+      return "The character " + DescribeCharacter(c) +
+             " cannot be sent in text mode (character set 8859-1).\n" + ucs2;
+    return {};
+  }
+  if (const size_t i = gsm::FirstNonGsm(text); i != std::u16string_view::npos)
+    return "The character " + DescribeCharacter(CodePointAt(text, i)) +
+           " is not in the GSM 7-bit alphabet.\n" + ucs2;
+  if (const size_t n = gsm::SeptetCount(text); n > static_cast<size_t>(kGsmMaxChars))
+    return "The message needs " + std::to_string(n) + " septets; a GSM 7-bit message holds " +
+           std::to_string(kGsmMaxChars) + " (each of ^ { } \\ [ ~ ] | € counts 2).\n"
+           "Shorten it or choose \"UCS2 (16 Bit)\".";
+  return {};
+}
+
 bool SelectSmsCharset(IAtLink& link, bool tarvexModule, bool numeric) {
   FlushBoth(link);
   link.Write(tarvexModule ? "AT+CSCS=\"GSM\"\r" : "AT+CSCS=\"8859-1\"\r");
@@ -93,6 +115,10 @@ SendOutcome SendGsmText(IAtLink* link, const Notifier& notify, const SmsTextSend
   if (!link->IsOpen()) return Code(-2);
   const bool numeric = send.numericResults;
   const std::u16string text = StripSmsControls(send.text);
+  if (const std::string refusal = GsmTextRefusal(text, send.tarvexModule); !refusal.empty()) {
+    if (notify) notify(refusal);
+    return Code(-9);
+  }
   SendOutcome out;
   if (!SetFormat(*link, send.tarvexModule ? '0' : '1', numeric)) return Code(-3);
   const std::string number = CleanNumber(send.number);

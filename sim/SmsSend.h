@@ -2,9 +2,10 @@
 // Sending an SMS from the Text page (GSM 7-bit text, UCS2 text) and the PDU
 // page (a PDU typed in hex). Each runs with the caller's g_serialLock held.
 //
-// After a prompt or result time-out ESC is written, so a module still
-// waiting for the message text leaves its text input; an error result ends
-// a wait at once.
+// After a prompt or result time-out ESC is written, and waited for until it
+// has left the transmit ring, so a module still waiting for the message
+// text leaves its text input even when the caller then flushes the rings;
+// an error result ends a wait at once.
 
 #include <string>
 #include <string_view>
@@ -29,16 +30,24 @@ struct SmsTextSend {
 
 // Longest UCS2 message, in UTF-16 units (140 octets).
 constexpr int kUcs2MaxUnits = 70;
-// Longest GSM 7-bit message, in characters.
+// Longest GSM 7-bit message, in septets (an extension character takes 2).
 constexpr int kGsmMaxChars = 160;
 
 // "Send msg", first step: the character set, "GSM" for a Tarvex module,
 // else "8859-1". False when the module did not take it (nothing is sent).
 bool SelectSmsCharset(IAtLink& link, bool tarvexModule, bool numeric);
 
+// Why a 7-bit text cannot go as it stands, naming its first character that
+// cannot; empty when it can. A Tarvex module takes a PDU in the GSM 7-bit
+// alphabet (default and extension tables, at most 160 septets), the others
+// text mode in the "8859-1" character set (Latin-1). Nothing is changed on
+// the way: what does not fit is refused.
+std::string GsmTextRefusal(std::u16string_view text, bool tarvexModule);
+
 // GSM 7-bit text: as a PDU on a Tarvex module, else in text mode.
 //   1 sent, -1 no link, -2 link not open, -3 no "OK" to AT+CMGF, -4 no ">"
-//   prompt, -5 no "+CMGS:", -6 number with letters (told), -8 no PDU.
+//   prompt, -5 no "+CMGS:", -6 number with letters (told), -8 no PDU,
+//   -9 a character that cannot go (told, GsmTextRefusal; nothing written).
 SendOutcome SendGsmText(IAtLink* link, const Notifier& notify, const SmsTextSend& send,
                         CSmsPdu& pdu);
 // UCS2 text, always as a PDU.

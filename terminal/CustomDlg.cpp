@@ -30,6 +30,7 @@
 #include "QtResizerAdapter.h"
 #include "TerminalResizerSetup.h"
 #include "Clock.h"
+#include "CommandText.h"
 #include "LogFile.h"
 #include "MMStatusBar.h"
 #include "ScrollEdit.h"
@@ -669,6 +670,11 @@ bool CCustomDlg::LoadCommandTree() { return m_tree->LoadCommandTree(); }
 void CCustomDlg::OnAddNew() {
   if (m_sequenceBusy) {
     m_prompt->Message(kBusyAddNew);
+    return;
+  }
+  // The files hold one byte a character, as Execute sends them.
+  if (const char32_t bad = m_commandEdit->FirstNonLatin1()) {
+    m_prompt->Message("The command was not added: " + DescribeCharacter(bad) + " is not a Latin-1 character.");
     return;
   }
   m_tree->AddNew(m_commandEdit->Bytes().toStdString());

@@ -8,6 +8,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include "CommandText.h"
+
 CScrollEdit::CScrollEdit(bool textPane, QWidget* parent) : QPlainTextEdit(parent), m_textPane(textPane) {
   setReadOnly(true);
   setUndoRedoEnabled(false);
@@ -233,17 +235,12 @@ QByteArray CEnterEdit::Bytes() const {
 }
 
 char32_t CEnterEdit::FirstNonLatin1() const {
-  const QString raw = document()->toRawText();
-  for (qsizetype i = 0; i < raw.size(); ++i) {
-    const char16_t u = raw[i].unicode();
-    if (u < 256 || u == kCrPicture || u == kLfPicture || u == QChar::ParagraphSeparator ||
-        u == QChar::LineSeparator)
-      continue;
-    if (QChar::isHighSurrogate(u) && i + 1 < raw.size() && QChar::isLowSurrogate(raw[i + 1].unicode()))
-      return QChar::surrogateToUcs4(u, raw[i + 1].unicode());
-    return u;
-  }
-  return 0;
+  // The pictures of CR and LF and the document's own line breaks stand for
+  // single bytes.
+  std::u16string raw = document()->toRawText().toStdU16String();
+  for (char16_t& u : raw)
+    if (u == kCrPicture || u == kLfPicture || u == QChar::ParagraphSeparator || u == QChar::LineSeparator) u = '\r';
+  return ::FirstNonLatin1(raw);
 }
 
 void CEnterEdit::SetBytes(const QByteArray& bytes) { setPlainText(ToDocument(bytes)); }

@@ -39,6 +39,7 @@ int AtChannelLink::Read(std::string& out, int max) {
 
 bool AtChannelLink::RxFlush() { return m_channel ? m_channel->RxFlush() : true; }
 bool AtChannelLink::TxFlush() { return m_channel ? m_channel->TxFlush() : true; }
+bool AtChannelLink::WaitTxSent(uint32_t ms) { return m_channel && m_channel->WaitTxSent(ms) == 0; }
 bool AtChannelLink::SetRts(bool on) { return m_channel ? m_channel->SetRts(on) : true; }
 bool AtChannelLink::SetDtr(bool on) { return m_channel ? m_channel->SetDtr(on) : true; }
 bool AtChannelLink::GetCts(int* state) { return m_channel ? m_channel->GetCts(state) : true; }

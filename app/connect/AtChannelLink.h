@@ -23,6 +23,7 @@ class AtChannelLink final : public IAtLink {
   int Read(std::string& out, int max) override;
   bool RxFlush() override;
   bool TxFlush() override;
+  bool WaitTxSent(uint32_t ms) override;
   bool SetRts(bool on) override;
   bool SetDtr(bool on) override;
   bool GetCts(int* state) override;

@@ -36,6 +36,13 @@ class IAtLink {
   virtual bool RxFlush() = 0;
   // Drops the queued, unsent bytes; true on failure (as the channel).
   virtual bool TxFlush() = 0;
+  // Waits up to ms until every byte written has left the link's transmit
+  // queue, so that a TxFlush after it drops none of them. False when some
+  // are still queued. A link without a queue has sent everything.
+  virtual bool WaitTxSent(uint32_t ms) {
+    (void)ms;
+    return true;
+  }
   // Modem lines; true on failure (as the channel).
   virtual bool SetRts(bool on) = 0;
   virtual bool SetDtr(bool on) = 0;

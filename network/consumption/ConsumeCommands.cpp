@@ -62,6 +62,11 @@ std::string ConsumeCfgSetCommand(int ruleId, int serviceCode, int enabled, std::
          "," + std::to_string(action) + "\r";
 }
 
+std::string NonLatin1Refusal(std::string_view field, char32_t c) {
+  return "The " + std::string(field) + " holds " + DescribeCharacter(c) +
+         ", which is not a Latin-1 character: the module takes one byte a character";
+}
+
 ActionCommands BuildActionCommands(const ActionForm& f) {
   ActionCommands out;
   if (f.number < 1 || f.number > kConsumeActions || f.choice == kChoiceNone) {
@@ -82,8 +87,10 @@ ActionCommands BuildActionCommands(const ActionForm& f) {
       break;
     case kChoiceSms:
       if (f.telephoneNumber.empty()) out.refusal = kNoNumberRefusal;
+      else if (f.numberNonLatin1) out.refusal = NonLatin1Refusal("telephone number", f.numberNonLatin1);
       else if (!IsPhoneNumberValid(f.telephoneNumber)) out.refusal = kBadNumberRefusal;
       else if (f.text.empty()) out.refusal = kNoSmsTextRefusal;
+      else if (f.textNonLatin1) out.refusal = NonLatin1Refusal("alerting text", f.textNonLatin1);
       else if (!IsCommandSafe(f.text)) out.refusal = kUnsafeTextRefusal;
       if (!out.refusal.empty()) return out;
       cmd += "\"AT+CMGF=1;#CMGS=" + f.telephoneNumber + ",\\22" + f.text + "\\22\"\r";
@@ -93,6 +100,7 @@ ActionCommands BuildActionCommands(const ActionForm& f) {
       if (!IsIpv4Address(f.address)) out.refusal = kBadAddressRefusal;
       else if (!IsPortNumber(f.port)) out.refusal = kBadPortRefusal;
       else if (f.text.empty()) out.refusal = kNoTcpTextRefusal;
+      else if (f.textNonLatin1) out.refusal = NonLatin1Refusal("alerting text", f.textNonLatin1);
       else if (!IsCommandSafe(f.text)) out.refusal = kUnsafeTextRefusal;
       if (!out.refusal.empty()) return out;
       out.ipCommand =

@@ -31,6 +31,10 @@ struct ActionForm {
   std::string text;  // the alerting text (SMS or TCP)
   std::string address;
   std::string port;
+  // The first character of the number and of the text that has no Latin-1
+  // form (0: none); the field holds '?' in its place and is refused.
+  char32_t numberNonLatin1 = 0;
+  char32_t textNonLatin1 = 0;
 };
 
 // What a save sends, or why it sends nothing.
@@ -63,6 +67,9 @@ inline constexpr const char* kUnsafeTextRefusal =
 inline constexpr const char* kBadAddressRefusal =
     "The IP address must be four numbers from 0 to 255 with dots between them";
 inline constexpr const char* kBadPortRefusal = "The port must be a number from 1 to 65535";
+
+// "The alerting text holds "€" (U+20AC), which is not a Latin-1 character ..."
+std::string NonLatin1Refusal(std::string_view field, char32_t c);
 
 // Four decimal numbers 0 to 255 with dots between them.
 bool IsIpv4Address(std::string_view text);

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 
+#include "CommandText.h"
 #include "VeltraDlg.h"
 
 namespace {
@@ -151,6 +152,8 @@ ActionForm CVeltraSingleAction::Form() const {
   f.serviceIndex = m_comboService->currentIndex();
   f.telephoneNumber = Bytes(m_editTelNbr->text());
   f.text = Bytes(m_editText->toPlainText());
+  f.numberNonLatin1 = FirstNonLatin1(m_editTelNbr->text().toStdU16String());
+  f.textNonLatin1 = FirstNonLatin1(m_editText->toPlainText().toStdU16String());
   f.address = Bytes(m_editAddress->text());
   f.port = Bytes(m_editPort->text());
   return f;

@@ -73,6 +73,22 @@ int DefaultCode(char16_t c) {
   return -1;
 }
 
+size_t SeptetCount(std::u16string_view text) {
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
+    n += ExtensionCode(c) >= 0 ? 2 : 1;
+  }
+  return n;
+}
+
+size_t FirstNonGsm(std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i)
+    if (DefaultCode(text[i]) < 0 && ExtensionCode(text[i]) < 0) return i;
+  return std::u16string_view::npos;
+}
+
 std::u16string SeptetsToText(const std::vector<uint8_t>& septets) {
   std::u16string out;
   out.reserve(septets.size());

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gsm {
@@ -15,6 +16,12 @@ int ExtensionChar(int code);
 int ExtensionCode(char16_t c);
 // Default-table code of a character, -1 when the table lacks it.
 int DefaultCode(char16_t c);
+// Septets a text takes in the 7-bit alphabet: two for a character of the
+// extension table (escape and code), one for any other.
+size_t SeptetCount(std::u16string_view text);
+// Position of the first character that neither table holds (a surrogate
+// pair's first unit); npos when every character has a code.
+size_t FirstNonGsm(std::u16string_view text);
 // Septet codes to UTF-16, escape pairs resolved.
 std::u16string SeptetsToText(const std::vector<uint8_t>& septets);
 // UTF-16 to ISO 8859-1: '?' for what it cannot hold.

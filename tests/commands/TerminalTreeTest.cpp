@@ -95,6 +95,15 @@ TEST_F(TerminalTree, AddNewStoresTheCommandLineAndRefusesDuringARun) {
   QTest::mouseClick(Button("m_btnAddNew"), Qt::LeftButton);
   EXPECT_EQ(Top("File 0 Test 0")->childCount(), 5);
   EXPECT_NE(File(0).find("\t;<b>AT+CSQ\r\n"), std::string::npos);
+  // A character without a byte of its own is not stored as '?'.
+  prompt.messages.clear();
+  const std::string before = File(0);
+  dlg->CommandEdit()->setPlainText(QString::fromUtf8("AT+CPBW=1,\"Łukasz\""));
+  QTest::mouseClick(Button("m_btnAddNew"), Qt::LeftButton);
+  EXPECT_EQ(prompt.messages,
+            std::vector<std::string>{"The command was not added: \"Ł\" (U+0141) is not a Latin-1 character."});
+  EXPECT_EQ(Top("File 0 Test 0")->childCount(), 5);
+  EXPECT_EQ(File(0), before);
 }
 
 TEST_F(TerminalTree, DeleteRemovesTheSelectedCommandAndRefusesDuringARun) {

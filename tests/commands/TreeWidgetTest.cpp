@@ -461,6 +461,21 @@ TEST_F(Tree, LabelEditsAreSavedIntoTheEditedItemsFile) {
   second->setData(0, Qt::EditRole, ";AT");
   EXPECT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(File(1), "Renamed\r\n\t;ATI\r\n");
+  // The files hold one byte a character: a label that would change is refused.
+  host.messages.clear();
+  QTreeWidgetItem* creg = Child("Network", "AT+CREG?");
+  ASSERT_NE(creg, nullptr);
+  creg->setData(0, Qt::EditRole, QString::fromUtf8("AT+CREG? → état"));
+  second->setData(0, Qt::EditRole, QString::fromUtf8("Modem 👋"));
+  EXPECT_EQ(host.messages,
+            (std::vector<std::string>{"The label was not changed: \"→\" (U+2192) is not a Latin-1 character.",
+                                      "The label was not changed: \"👋\" (U+1F44B) is not a Latin-1 character."}));
+  EXPECT_EQ(second->text(0), "Renamed");
+  EXPECT_EQ(creg->text(0), "AT+CREG?");
+  EXPECT_EQ(File(1), "Renamed\r\n\t;ATI\r\n");
+  EXPECT_EQ(File(0), kFile0);
+  second->setData(0, Qt::EditRole, QString::fromUtf8("Modem é"));  // Latin-1 goes
+  EXPECT_EQ(File(1), "Modem \xE9\r\n\t;ATI\r\n");
   // Marker-like text is only text.
   second->setData(0, Qt::EditRole, "%&deleted%&x");
   tree->LoadCommandTree();

@@ -151,6 +151,29 @@ TEST_F(ChannelTest, WriteQueuesOnlyWhatFits) {
   EXPECT_EQ(t.dev().TakeSent(), "AT\r");
 }
 
+// A caller that flushes after writing first waits until the device took its
+// bytes out of the transmit ring, so the flush drops none of them.
+TEST_F(ChannelTest, WaitTxSentEndsWhenTheDeviceTookEveryQueuedByte) {
+  TestChannel t(&clock);
+  EXPECT_EQ(t.ch().WaitTxSent(100), 0);  // nothing queued
+  t.ch().Write("\x1B");
+  uint64_t start = clock.NowMs();
+  EXPECT_EQ(t.ch().WaitTxSent(100), -2);
+  EXPECT_EQ(clock.NowMs() - start, 100u);
+  std::string sent;
+  clock.After(30, [&] { sent = t.dev().TakeSent(); });
+  start = clock.NowMs();
+  EXPECT_EQ(t.ch().WaitTxSent(1000), 0);
+  EXPECT_EQ(sent, "\x1B");
+  EXPECT_LE(clock.NowMs() - start, 32u);
+  // A port that is gone takes nothing more: said at once.
+  t.ch().Write("x");
+  t.dev().LosePort("the device hung up");
+  start = clock.NowMs();
+  EXPECT_EQ(t.ch().WaitTxSent(1000), -1);
+  EXPECT_EQ(clock.NowMs(), start);
+}
+
 TEST_F(ChannelTest, ReceiveLimitCapsTheCount) {
   TestChannel t(&clock, [](CChnlConfig& c) { c.ChnlRxQueLimit = 100; });
   t.dev().Receive(std::string(500, 'q'));

@@ -167,4 +167,48 @@ TEST(SmsText, CharsetByModuleKind) {
   }
 }
 
+TEST(SmsText, WhatA7BitTextCannotCarryIsNamed) {
+  const std::string ucs2 = "\nChoose \"UCS2 (16 Bit)\" to send it.";
+  const std::string textMode = " cannot be sent in text mode (character set 8859-1)." + ucs2;
+  const std::string notGsm = " is not in the GSM 7-bit alphabet." + ucs2;
+  const std::string tooLong =
+      " septets; a GSM 7-bit message holds 160 (each of ^ { } \\ [ ~ ] | € counts 2).\n"
+      "Shorten it or choose \"UCS2 (16 Bit)\".";
+  struct Case {
+    std::u16string text;
+    bool tarvex;
+    std::string refusal;  // empty: it goes
+  };
+  const Case cases[] = {
+      {u"café {~} ÿ", false, ""},
+      {u"ÄΩ", false, "The character \"Ω\" (U+03A9)" + textMode},
+      {u"5 €", false, "The character \"€\" (U+20AC)" + textMode},
+      {u"hi 👋", false, "The character \"👋\" (U+1F44B)" + textMode},
+      {u"ÄΩé€[~]|^\f\r\n", true, ""},
+      {u"Zażółć", true, "The character \"ż\" (U+017C)" + notGsm},
+      {u"á", true, "The character \"á\" (U+00E1)" + notGsm},  // Latin-1, but not GSM
+      {u"a\tb", true, "The character U+0009" + notGsm},
+      {u"hi 👋", true, "The character \"👋\" (U+1F44B)" + notGsm},
+      {std::u16string(160, u'a'), true, ""},
+      {std::u16string(80, u'{'), true, ""},
+      {std::u16string(81, u'{'), true, "The message needs 162" + tooLong},
+      {std::u16string(159, u'a') + u"€", true, "The message needs 161" + tooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text.begin(), c.text.begin() + std::min<size_t>(c.text.size(), 12)));
+    EXPECT_EQ(GsmTextRefusal(c.text, c.tarvex), c.refusal);
+  }
+}
+
+TEST_F(SendFixture, ATextThatCannotGoIsRefusedBeforeAnythingIsWritten) {
+  EXPECT_EQ(Gsm("+393331234567", u"Zażółć", true).code, -9);
+  EXPECT_EQ(Gsm("+393331234567", u"5 €", false).code, -9);
+  EXPECT_EQ(Gsm("+393331234567", std::u16string(160, u'{'), true).code, -9);
+  EXPECT_TRUE(link.written.empty());
+  ASSERT_EQ(boxes.shown.size(), 3u);
+  EXPECT_EQ(boxes.shown[0], GsmTextRefusal(u"ż", true));
+  EXPECT_EQ(boxes.shown[1], GsmTextRefusal(u"€", false));
+  EXPECT_NE(boxes.shown[2].find("needs 320 septets"), std::string::npos);
+}
+
 }  // namespace

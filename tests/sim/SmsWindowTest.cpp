@@ -34,6 +34,7 @@
 #include "ScrollEdit.h"
 #include "SimChannel.h"
 #include "SmsAnswers.h"
+#include "SmsSend.h"
 #include "LayoutCheck.h"
 
 namespace {
@@ -339,6 +340,15 @@ TEST_F(SmsSheet, PduWorkbenchEncodesAndDecodes) {
   pdu.OnEncode();
   EXPECT_EQ(session.shown, std::vector<std::string>{"The telephone number must not have letters"});
   EXPECT_EQ(pdu.m_wndEncoded->toPlainText(), "");
+  // What the 7-bit alphabet cannot carry is named, not written as '*' or cut.
+  pdu.m_wndNumber->clear();
+  pdu.m_wndDecoded->setPlainText(QString::fromUtf8("Zażółć"));
+  pdu.OnEncode();
+  EXPECT_EQ(pdu.m_wndEncoded->toPlainText(),
+            QString::fromUtf8("The character \"ż\" (U+017C) is not in the GSM 7-bit alphabet."));
+  pdu.m_wndDecoded->setPlainText(QString(161, 'a'));
+  pdu.OnEncode();
+  EXPECT_TRUE(pdu.m_wndEncoded->toPlainText().startsWith("The message needs 161 septets;"));
   pdu.m_btnIncoming->click();
   pdu.OnEncode();
   EXPECT_EQ(pdu.m_wndEncoded->toPlainText(), "Sms pdu must be an outgoing message!");
@@ -381,6 +391,119 @@ TEST_F(SmsSheet, TextLimitsAndClean) {
   EXPECT_TRUE(text.m_wndText->toPlainText().isEmpty());
   EXPECT_TRUE(text.m_wndUnicode->toPlainText().isEmpty());
   EXPECT_EQ(text.m_wndNumber->text(), "123");
+}
+
+// A module that takes the message but never answers it stays in its text
+// input: after the time-out the ESC that ends it reaches the module before
+// the rings are flushed, and the next command is answered.
+TEST_F(SmsSheet, EscAfterATimeOutReachesTheModuleAndTheNextCommandIsAnswered) {
+  FastClock fast(10);  // the 8 s and 11 s waits for "+CMGS:" in a second
+  sheet->SetChannel(nullptr);
+  session.channel.reset();
+  session.channel = std::make_shared<CAtChannel>(SimPortConfig(sim.SlavePath()), &fast);
+  ASSERT_TRUE(session.channel->IsOpen());
+  sheet->SetConnectionState(true);
+  CMfcPPtextSms& text = *sheet->m_pTextPage;
+  CMfcPPPduSms& pdu = *sheet->m_pPduPage;
+  text.m_wndNumber->setText("+393331234567");
+  text.m_wndText->setPlainText("Hello");
+  pdu.m_wndEncoded->setPlainText("0011000C919333937856340000BE02C834");
+  for (const bool fromPduPage : {false, true}) {
+    SCOPED_TRACE(fromPduPage ? "PDU page" : "Text page");
+    sim.UpdateState([](modemsim::SimState& s) { s.smsBodyUnanswered = true; });
+    sim.ClearReceived();
+    session.shown.clear();
+    if (fromPduPage) {
+      pdu.OnSendPdu();
+      EXPECT_EQ(session.shown, std::vector<std::string>{"PDU Error while\nsending SMS message"});
+    } else {
+      text.OnSendMsg();
+      EXPECT_EQ(text.Status(), "Error (-5) sending SMS message");
+    }
+    EXPECT_TRUE(sim.WaitForReceived("\x1A\x1B", 2000)) << sim.Received();
+
+    // The module left its text input: the next press is answered.
+    sim.UpdateState([](modemsim::SimState& s) { s.smsBodyUnanswered = false; });
+    session.shown.clear();
+    if (fromPduPage) {
+      pdu.OnSendPdu();
+      EXPECT_EQ(session.shown, std::vector<std::string>{"SMS message sent"});
+    } else {
+      text.OnSendMsg();
+      EXPECT_EQ(text.Status(), "SMS message sent");
+    }
+  }
+  const std::vector<modemsim::SentSms> sent = sim.State().smsSent;
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].text, "Hello");
+  EXPECT_EQ(sent[1].pdu, "0011000C919333937856340000BE02C834");
+}
+
+// Switching the alphabet puts the keyboard in the edit that is shown; an
+// empty message goes only when the user says so.
+TEST_F(SmsSheet, TheShownEditTakesTheKeysAndAnEmptyMessageIsAskedFor) {
+  CMfcPPtextSms& text = *sheet->m_pTextPage;
+  sheet->SetActivePage(1);
+  sheet->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+  QTest::mouseClick(text.m_btnUcs2, Qt::LeftButton);
+  QTest::keyClicks(QApplication::focusWidget(), "Hi");
+  EXPECT_EQ(text.m_wndUnicode->toPlainText(), "Hi");
+  QTest::mouseClick(text.m_btnGsm, Qt::LeftButton);
+  QTest::keyClicks(QApplication::focusWidget(), "Yo");
+  EXPECT_EQ(text.m_wndText->toPlainText(), "Yo");
+  EXPECT_EQ(text.m_wndUnicode->toPlainText(), "Hi");
+
+  text.m_wndNumber->setText("+393331234567");
+  text.OnClean();
+  for (const bool ucs2 : {false, true}) {
+    SCOPED_TRACE(ucs2);
+    (ucs2 ? text.m_btnUcs2 : text.m_btnGsm)->click();
+    session.asked.clear();
+    session.answers = {false};
+    text.OnSendMsg();
+    EXPECT_EQ(session.asked, std::vector<std::string>{"The message is empty.\nSend an empty SMS message?"});
+    EXPECT_EQ(text.Status(), "SMS message not sent");
+    EXPECT_TRUE(sim.Commands().empty());
+  }
+  session.answers = {true};
+  text.OnSendMsg();
+  EXPECT_EQ(text.Status(), "SMS message sent");
+  const std::vector<modemsim::SentSms> sent = sim.State().smsSent;
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(modemsim::ReadSmsPdu(sent[0].pdu).text, u"");
+}
+
+// What the chosen alphabet cannot carry is refused before anything goes to
+// the module; the 7-bit edit counts septets.
+TEST_F(SmsSheet, ACharacterTheAlphabetLacksIsRefusedAndSeptetsAreCounted) {
+  CMfcPPtextSms& text = *sheet->m_pTextPage;
+  text.m_wndNumber->setText("+393331234567");
+  for (const bool tarvex : {false, true}) {
+    SCOPED_TRACE(tarvex);
+    session.identity.tarvexModule = tarvex;
+    session.shown.clear();
+    text.m_wndText->setPlainText(QString::fromUtf8("Cześć"));
+    text.OnSendMsg();
+    EXPECT_EQ(session.shown, std::vector<std::string>{GsmTextRefusal(u"ś", tarvex)});
+    EXPECT_EQ(text.Status(), "SMS message not sent");
+  }
+  EXPECT_TRUE(sim.Commands().empty());
+
+  // 170 '{' would be 340 septets: 80 fit; an escape pair is never split.
+  text.m_wndText->setPlainText(QString(170, '{'));
+  EXPECT_EQ(text.m_wndText->toPlainText(), QString(80, '{'));
+  EXPECT_EQ(text.m_wndText->Length(), 160);
+  text.m_wndText->setPlainText(QString(159, 'a') + QString::fromUtf8("€b"));
+  EXPECT_EQ(text.m_wndText->toPlainText(), QString(159, 'a'));
+  // The longest message goes whole.
+  session.shown.clear();
+  text.m_wndText->setPlainText(QString(79, '[') + QStringLiteral("ab"));
+  text.OnSendMsg();
+  EXPECT_EQ(text.Status(), "SMS message sent");
+  const std::vector<modemsim::SentSms> sent = sim.State().smsSent;
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(modemsim::ReadSmsPdu(sent[0].pdu).text, std::u16string(79, u'[') + u"ab");
 }
 
 }  // namespace

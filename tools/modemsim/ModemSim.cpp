@@ -972,7 +972,7 @@ void ModemSim::OnBytes(const char* data, size_t n) {
       if (m_dataReply.rawLength > 0) {
         m_data += c;
         if (m_data.size() == m_dataReply.rawLength) FinishData(false);
-      } else if (c == 0x1A) {
+      } else if (c == 0x1A && !m_dataReply.escOnly) {
         FinishData(false);
       } else if (c == 0x1B) {
         FinishData(true);

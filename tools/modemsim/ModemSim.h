@@ -100,6 +100,9 @@ struct Reply {
   // onData then gives the answer (none: "OK").
   bool prompt = false;
   size_t rawLength = 0;
+  // The text input takes Ctrl-Z as text and ends only at Esc: a module
+  // that never answers what was typed at the prompt.
+  bool escOnly = false;
   std::string promptText;  // what the prompt sends; empty: "\r\n> "
   std::function<Reply(Session&, const std::string& data)> onData;
 
@@ -132,6 +135,9 @@ struct SimState {
   std::string csca = "+393359609600";
   int cscaType = 145;
   std::string cmglAlpha = "empty";
+  // AT+CMGS never answers the message: its text input stays open, Ctrl-Z
+  // included, until Esc.
+  bool smsBodyUnanswered = false;
   std::vector<SentSms> smsSent;
   int smsNextMr = 0;
   // The network side of the default cellular module (CellularAnswers.cpp).

@@ -193,11 +193,12 @@ Reply Sent(Session& s, SentSms sent) {
   return Reply::Ok({"+CMGS: " + std::to_string(sent.mr)});
 }
 
-Reply Prompt(std::function<Reply(Session&, const std::string&)> onData) {
+Reply Prompt(const Session& s, std::function<Reply(Session&, const std::string&)> onData) {
   Reply r;
   r.result.clear();
   r.prompt = true;
   r.echoData = true;
+  r.escOnly = s.state.smsBodyUnanswered;
   r.onData = std::move(onData);
   return r;
 }
@@ -414,7 +415,7 @@ void AddSmsAnswers(Scenario& s) {
     if (pduMode) {
       int length = 0;
       if (!Decimal(arg, length) || length < 1 || length > 164) return CmsError(ss, 304);
-      return Prompt([length](Session& s2, const std::string& data) {
+      return Prompt(ss, [length](Session& s2, const std::string& data) {
         // The PDU must be hex, announced with the octets after its SMSC part,
         // and an SMS-SUBMIT.
         const SmsContent c = ReadSmsPdu(data);
@@ -432,7 +433,7 @@ void AddSmsAnswers(Scenario& s) {
     sent.toda = !a[0].empty() && a[0][0] == '+' ? 145 : 129;
     if (a[0].empty() || a.size() > 2 || (a.size() == 2 && !Decimal(a[1], sent.toda)))
       return CmsError(ss, 305);
-    return Prompt([sent](Session& s2, const std::string& data) {
+    return Prompt(ss, [sent](Session& s2, const std::string& data) {
       SentSms done = sent;
       done.text = data;
       return Sent(s2, done);

@@ -319,10 +319,14 @@ TEST_F(ConsumeWindow, RefusedActionSendsNothing) {
     const char* text;
     const char* address;
     const char* port;
-    const char* refusal;
+    std::string refusal;
   };
+  const std::string notLatin1 = ", which is not a Latin-1 character: the module takes one byte a character";
   const Case cases[] = {
       {e.m_radioSms, "+12ab", "Limit", "", "", "The telephone number must not have letters"},
+      {e.m_radioSms, "+\u0661\u0662", "Limit", "", "", "The telephone number holds \"\u0661\" (U+0661)" + notLatin1},
+      {e.m_radioSms, "+123", "Limit 5 €", "", "", "The alerting text holds \"€\" (U+20AC)" + notLatin1},
+      {e.m_radioTcp, "", "Quota ≥ 90%", "10.0.0.1", "80", "The alerting text holds \"≥\" (U+2265)" + notLatin1},
       {e.m_radioSms, "+123", "Say \"hi\"", "", "", kUnsafeTextRefusal},
       {e.m_radioSms, "+123", "Line\nbreak", "", "", kUnsafeTextRefusal},
       {e.m_radioTcp, "", "", "10.0.0.1", "80", "No text for the TCP"},
@@ -332,8 +336,8 @@ TEST_F(ConsumeWindow, RefusedActionSendsNothing) {
   for (const Case& c : cases) {
     session.shown.clear();
     Click(c.kind);
-    e.m_editTelNbr->setText(c.number);
-    e.m_editText->setPlainText(c.text);
+    e.m_editTelNbr->setText(QString::fromUtf8(c.number));
+    e.m_editText->setPlainText(QString::fromUtf8(c.text));
     e.m_editAddress->setText(c.address);
     e.m_editPort->setText(c.port);
     Click(e.m_btnSave);
