@@ -136,7 +136,8 @@ std::vector<SmsRecord> ParseCmglListing(std::string_view listing, CSmsPdu& pdu) 
     }
     // The PDU is the next line that is not an unsolicited result.
     std::string_view next = NextLine(listing, pos);
-    for (int skip = UnsolicitedResultLines(next); skip > 0 && !next.empty(); skip = UnsolicitedResultLines(next)) {
+    for (int skip = UnsolicitedResultLines(next); skip > 0 && !next.empty();
+         skip = UnsolicitedResultLines(next)) {
       while (skip-- > 0) next = NextLine(listing, pos);
     }
     if (HexLine(next)) {

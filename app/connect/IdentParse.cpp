@@ -36,7 +36,8 @@ size_t AnswerOffset(std::string_view answer, std::string_view command, size_t of
   for (;;) {
     if (p >= a.size()) return p;
     size_t end = a.find("\r\n", p);
-    int lines = UnsolicitedResultLines(a.substr(p, end == std::string_view::npos ? std::string_view::npos : end - p));
+    const size_t length = end == std::string_view::npos ? std::string_view::npos : end - p;
+    int lines = UnsolicitedResultLines(a.substr(p, length));
     if (lines == 0) return p;
     while (lines-- > 0 && end != std::string_view::npos) {
       p = end + 2;

@@ -243,11 +243,13 @@ IdentityTexts IdentifyModule(IAtLink& link, IEchoSink* sink, const IdentifyOptio
     s = CellularStep(link, sink, "AT#BND=?\r", WaitText::Plain("BND: "),
                      WaitText::Plain("ERROR"), false, echo);
     if (s.outcome == Outcome::First && s.read)
-      ident.bandList = Cut(PrefixedText(s.answer, At(s, "AT#BND=?\r", num ? 9 : 11), "#BND:"), kBandListWidth);
+      ident.bandList =
+          Cut(PrefixedText(s.answer, At(s, "AT#BND=?\r", num ? 9 : 11), "#BND:"), kBandListWidth);
 
     if (!ident.bandList.empty()) {
       s = CellularStep(link, sink, "AT#BND?\r", WaitText::Plain("#BND: "));
-      if (s.read) ident.band = Cut(PrefixedText(s.answer, At(s, "AT#BND?\r", num ? 8 : 10), "#BND:"), kBandWidth);
+      if (s.read)
+        ident.band = Cut(PrefixedText(s.answer, At(s, "AT#BND?\r", num ? 8 : 10), "#BND:"), kBandWidth);
     }
 
     s = CellularStep(link, sink, "AT+CGMI\r", ok);
