@@ -64,8 +64,9 @@ bool ParseLine(std::string_view line, PbEntry& e) {
   // Most modules quote the number; a few send it bare.
   const std::string_view number = Field(line, pos, quoted);
   if (pos >= line.size()) return false;  // no type: not an entry line
+  // An empty type ("+CPBR: 5,\"\",,\"Name\"") is taken as 129.
   const std::string_view type = Field(line, pos, quoted);
-  if (quoted || !Decimal(type)) return false;
+  if (quoted || !(type.empty() || Decimal(type))) return false;
   e.index.assign(index);
   e.number.assign(number);
   e.name.clear();
@@ -73,9 +74,19 @@ bool ParseLine(std::string_view line, PbEntry& e) {
   if (rest.empty()) return true;  // no name field
   if (rest.front() == '"') {
     // The name is quoted as the module stored it, quotes and commas inside
-    // it included: it ends at the line's last quote.
-    const size_t close = rest.rfind('"');
-    e.name.assign(close > 0 ? rest.substr(1, close - 1) : rest.substr(1));
+    // it included. It ends at its own closing quote, the one followed by a
+    // comma or the line's end (blanks between allowed): more fields may
+    // follow it ("+CPBR: 4,\"123\",129,\"Anna\",0,\"grp\"").
+    size_t close = std::string_view::npos;
+    for (size_t q = rest.find('"', 1); q != std::string_view::npos; q = rest.find('"', q + 1)) {
+      size_t after = q + 1;
+      while (after < rest.size() && IsBlank(rest[after])) ++after;
+      if (after == rest.size() || rest[after] == ',') {
+        close = q;
+        break;
+      }
+    }
+    e.name.assign(close != std::string_view::npos ? rest.substr(1, close - 1) : rest.substr(1));
   } else {
     e.name.assign(TrimBlanks(rest.substr(0, rest.find(','))));
   }

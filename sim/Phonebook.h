@@ -25,9 +25,11 @@ bool ParseCpbrRange(std::string_view answer, long& first, long& last);
 
 // Every +CPBR line of a read answer, in answer order:
 //   +CPBR: <index>,"<number>",<type>,"<name>"[,<more fields>]
-// The name runs to the last quote of its line, so commas and quotes inside
-// it stay; a missing name is empty. Blanks around fields are taken; the
-// echo, the final result and other lines are skipped.
+// The name ends at its own closing quote (a quote followed by a comma or
+// the line's end), so commas and quotes inside it stay and the fields after
+// it are not taken in; a missing name is empty. An empty number or type
+// field still gives the entry. Blanks around fields are taken; the echo,
+// the final result and other lines are skipped.
 std::vector<PbEntry> ParseCpbrEntries(std::string_view answer);
 
 enum class PbStorage {

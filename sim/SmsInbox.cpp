@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "AnswerFields.h"
+#include "Unsolicited.h"
 
 namespace {
 
@@ -104,14 +105,15 @@ void Decode(std::string_view hex, CSmsPdu& pdu, SmsRecord& r) {
   r.pdu = UpperHex(hex);
   pdu.Reset();
   r.decodeResult = pdu.Decode(r.pdu);
+  // What was decoded before a failure (number, time stamp) stays in the row.
   r.number = std::move(pdu.m_strAddress);
-  if (r.decodeResult != CSmsPdu::kOk) {
-    r.problem = DecodeProblem(r.decodeResult);
-    return;
-  }
   if (pdu.m_bDeliver && !pdu.m_strDate.empty()) {
     r.timeStamp.reserve(pdu.m_strDate.size() + 1 + pdu.m_strTime.size());
     r.timeStamp.append(pdu.m_strDate).append(1, ',').append(pdu.m_strTime);
+  }
+  if (r.decodeResult != CSmsPdu::kOk) {
+    r.problem = DecodeProblem(r.decodeResult);
+    return;
   }
   // 8-bit data show as their hex text; the 7-bit and UCS2 decodes keep every
   // character in the wide text, also those ISO 8859-1 lacks.
@@ -132,7 +134,12 @@ std::vector<SmsRecord> ParseCmglListing(std::string_view listing, CSmsPdu& pdu) 
       line = NextLine(listing, pos);
       continue;
     }
+    // The PDU is the next line that is not an unsolicited result.
     std::string_view next = NextLine(listing, pos);
+    for (int skip = UnsolicitedResultLines(next); skip > 0 && !next.empty();
+         skip = UnsolicitedResultLines(next)) {
+      while (skip-- > 0) next = NextLine(listing, pos);
+    }
     if (HexLine(next)) {
       Decode(next, pdu, r);
       line = NextLine(listing, pos);
@@ -148,7 +155,7 @@ std::vector<SmsRecord> ParseCmglListing(std::string_view listing, CSmsPdu& pdu) 
 
 std::array<std::string, 3> InboxRowTexts(const SmsRecord& r) {
   std::string date = r.timeStamp;
-  if (!r.problem.empty())
+  if (!r.problem.empty() && date.empty())
     date = "not decoded";
   else if (date.empty() && r.status == "2")
     date = "stored, unsent";

@@ -30,12 +30,15 @@ struct SmsRecord {
 // pdu (reset before each). An entry is a line
 //   +CMGL: <index>,<stat>,[<alpha>],<length>   (alpha empty, quoted or bare)
 //   +CMGL: <index>,<stat>,<length>             (no alpha field)
-// followed by its PDU line. A PDU the codec rejects, or a missing PDU line,
-// still gives a record, with the reason in problem. Echo, blank lines, other
-// lines and the final result are skipped.
+// followed by its PDU line; unsolicited results between the two are passed
+// over. A PDU the codec rejects, or a missing PDU line, still gives a
+// record, with the reason in problem and what was decoded before the
+// failure (number, time stamp). Echo, blank lines, other lines and the
+// final result are skipped.
 std::vector<SmsRecord> ParseCmglListing(std::string_view listing, CSmsPdu& pdu);
 
-// The three cells of the record's inbox row: index, number, date.
+// The three cells of the record's inbox row: index, number, date ("not
+// decoded" for a rejected PDU without a time stamp).
 std::array<std::string, 3> InboxRowTexts(const SmsRecord& record);
 // What the message view shows for the record.
 std::u16string InboxViewText(const SmsRecord& record);

@@ -43,14 +43,16 @@ void ShowIdentityTexts(IConnectHost& host, const IdentityTexts& t, ConnectState&
     first = &t.address;
     label = "MAC Address:";
   }
-  if (*first) host.ShowIdentity(IdentityField::First, label, **first);
+  // Shown without the blanks a module may put around a value (" MODEM 900 ");
+  // the model shown is the one the other windows read.
+  if (*first) host.ShowIdentity(IdentityField::First, label, Trim(**first));
   if (t.manufacturer) {
-    host.ShowIdentity(IdentityField::Manufacturer, "Manufacturer:", *t.manufacturer);
     st.manufacturer = Trim(*t.manufacturer);
+    host.ShowIdentity(IdentityField::Manufacturer, "Manufacturer:", st.manufacturer);
     st.tarvexModule = st.manufacturer == "Tarvex";
   }
-  if (t.model) host.ShowIdentity(IdentityField::Model, "Model:", *t.model);
-  if (t.firmware) host.ShowIdentity(IdentityField::Firmware, "Fw Release:", *t.firmware);
+  if (t.model) host.ShowIdentity(IdentityField::Model, "Model:", Trim(*t.model));
+  if (t.firmware) host.ShowIdentity(IdentityField::Firmware, "Fw Release:", Trim(*t.firmware));
 }
 
 // The bridge's device list: echoes it and picks the chosen description.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Unsolicited.h"
+
 namespace ident {
 
 std::string_view AsText(std::string_view answer) {
@@ -22,6 +24,28 @@ std::string_view TailFromLineEnd(std::string_view answer, size_t offset) {
   if (offset >= a.size()) return {};
   size_t p = a.find("\r\n", offset);
   return p == std::string_view::npos ? std::string_view{} : a.substr(p);
+}
+
+size_t AnswerOffset(std::string_view answer, std::string_view command, size_t offset) {
+  std::string_view a = AsText(answer);
+  const size_t echo = command.empty() ? std::string_view::npos : a.find(command);
+  if (echo == std::string_view::npos) return offset;
+  size_t p = echo + offset;
+  // "AT+CGSN\r\r\nRING\r\n\r\n356938035643809\r\n": the lines of the
+  // unsolicited result, then the blank line that starts the answer.
+  for (;;) {
+    if (p >= a.size()) return p;
+    size_t end = a.find("\r\n", p);
+    const size_t length = end == std::string_view::npos ? std::string_view::npos : end - p;
+    int lines = UnsolicitedResultLines(a.substr(p, length));
+    if (lines == 0) return p;
+    while (lines-- > 0 && end != std::string_view::npos) {
+      p = end + 2;
+      end = a.find("\r\n", p);
+    }
+    if (end == std::string_view::npos && lines >= 0) return a.size();
+    if (a.compare(p, 2, "\r\n") == 0) p += 2;
+  }
 }
 
 namespace {
@@ -125,6 +149,13 @@ std::optional<std::string> OkRule(std::string_view answer) {
     if (c != '\r' && c != '\n') text += c;
   if (text.empty()) return std::nullopt;
   return text;
+}
+
+std::string TrimBlanks(std::string_view text) {
+  const std::string_view ws = " \t\r\n";
+  const size_t b = text.find_first_not_of(ws);
+  if (b == std::string_view::npos) return {};
+  return std::string(text.substr(b, text.find_last_not_of(ws) - b + 1));
 }
 
 std::string Cut(std::string_view text, size_t width) {

@@ -20,6 +20,13 @@ std::string Slice(std::string_view answer, size_t cutFrom, size_t textAt);
 // From the first CR LF at or after offset to the end; empty when none.
 std::string_view TailFromLineEnd(std::string_view answer, size_t offset);
 
+// Where the step's text starts in an answer read with echo: offset counted
+// from the echo of command, so that bytes before the echo (an unsolicited
+// line, the cut end of an earlier answer) do not move it, then past
+// unsolicited results that came between the echo and the answer. Without
+// the echo in the answer, offset as it is.
+size_t AnswerOffset(std::string_view answer, std::string_view command, size_t offset);
+
 // The line at offset with the step's prefix skipped: the prefix and the one
 // character after it; then, only after a skipped prefix, a leading double
 // quote is skipped and the text cut at the next one. prefixExtra is the
@@ -46,6 +53,9 @@ std::optional<std::string> DigitRule(std::string_view answer);
 // Without echo: the text around the first and last "OK", CR and LF
 // removed. None when there is no "OK" or the text is empty.
 std::optional<std::string> OkRule(std::string_view answer);
+
+// Without the blanks (and line ends) around it.
+std::string TrimBlanks(std::string_view text);
 
 // A copy that fits a member of width bytes (width - 1 characters).
 std::string Cut(std::string_view text, size_t width);

@@ -6,6 +6,7 @@
 #include "IdentParse.h"
 #include "Mnc.h"
 #include "ResultWait.h"
+#include "Unsolicited.h"
 
 using namespace ident;
 
@@ -68,6 +69,13 @@ void IdentityQuery(IAtLink& link, IEchoSink* sink, std::string_view command,
     if (ReadAndShow(link, sink, answer)) out = Slice(answer, cutFrom, textAt);
   }
   link.RxFlush();
+}
+
+// The offset of a step's text, counted from the command's echo and past
+// unsolicited lines: a "+CREG: 1" that came just before the echo, or the cut
+// end of the previous answer, must not move the text the step reads.
+size_t At(const StepAnswer& s, std::string_view command, size_t offset) {
+  return AnswerOffset(s.answer, command, offset);
 }
 
 std::string Upper(std::string_view s) {
@@ -205,15 +213,16 @@ IdentityTexts IdentifyModule(IAtLink& link, IEchoSink* sink, const IdentifyOptio
   // The +YLC state decides which queries follow.
   std::optional<int> ylc;
   StepAnswer s = CellularStep(link, sink, "AT+YLC?\r", ok, err);
-  if (s.outcome == Outcome::First && s.read && echo) ylc = ParseYlc(s.answer, 10);
+  if (s.outcome == Outcome::First && s.read && echo) ylc = ParseYlc(s.answer, At(s, "AT+YLC?\r", 10));
 
   if (!ylc) {
     s = CellularStep(link, sink, "AT+CGSN\r", ok);
     if (s.read) {
       std::optional<std::string> imei =
-          echo ? std::optional<std::string>(PrefixedText(s.answer, num ? 8 : 10, "+CGSN:"))
-               : DigitRule(s.answer);
+          echo ? std::optional<std::string>(PrefixedText(s.answer, At(s, "AT+CGSN\r", num ? 8 : 10), "+CGSN:"))
+               : DigitRule(WithoutUnsolicitedLines(s.answer));
       if (imei) {
+        *imei = TrimBlanks(*imei);
         ident.imei = Cut(*imei, kImeiWidth);
         texts.imei = echo ? *imei : ident.imei;
       }
@@ -221,31 +230,33 @@ IdentityTexts IdentifyModule(IAtLink& link, IEchoSink* sink, const IdentifyOptio
 
     s = CellularStep(link, sink, "AT#CIMI\r", ok, err);
     if (s.outcome == Outcome::First && s.read && echo) {
-      std::string imsi = PrefixedText(s.answer, num ? 8 : 10, "#CIMI:");
+      std::string imsi = PrefixedText(s.answer, At(s, "AT#CIMI\r", num ? 8 : 10), "#CIMI:");
       ident.imsi = Cut(imsi, kImsiWidth);
       ident.mccMnc = imsi.substr(0, std::min<size_t>(imsi.size(), IsThreeDigitMnc(imsi) ? 6 : 5));
     }
 
     s = CellularStep(link, sink, "AT+CCID\r", ok, err);
     if (s.outcome == Outcome::First && s.read && echo)
-      ident.iccid = Cut(PrefixedText(s.answer, num ? 8 : 10, "+CCID:"), kIccidWidth);
+      ident.iccid = Cut(PrefixedText(s.answer, At(s, "AT+CCID\r", num ? 8 : 10), "+CCID:"), kIccidWidth);
 
     // Without echo the band list counts as refused: dropped unread.
     s = CellularStep(link, sink, "AT#BND=?\r", WaitText::Plain("BND: "),
                      WaitText::Plain("ERROR"), false, echo);
     if (s.outcome == Outcome::First && s.read)
-      ident.bandList = Cut(PrefixedText(s.answer, num ? 9 : 11, "#BND:"), kBandListWidth);
+      ident.bandList =
+          Cut(PrefixedText(s.answer, At(s, "AT#BND=?\r", num ? 9 : 11), "#BND:"), kBandListWidth);
 
     if (!ident.bandList.empty()) {
       s = CellularStep(link, sink, "AT#BND?\r", WaitText::Plain("#BND: "));
-      if (s.read) ident.band = Cut(PrefixedText(s.answer, num ? 8 : 10, "#BND:"), kBandWidth);
+      if (s.read)
+        ident.band = Cut(PrefixedText(s.answer, At(s, "AT#BND?\r", num ? 8 : 10), "#BND:"), kBandWidth);
     }
 
     s = CellularStep(link, sink, "AT+CGMI\r", ok);
     if (s.read) {
       if (echo)
-        texts.manufacturer = PrefixedText(s.answer, num ? 8 : 10, "+CGMI:");
-      else if (auto t = OkRule(s.answer))
+        texts.manufacturer = PrefixedText(s.answer, At(s, "AT+CGMI\r", num ? 8 : 10), "+CGMI:");
+      else if (auto t = OkRule(WithoutUnsolicitedLines(s.answer)))
         texts.manufacturer = *t;
     }
   }
@@ -253,8 +264,8 @@ IdentityTexts IdentifyModule(IAtLink& link, IEchoSink* sink, const IdentifyOptio
   s = CellularStep(link, sink, "AT+CGMM\r", ok);
   if (s.read) {
     if (echo)
-      texts.model = ParseModel(s.answer, (ylc || num) ? 8 : 10);
-    else if (auto t = OkRule(s.answer))
+      texts.model = ParseModel(s.answer, At(s, "AT+CGMM\r", (ylc || num) ? 8 : 10));
+    else if (auto t = OkRule(WithoutUnsolicitedLines(s.answer)))
       texts.model = *t;
   }
 
@@ -265,7 +276,7 @@ IdentityTexts IdentifyModule(IAtLink& link, IEchoSink* sink, const IdentifyOptio
   if (s.outcome == Outcome::First) {
     swPkgVSupported = 1;
     if (s.read && echo && !ylc) {
-      std::string fw = ParseSwPackage(s.answer, num ? 10 : 12);
+      std::string fw = ParseSwPackage(s.answer, At(s, "AT#SWPKGV\r", num ? 10 : 12));
       ident.fwRelease = Cut(fw, kFwReleaseWidth);
       texts.firmware = fw;
     }
@@ -274,9 +285,9 @@ IdentityTexts IdentifyModule(IAtLink& link, IEchoSink* sink, const IdentifyOptio
     if (s.read) {
       std::optional<std::string> fw;
       if (echo)
-        fw = ParseRevision(s.answer, (ylc == 0 || !num) ? 10 : 8);
+        fw = ParseRevision(s.answer, At(s, "AT+CGMR\r", (ylc == 0 || !num) ? 10 : 8));
       else
-        fw = OkRule(s.answer);
+        fw = OkRule(WithoutUnsolicitedLines(s.answer));
       if (fw) {
         ident.fwRelease = Cut(*fw, kFwReleaseWidth);
         texts.firmware = *fw;

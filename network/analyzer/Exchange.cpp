@@ -20,7 +20,11 @@ std::string ReadAll(IAtLink& link) {
 std::optional<std::string> Exchange(IAtLink& link, IEchoSink* echo, const ExchangeSpec& spec) {
   link.RxFlush();
   link.Write(spec.command);
-  if (link.WaitFor(spec.waitText, spec.timeoutMs) < 0) {
+  bool second = false;
+  const int r = spec.orWaitText.empty()
+                    ? link.WaitFor(spec.waitText, spec.timeoutMs)
+                    : link.WaitForEither(spec.waitText, spec.orWaitText, spec.timeoutMs, &second);
+  if (r < 0) {
     if (spec.drainOnTimeout) ReadAll(link);
     return std::nullopt;
   }

@@ -33,6 +33,7 @@ struct ExchangeSpec {
   uint32_t pauseMs;          // after the wait text came, before the read
   bool echo = true;          // show what was read in the terminal
   bool drainOnTimeout = false;  // after a time-out, read what came and drop it unseen
+  std::string_view orWaitText = {};  // a second form of the answer; empty: none
 };
 
 // The bytes read after the answer came (empty when nothing was unread), or

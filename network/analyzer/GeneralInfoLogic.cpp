@@ -95,7 +95,7 @@ void CGeneralInfoLogic::RefreshGeneralInfo(IAtLink& link, bool lockHeld) {
     Stretch stretch(m_session, lockHeld);
 
     // Registration.
-    if (std::optional<std::string> read = Exchange(link, echo, {"AT+CREG?\r", "+CREG: ", 5000, 100});
+    if (std::optional<std::string> read = Exchange(link, echo, {"AT+CREG?\r", "+CREG:", 5000, 100});
         read && !read->empty()) {
       const CregAnswer a = ParseCregAnswer(*read);
       if (a.understood) {
@@ -175,7 +175,9 @@ void CGeneralInfoLogic::ReadModeLists(IAtLink& link, IEchoSink* echo) {
   if (iot && !iot->empty())
     FillOffered(m_view, kComboIotTech, ParseWs46List(*iot, "AT#WS46=?\r", "#WS46:"), kIotTechs, g_ws46IotIndex,
                 IotTechText);
-  std::optional<std::string> modes = Exchange(link, echo, {"AT+WS46=?\r", "\r\n+WS46: ", 2000, 100});
+  // Some modules send the list bare: "AT+WS46=?\r\r\n(12,22,25)".
+  std::optional<std::string> modes =
+      Exchange(link, echo, {"AT+WS46=?\r", "\r\n+WS46: ", 2000, 100, true, false, "AT+WS46=?\r\r\n("});
   if (modes && !modes->empty())
     FillOffered(m_view, kComboNetworkMode, ParseWs46List(*modes, "AT+WS46=?\r", "+WS46:"), kNetworkModes,
                 g_ws46ModeIndex, NetworkModeText);

@@ -14,56 +14,131 @@ std::string_view Params(std::string_view line, std::string_view prefix) {
   return line;
 }
 
-// One field of an operator-list entry, starting at i (blanks skipped). A
-// quoted field ends at the quote that is followed by ',' or ')', so a name
-// may hold commas, parentheses and quotes. i is left after the field; false
-// when the text ends inside it.
-bool EntryField(std::string_view s, size_t& i, Field& f) {
-  while (i < s.size() && s[i] == ' ') ++i;
-  if (i < s.size() && s[i] == '"') {
-    for (size_t q = s.find('"', i + 1); q != std::string_view::npos; q = s.find('"', q + 1)) {
-      size_t after = q + 1;
-      while (after < s.size() && s[after] == ' ') ++after;
-      if (after < s.size() && (s[after] == ',' || s[after] == ')')) {
-        f.text = std::string(s.substr(i + 1, q - i - 1));
-        f.quoted = true;
-        i = after;
-        return true;
-      }
-    }
-    return false;
+// A quoted field opened at i ends at the quote that is followed (after
+// blanks) by ',', ')' or the end, so a name may hold commas, parentheses and
+// quotes. npos when the text ends inside it.
+size_t ClosingQuote(std::string_view s, size_t i) {
+  for (size_t q = s.find('"', i + 1); q != std::string_view::npos; q = s.find('"', q + 1)) {
+    size_t after = q + 1;
+    while (after < s.size() && s[after] == ' ') ++after;
+    if (after == s.size() || s[after] == ',' || s[after] == ')') return q;
   }
-  size_t end = s.find_first_of(",)", i);
-  if (end == std::string_view::npos) return false;
-  f.text = std::string(TrimBlanks(s.substr(i, end - i)));
-  f.quoted = false;
-  i = end;
-  return true;
+  return std::string_view::npos;
 }
 
-// One "(...)" entry at i; false (i unchanged) when the text there is not a
-// complete entry.
-bool ReadEntry(std::string_view s, size_t& i, std::vector<Field>& fields) {
-  size_t p = i;
-  if (p >= s.size() || s[p] != '(') return false;
-  ++p;
-  fields.clear();
+// The fields of one entry's text (between its brackets), split at the
+// commas outside quoted fields. Unquoted fields lose blanks and stray
+// brackets; what follows a closing quote up to the comma is dropped.
+std::vector<Field> EntryFields(std::string_view s) {
+  std::vector<Field> fields;
+  size_t i = 0;
   for (;;) {
+    while (i < s.size() && s[i] == ' ') ++i;
     Field f;
-    if (!EntryField(s, p, f)) return false;
+    size_t end;
+    if (i < s.size() && s[i] == '"') {
+      const size_t q = ClosingQuote(s, i);
+      f.quoted = true;
+      f.text = std::string(s.substr(i + 1, q == std::string_view::npos ? std::string_view::npos : q - i - 1));
+      end = q == std::string_view::npos ? s.size() : s.find(',', q);
+    } else {
+      end = s.find(',', i);
+      std::string_view v = s.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+      while (!v.empty() && (v.back() == ')' || v.back() == ' ')) v.remove_suffix(1);
+      while (!v.empty() && (v.front() == ')' || v.front() == ' ')) v.remove_prefix(1);
+      f.text = std::string(v);
+    }
     fields.push_back(std::move(f));
-    if (s[p] == ')') break;
-    ++p;  // the comma
+    if (end == std::string_view::npos || end >= s.size()) return fields;
+    i = end + 1;
   }
-  i = p + 1;
-  return true;
+}
+
+// The entries' texts of a scan list, each on its own: an entry runs from
+// its "(" to where the next one starts (a comma and "(" outside quotes), to
+// the empty field before the mode lists, or to the end. So a stray ")"
+// inside an entry, or a missing one, never ends it early nor takes in the
+// next.
+std::vector<std::string_view> EntryTexts(std::string_view s) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && s[i] != '(') {
+      // ",,": the entries are over; the mode and format lists follow.
+      if (s[i] == ',') {
+        size_t j = i + 1;
+        while (j < s.size() && s[j] == ' ') ++j;
+        if (j < s.size() && s[j] == ',') return out;
+      }
+      ++i;
+    }
+    if (i >= s.size()) break;
+    const size_t begin = ++i;
+    size_t end = s.size();
+    bool fieldStart = true;
+    char last = '(';  // the last character that is not a blank
+    while (i < s.size()) {
+      const char c = s[i];
+      if (c == '"' && fieldStart) {
+        const size_t q = ClosingQuote(s, i);
+        i = q == std::string_view::npos ? s.size() : q + 1;
+        fieldStart = false;
+        last = '"';
+        continue;
+      }
+      if (c == ',') {
+        size_t j = i + 1;
+        while (j < s.size() && s[j] == ' ') ++j;
+        // ",(" starts the next entry; "),," ends the list; a ",," inside
+        // an entry is an empty field.
+        if (j >= s.size() || s[j] == '(' || (s[j] == ',' && last == ')')) {
+          end = i;
+          break;
+        }
+        fieldStart = true;
+      } else if (c != ' ') {
+        fieldStart = false;
+      }
+      if (c != ' ') last = c;
+      ++i;
+    }
+    std::string_view text = s.substr(begin, end - begin);
+    while (!text.empty() && (text.back() == ' ' || text.back() == ')')) text.remove_suffix(1);
+    out.push_back(text);
+    i = end;
+  }
+  return out;
+}
+
+// The list as one text: the module may send it over several lines, or
+// several "+COPS:" lines; unsolicited lines in between are left out.
+std::string ScanListText(std::string_view read, size_t first) {
+  std::string list;
+  size_t pos = first;
+  while (pos < read.size()) {
+    size_t end = read.find('\n', pos);
+    if (end == std::string_view::npos) end = read.size();
+    std::string_view line = TrimBlanks(read.substr(pos, end - pos));
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line = TrimBlanks(line.substr(0, line.size() - 1));
+    if (line == "OK" || line == "ERROR" || line.substr(0, 5) == "+CME ") break;
+    if (line.substr(0, 6) == "+COPS:")
+      line = TrimBlanks(line.substr(6));
+    else if (line.empty() || (line.front() != '(' && line.front() != ','))
+      continue;
+    if (line.empty()) continue;
+    if (!list.empty() && list.back() != ',' && line.front() != ',') list += ',';
+    list.append(line);
+  }
+  return list;
 }
 
 }  // namespace
 
 CregAnswer ParseCregAnswer(std::string_view read) {
   CregAnswer a;
-  std::optional<std::string_view> line = AnswerLine(read, "AT+CREG?\r", "+CREG: ");
+  // "+CREG: 0,1"; some modules leave out the blank: "+CREG:2,1,\"1A2B\",\"00C3\"".
+  std::optional<std::string_view> line = AnswerLine(read, "AT+CREG?\r", "+CREG:");
   if (!line) return a;
   a.understood = true;
   std::string_view params = Params(*line, "+CREG:");
@@ -138,32 +213,27 @@ OperatorList ParseOperatorList(std::string_view read, int currentAccessTech) {
   std::optional<std::string_view> line = AnswerLine(read, "AT+COPS=?\r", "+COPS:");
   if (!line) return list;
   list.understood = true;
-  std::string_view s = Params(*line, "+COPS:");
-  list.line = std::string(s);
-  size_t i = 0;
-  std::vector<Field> fields;
-  for (;;) {
-    while (i < s.size() && s[i] == ' ') ++i;
-    // The entries end at the empty field before the lists of modes and
-    // formats (",,(0-4),(0-2)"), or at the end of the line.
-    if (!ReadEntry(s, i, fields)) break;
-    // (stat,"long","short","numeric"[,AcT]); names are always quoted, so a
-    // mode list without the empty field before it is no entry either.
-    std::optional<int> stat = WholeInt(fields[0].text);
-    if (!stat || fields.size() < 4 || !fields[1].quoted) break;
+  list.line = ScanListText(read, line->data() - read.data());
+  for (std::string_view text : EntryTexts(list.line)) {
+    // (stat,"long","short","numeric"[,AcT]). The long name is always quoted,
+    // so the mode lists, also without the empty field before them, are no
+    // entries; an entry that cannot be read is passed over.
+    const std::vector<Field> f = EntryFields(text);
+    if (f.size() < 4) continue;
+    const std::optional<int> stat = WholeInt(f[0].text);
+    const bool numeric = f[3].quoted ? !f[3].text.empty()
+                                     : f[3].text.size() >= 5 && WholeInt(f[3].text).has_value();
+    if (!stat || !f[1].quoted || !numeric) continue;
     OperatorEntry e;
     e.availability = *stat;
-    e.longName = fields[1].text;
-    e.shortName = fields[2].text;
-    e.numeric = fields[3].text;
-    if (fields.size() >= 5) e.accessTech = WholeInt(fields[4].text).value_or(-1);
+    e.longName = f[1].text;
+    e.shortName = f[2].text;
+    e.numeric = f[3].text;
+    if (f.size() >= 5) e.accessTech = WholeInt(f[4].text).value_or(-1);
     if (e.availability == 2 && e.accessTech != -1 && currentAccessTech != -1 &&
         e.accessTech != currentAccessTech)
       e.availability = 1;
     list.entries.push_back(std::move(e));
-    while (i < s.size() && s[i] == ' ') ++i;
-    if (i >= s.size() || s[i] != ',') break;
-    ++i;
   }
   return list;
 }
@@ -265,9 +335,11 @@ bool ValueSet::Contains(int v) const {
 
 std::optional<ValueSet> ParseWs46List(std::string_view read, std::string_view command,
                                       std::string_view prefix) {
-  std::optional<std::string_view> line = AnswerLine(read, command, prefix);
-  if (!line) return std::nullopt;
-  return ValueSet::Parse(Params(*line, prefix));
+  if (std::optional<std::string_view> line = AnswerLine(read, command, prefix))
+    return ValueSet::Parse(Params(*line, prefix));
+  // Some modules send the list bare: "(12,22,25)".
+  if (std::optional<std::string_view> bare = AnswerLine(read, command, "(")) return ValueSet::Parse(*bare);
+  return std::nullopt;
 }
 
 std::optional<int> ParseWs46Current(std::string_view read, std::string_view command,

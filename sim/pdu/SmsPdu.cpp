@@ -249,7 +249,8 @@ int CSmsPdu::DecodeUserData(const std::string& hex, size_t pos) {
   m_strUserData = hex.substr(pos, chars);
   std::vector<uint8_t> octets = HexOctets(m_strUserData);
   size_t header = 0;
-  if (m_bHasUdh) {
+  // The header flag with TP-UDL 0: an empty message, no header to read.
+  if (m_bHasUdh && udl > 0) {
     // The header (its length octet first) must lie inside the user data: in
     // whole octets, and for 7-bit text within TP-UDL's septets with its fill
     // bits. A PDU that announces more is broken and its text is not shown.

@@ -183,6 +183,7 @@ TEST_F(Analyzer, Registration) {
       {"home", "+CREG: 0,1", true, 1, "Registered, Home Network", true, 1},
       {"with location", "+CREG: 2,5,\"1A2B\",\"01C3D4E5\",7", true, 5, "Registered, Roaming", true, 5},
       {"stat 8", "+CREG: 0,8", true, 8, "- - -", true, 8},
+      {"no blank after the colon", "+CREG:2,1,\"1A2B\",\"00C3\"", true, 1, "Registered, Home Network", true, 1},
       {"echo off", "+CREG: 0,1", false, 100, "- - -", true, 100},
       {"no answer: the lamp keeps its colour", "", true, 4, "- - -", false, 3},
   };
@@ -252,6 +253,12 @@ TEST_F(Analyzer, ModeListsAndCurrentModes) {
   EXPECT_EQ(g_ws46ModeIndex, (std::array<int, 7>{-1, -1, -1, 0, -1, -1, -1}));
   EXPECT_EQ(general.CurrentModePos(), -1);
   EXPECT_EQ(generalView.combos[kComboNetworkMode].selection, -1);
+  // A module that sends the list bare.
+  module.script.answers["AT+WS46=?"] = "(12,22,25)";
+  general.RefreshGeneralInfo(module.link, false);
+  EXPECT_EQ(generalView.combos[kComboNetworkMode].items,
+            (std::vector<std::string>{"12 - GERAN only", "22 - UTRAN only", "25 - GERAN / UTRAN / E-UTRAN"}));
+  EXPECT_EQ(general.CurrentModePos(), 2);
   // A module without #WS46: its combo and label off, its current value not asked.
   module.script.silent.insert("AT#WS46=?");
   module.sent.clear();

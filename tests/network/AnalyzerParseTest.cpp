@@ -66,6 +66,9 @@ TEST(AnalyzerParse, Registration) {
       {"\r\n+CREG: 0,1\r\n\r\nOK\r\n", false, 100, ""},             // echo off
       {cmd + "\r\nERROR\r\n", false, 100, ""},
       {cmd + "\r\n+CREG: 0,1", true, 1, "1"},                      // the line's end not read yet
+      // No blank after the colon.
+      {Echoed(cmd, "+CREG:2,1,\"1A2B\",\"00C3\""), true, 1, "1,\"1A2B\",\"00C3\""},
+      {Echoed(cmd, "+CREG:0,5"), true, 5, "5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.read);
@@ -199,6 +202,37 @@ TEST(AnalyzerParse, OperatorScan) {
       // A line cut inside an entry keeps the entries before it.
       {"+COPS: (2,\"Lumina Mobile\",\"Lumina\",\"22201\",7),(1,\"Corv", -1,
        {{2, "Lumina Mobile", "Lumina", "22201", 7}}},
+      // An entry that cannot be read (no numeric code, no long name, no
+      // stat) is passed over; the entries after it are still read.
+      {"+COPS: (2,\"Lumina Mobile\",\"Lumina\",\"22201\",7),(1,\"Corvane\",\"Corvane\"),"
+       "(1,\"Nine\",\"9\",,2),(x,\"Bad\",\"B\",\"22299\",2),(3,\"Iskra Net\",\"ISKRA\",\"22288\",0),,(0-4),(0-2)",
+       -1,
+       {{2, "Lumina Mobile", "Lumina", "22201", 7}, {3, "Iskra Net", "ISKRA", "22288", 0}}},
+      // A stray ")" before the AcT, or a missing one, does not take in the
+      // next entry.
+      {"+COPS: (1,\"Corvane\",\"Corvane\",\"22210\"),7),(3,\"Iskra Net\",\"ISKRA\",\"22288\",0),,(0-4),(0-2)",
+       -1,
+       {{1, "Corvane", "Corvane", "22210", 7}, {3, "Iskra Net", "ISKRA", "22288", 0}}},
+      {"+COPS: (1,\"Corvane\",\"Corvane\",\"22210\",)2),(3,\"Iskra Net\",\"ISKRA\",\"22288\",0),,(0-4),(0-2)",
+       -1,
+       {{1, "Corvane", "Corvane", "22210", 2}, {3, "Iskra Net", "ISKRA", "22288", 0}}},
+      {"+COPS: (1,\"Corvane\",\"Corvane\",\"22210\",2,(3,\"Iskra Net\",\"ISKRA\",\"22288\",0),,(0-4),(0-2)",
+       -1,
+       {{1, "Corvane", "Corvane", "22210", 2}, {3, "Iskra Net", "ISKRA", "22288", 0}}},
+      // One list over several lines, or several "+COPS:" lines, with an
+      // unsolicited line in between.
+      {"+COPS: (2,\"Lumina Mobile\",\"Lumina\",\"22201\",7),\r\n(1,\"Corvane\",\"Corvane\",\"22210\",2)\r\n"
+       "+CREG: 1\r\n,(3,\"Iskra Net\",\"ISKRA\",\"22288\",0),,(0-4),(0-2)",
+       -1,
+       {{2, "Lumina Mobile", "Lumina", "22201", 7},
+        {1, "Corvane", "Corvane", "22210", 2},
+        {3, "Iskra Net", "ISKRA", "22288", 0}}},
+      {"+COPS: (2,\"Lumina Mobile\",\"Lumina\",\"22201\",7)\r\n+COPS: (1,\"Corvane\",\"Corvane\",\"22210\",2)\r\n"
+       "+COPS: ,,(0-4),(0-2)",
+       -1,
+       {{2, "Lumina Mobile", "Lumina", "22201", 7}, {1, "Corvane", "Corvane", "22210", 2}}},
+      // A bare numeric code of a module that does not quote it.
+      {"+COPS: (1,\"Corvane\",\"\",22210,2),,(0-4),(0-2)", -1, {{1, "Corvane", "", "22210", 2}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.info);
@@ -257,6 +291,12 @@ TEST(AnalyzerParse, NetworkModeLists) {
   ASSERT_TRUE(list);
   EXPECT_TRUE(list->Contains(1));
   EXPECT_FALSE(ParseWs46List("\r\n#WS46: (0-2)\r\n\r\nOK\r\n", "AT#WS46=?\r", "#WS46:"));
+  // A module that sends the list bare.
+  auto bare = ParseWs46List(Echoed("AT+WS46=?\r", "(12,22,25)"), "AT+WS46=?\r", "+WS46:");
+  ASSERT_TRUE(bare);
+  for (int v : {12, 22, 25}) EXPECT_TRUE(bare->Contains(v)) << v;
+  EXPECT_FALSE(bare->Contains(28));
+  EXPECT_FALSE(ParseWs46List("AT+WS46=?\r\r\nERROR\r\n", "AT+WS46=?\r", "+WS46:"));
   EXPECT_EQ(ParseWs46Current(Echoed("AT+WS46?\r", "+WS46: 25"), "AT+WS46?\r", "+WS46:"), 25);
   EXPECT_EQ(ParseWs46Current(Echoed("AT#WS46?\r", "#WS46: 1"), "AT#WS46?\r", "#WS46:"), 1);
   EXPECT_EQ(ParseWs46Current(Echoed("AT+WS46?\r", "+WS46: x"), "AT+WS46?\r", "+WS46:"), -1);

@@ -31,6 +31,19 @@ TEST(ParseCpbrEntries, TheFormsModulesSend) {
       {"+CPBR: 9,0622,129,\"Bare\"", {"9", "0622", "Bare"}},
       {"+CPBR: 10,\"0633\",129,\"Flag\",0", {"10", "0633", "Flag"}},
       {"+CPBR: 11,\"0644\",129,\"Jos\xe9\"", {"11", "0644", "Jos\xe9"}},
+      // Fields after the name (3GPP TS 27.007 hidden, group, second text,
+      // e-mail; a date and a time on some modules): the name ends at its own
+      // closing quote.
+      {"+CPBR: 4,\"123\",129,\"Anna\",0,\"grp\"", {"4", "123", "Anna"}},
+      {"+CPBR: 13,\"0611\",129,\"Rossi, Anna\" ,0,\"Work\",\"\",,\"\",\"a@b.c\"", {"13", "0611", "Rossi, Anna"}},
+      {"+CPBR: 14,\"0611\",129,\"Bob \"Fixit\"\",1", {"14", "0611", "Bob \"Fixit\""}},
+      {"+CPBR: 15,\"0612\",129,\"Dated\",\"24/05/01\",\"12:30:00\"", {"15", "0612", "Dated"}},
+      // Empty fields: a type left empty is taken as 129, an empty number
+      // stays an entry.
+      {"+CPBR: 5,\"\",,\"Name\"", {"5", "", "Name"}},
+      {"+CPBR: 16,\"0613\",,\"Typeless\"", {"16", "0613", "Typeless"}},
+      {"+CPBR: 17,\"\",129,\"NoNumber\"", {"17", "", "NoNumber"}},
+      {"+CPBR: 18,,129,\"Bare\"", {"18", "", "Bare"}},
       // Not entries: the test answer, no type, no index.
       {"+CPBR: (1-250),40,14", {}},
       {"+CPBR: 12,\"0655\"", {}},

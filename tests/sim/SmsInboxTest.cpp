@@ -91,11 +91,67 @@ TEST(ParseCmglListing, RowsAndViewOfEachKind) {
   EXPECT_EQ(InboxRowTexts(r[0]), (Row{"1", "+393331234567", "25-12-2023,12:34:56 +2"}));
   EXPECT_EQ(InboxRowTexts(r[5]), (Row{"6", "+393339876543", "stored, sent"}));
   EXPECT_EQ(InboxRowTexts(r[6]), (Row{"7", "0612345678", "stored, unsent"}));
-  EXPECT_EQ(InboxRowTexts(r[7]), (Row{"8", "+393331234567", "not decoded"}));
+  // A rejected PDU keeps what was decoded before the failure in its row.
+  EXPECT_EQ(InboxRowTexts(r[7]), (Row{"8", "+393331234567", "25-12-2023,12:34:56 +2"}));
+  EXPECT_EQ(InboxRowTexts(r[8]), (Row{"9", "", "not decoded"}));
   EXPECT_EQ(InboxViewText(r[1]), r[1].wideText);
   const std::u16string view = InboxViewText(r[7]);
   EXPECT_NE(view.find(u"user data shorter"), std::u16string::npos);
   EXPECT_NE(view.find(u"FF41"), std::u16string::npos);
+}
+
+// Unsolicited results that fall due while the module lists its store come
+// between a header and its PDU line.
+TEST(ParseCmglListing, UnsolicitedLinesBetweenAHeaderAndItsPdu) {
+  const std::string kOther =  // another message, shown at once with +CMT
+      "0791933395066900040C91933313325476000032215221436580054AB0D1F8";
+  const struct {
+    const char* what;
+    std::string between;  // the bytes after the header's line end
+  } cases[] = {
+      {"RING", "\r\nRING\r\n"},
+      {"+CMTI", "\r\n+CMTI: \"SM\",3\r\n"},
+      {"+CREG", "\r\n+CREG: 1\r\n"},
+      {"+CREG with location", "\r\n+CREG: 2,1,\"1A2B\",\"01C3D4E5\",7\r\n"},
+      {"+CLIP after RING", "\r\nRING\r\n\r\n+CLIP: \"+393331234567\",145,,,,0\r\n"},
+      {"+CMT with its own PDU", "\r\n+CMT: ,23\r\n" + kOther + "\r\n"},
+      {"+CGEV", "\r\n+CGEV: NW DETACH\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CSmsPdu pdu;
+    const std::string listing =
+        "AT+CMGL=4\r\r\n+CMGL: 1,1,,47\r\n" + c.between + kGsm + "\r\n+CMGL: 2,0,,57\r\n" + kUcs2 + "\r\n\r\nOK\r\n";
+    const std::vector<SmsRecord> r = ParseCmglListing(listing, pdu);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].index, 1);
+    EXPECT_EQ(r[0].problem, "");
+    EXPECT_EQ(r[0].pdu, kGsm);
+    EXPECT_EQ(r[0].wideText, u"Hello from the bench: £5 é @home");
+    EXPECT_EQ(r[1].index, 2);
+    EXPECT_EQ(r[1].problem, "");
+  }
+  // A header without its PDU line stays one, unsolicited line or not.
+  CSmsPdu pdu;
+  const std::vector<SmsRecord> r = ParseCmglListing(
+      "+CMGL: 9,1,,12\r\n\r\nRING\r\n+CMGL: 10,1,,47\r\n" + kGsm + "\r\n\r\nOK\r\n", pdu);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].problem, "not decoded: no PDU line");
+  EXPECT_EQ(r[1].problem, "");
+}
+
+// The header flag with TP-UDL 0: an empty message, listed as decoded.
+TEST(ParseCmglListing, HeaderFlagWithNoUserDataIsAnEmptyMessage) {
+  const std::string empty = "0791933395066900440C9193331332547600003221522143658000";
+  CSmsPdu pdu;
+  const std::vector<SmsRecord> r =
+      ParseCmglListing("AT+CMGL=4\r\r\n+CMGL: 3,1,,19\r\n" + empty + "\r\n\r\nOK\r\n", pdu);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].problem, "");
+  EXPECT_EQ(r[0].decodeResult, CSmsPdu::kOk);
+  EXPECT_EQ(r[0].wideText, u"");
+  using Row = std::array<std::string, 3>;
+  EXPECT_EQ(InboxRowTexts(r[0]), (Row{"3", "+393331234567", "25-12-2023,12:34:56 +2"}));
 }
 
 TEST(ParseCmglListing, EmptyStoreAndForeignAnswers) {

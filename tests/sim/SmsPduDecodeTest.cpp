@@ -177,12 +177,10 @@ TEST(SmsPduDecode, HeaderLongerThanUserDataIsAnError) {
     std::string pdu;
   };
   const Case cases[] = {
-      {"SevenBitEmpty", Deliver("04812143", "00", "00", "", "44")},
       {"SevenBitHeaderPastOctets", Deliver("04812143", "00", "02", "0A01", "44")},
       // Six octets hold the header, but its 7 septets exceed TP-UDL 6.
       {"SevenBitHeaderPastLength", Deliver("04812143", "00", "06", "050003CC0201", "44")},
       {"SevenBitHeaderNotHex", Deliver("04812143", "00", "02", "ZZ01", "44")},
-      {"EightBitEmpty", Deliver("04812143", "04", "00", "", "44")},
       {"EightBitHeaderPastOctets", Deliver("04812143", "04", "04", "050003CC", "44")},
       {"Ucs2HeaderPastOctets", Deliver("04812143", "08", "02", "0A01", "44")},
       {"SubmitHeaderPastOctets", "00510004812143" "0000AA" "02" "0A01"},
@@ -197,6 +195,14 @@ TEST(SmsPduDecode, HeaderLongerThanUserDataIsAnError) {
   CSmsPdu pdu;
   EXPECT_EQ(pdu.Decode(Deliver("04812143", "00", "07", "050003CC020100", "44")), 0);
   EXPECT_EQ(pdu.m_strText, "");
+  // The header flag with TP-UDL 0 is an empty message, in every alphabet.
+  for (const char* dcs : {"00", "04", "08"}) {
+    SCOPED_TRACE(dcs);
+    ASSERT_EQ(pdu.Decode(Deliver("04812143", "00", "0A", kHello)), 0);
+    EXPECT_EQ(pdu.Decode(Deliver("04812143", dcs, "00", "", "44")), CSmsPdu::kOk);
+    EXPECT_EQ(pdu.m_strText, "");
+    EXPECT_EQ(pdu.m_strAddress, "1234");
+  }
 }
 
 TEST(SmsPduDecode, WideTextAppendsUntilReset) {

@@ -997,6 +997,8 @@ void ModemSim::OnBytes(const char* data, size_t n) {
     if (m_scenario.state.echo) echo += c;
     if (c == '\r') {
       if (!m_silent) {
+        const auto& before = m_scenario.state.beforeEcho;
+        if (auto it = before.find(Upper(Trim(m_line))); it != before.end()) Queue(it->second, 0, 0, 0);
         // Echo what came so far before the answer.
         Queue(std::move(echo), 0, 0, 0);
         echo.clear();

@@ -138,6 +138,14 @@ struct SimState {
   // AT+CMGS never answers the message: its text input stays open, Ctrl-Z
   // included, until Esc.
   bool smsBodyUnanswered = false;
+  // Unsolicited lines a PDU-mode listing sends between a header and its PDU
+  // line, one per message in turn ("RING", "+CMTI: \"SM\",3"), as a module
+  // does when they fall due during the listing; empty: none.
+  std::vector<std::string> cmglUnsolicited;
+  // Bytes sent just before the echo of a command (by the command as typed,
+  // upper case, without its CR): an unsolicited line that fell due as the
+  // command came, or the cut end of one ("\r\n").
+  std::map<std::string, std::string> beforeEcho;
   std::vector<SentSms> smsSent;
   int smsNextMr = 0;
   // The network side of the default cellular module (CellularAnswers.cpp).

@@ -158,10 +158,16 @@ Reply ListPdu(Session& s, int stat) {
   SimState& st = s.state;
   SmsMemory& m = Memory(st, st.cpms[0]);
   Reply r;
+  size_t between = 0;
   for (auto& [index, msg] : m.messages) {
     if (stat != 4 && msg.stat != stat) continue;
     r.lines.push_back("+CMGL: " + std::to_string(index) + "," + std::to_string(msg.stat) + "," +
                       AlphaField(st.cmglAlpha) + std::to_string(TpduLength(msg.pdu)));
+    if (!st.cmglUnsolicited.empty()) {
+      // In the unsolicited form: "\r\nRING\r\n" after the header's line end.
+      r.lines.push_back("");
+      r.lines.push_back(st.cmglUnsolicited[between++ % st.cmglUnsolicited.size()]);
+    }
     r.lines.push_back(msg.pdu);
     if (msg.stat == 0) msg.stat = 1;  // listed: now read
   }

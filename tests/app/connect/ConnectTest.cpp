@@ -94,7 +94,9 @@ struct ConnectRun {
 
 TEST(Connect, CellularModuleIsIdentifiedShownAndTheLoopStartsOnAFlushedChannel) {
   ConnectRun r;
-  r.Module(CellularModule());
+  ModuleScript module = CellularModule();
+  module.answers["AT+CGMM"] = " MODEM 900 ";  // blanks around the value
+  r.Module(module);
   r.flags.stop = true;
   r.flags.pause.Raise();
   r.flags.pause.Raise();
@@ -107,8 +109,9 @@ TEST(Connect, CellularModuleIsIdentifiedShownAndTheLoopStartsOnAFlushedChannel) 
   EXPECT_EQ(r.Cmds().front(), "ATE1");
   EXPECT_EQ(r.Cmds().back(), "AT+CPIN?");
   EXPECT_EQ(r.host.shown[0], "IMEI:356938035643809");
-  EXPECT_EQ(r.host.shown[1], "Manufacturer: Tarvex ");
-  EXPECT_EQ(r.host.shown[2], "Model:LE910C1-EU");
+  // Values are shown without the blanks around them.
+  EXPECT_EQ(r.host.shown[1], "Manufacturer:Tarvex");
+  EXPECT_EQ(r.host.shown[2], "Model:MODEM 900");
   EXPECT_EQ(r.host.shown[3], "Fw Release:25.30.226");
   EXPECT_EQ(r.state.manufacturer, "Tarvex");
   EXPECT_TRUE(r.state.tarvexModule);

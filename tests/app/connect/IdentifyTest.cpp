@@ -211,6 +211,42 @@ TEST(Identify, TimedOutAnswerIsDroppedUnshownAndLeavesItsResultUnset) {
   EXPECT_EQ(r.ident.imsi, "310150123456789");  // the next step follows
 }
 
+// Unsolicited lines inside the exchange: one that came just before the
+// echo (whole, or the cut end of one whose head the previous step's flush
+// took: "\r\n" alone left the IMEI empty), or one between the echo and the
+// answer. The IMEI is read wherever the answer has it.
+TEST(Identify, UnsolicitedLinesAroundTheEchoDoNotMoveTheAnswer) {
+  const struct {
+    const char* what;
+    std::string bytes;  // the whole read of "AT+CGSN\r"
+    bool echo, numeric;
+  } cases[] = {
+      {"CR LF before the echo", "\r\nAT+CGSN\r\r\n356938035643809\r\n\r\nOK\r\n", true, false},
+      {"LF before the echo", "\nAT+CGSN\r\r\n356938035643809\r\n\r\nOK\r\n", true, false},
+      {"a cut +CREG before the echo", "G: 1\r\nAT+CGSN\r\r\n356938035643809\r\n\r\nOK\r\n", true, false},
+      {"RING before the echo", "\r\nRING\r\nAT+CGSN\r\r\n356938035643809\r\n\r\nOK\r\n", true, false},
+      {"+CMTI between echo and answer",
+       "AT+CGSN\r\r\n+CMTI: \"SM\",3\r\n\r\n356938035643809\r\n\r\nOK\r\n", true, false},
+      {"RING and +CLIP between echo and answer",
+       "AT+CGSN\r\r\nRING\r\n\r\n+CLIP: \"0612\",129\r\n\r\n+CGSN: 356938035643809\r\n\r\nOK\r\n", true, false},
+      {"+CREG before the echo, numeric", "+CREG: 1\r\nAT+CGSN\r356938035643809\r\n0\r", true, true},
+      {"+CREG before the answer, no echo", "\r\n+CREG: 1\r\n\r\n356938035643809\r\n\r\nOK\r\n", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    IdRun r;
+    ModuleScript m = Cellular(c.echo, c.numeric);
+    r.link.responder = [m, bytes = c.bytes](const std::string& w) -> std::vector<Chunk> {
+      if (w == "AT+CGSN\r") return {{5, bytes}};
+      return m(w);
+    };
+    r.texts = IdentifyModule(r.link, &r.sink, IdentifyOptions{c.numeric, !c.echo}, r.ident, r.swPkgV);
+    EXPECT_EQ(r.texts.imei, "356938035643809");
+    EXPECT_EQ(r.ident.imei, "356938035643809");
+    EXPECT_NE(r.sink.all.find(c.bytes), std::string::npos);  // shown as it came
+  }
+}
+
 TEST(Identify, ShowsExactlyTheBytesReadEvenWhenFewerThanCounted) {
   IdRun r;
   r.link.readCap = 12;
