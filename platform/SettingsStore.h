@@ -102,7 +102,6 @@ class FakeSettingsStore final : public ISettingsStore {
   bool WriteNumber(const std::string& name, int32_t value) override;
   bool Remove(const std::string& name) override;
   void Close() override { m_open = false; }
-  std::vector<std::string> PassedOver() const override { return passedOver; }
 
   // State of the key.
   bool exists = false;
@@ -112,7 +111,6 @@ class FakeSettingsStore final : public ISettingsStore {
   bool failCreate = false;
   std::set<std::string> failWrite;   // writes of these names fail
   std::set<std::string> failRead;    // reads of these names fail (not "missing")
-  std::vector<std::string> passedOver;  // what Open reports as passed over
   // What happened.
   std::vector<std::string> writes;   // names in write order
   int opens = 0;

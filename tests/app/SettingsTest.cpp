@@ -508,6 +508,25 @@ TEST_F(SettingsFile, ALineThatCannotBeReadCostsNoSavedValue) {
   EXPECT_EQ(prompt.shown.size(), 1u);
 }
 
+// A line added to the file while the program runs is named at the close,
+// which writes the file without it, and kept in the copy.
+TEST_F(SettingsFile, ALineAddedDuringTheRunIsNamedAtTheClose) {
+  QSettingsStore store(Path().toStdString());
+  QuillonSettings s;
+  ASSERT_TRUE(LoadSettings(store, secrets, prompt, s));
+  ASSERT_TRUE(prompt.shown.empty());
+  const QByteArray edited = FileText() + "remember the APN\n";
+  WriteFile(edited);
+  s.m_strComPort = "/dev/ttyACM1";
+  ASSERT_TRUE(SaveSettings(store, secrets, prompt, s));
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_NE(prompt.shown[0].find("\"remember the APN\" (could not be read)"), std::string::npos) << prompt.shown[0];
+  EXPECT_TRUE(FileText().contains("ComPort=/dev/ttyACM1"));
+  QFile copy(Path() + ".bak");
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.readAll(), edited);
+}
+
 TEST(RunOnlySecrets, TellsOnceWhenTheFirstSecretIsKept) {
   int told = 0;
   RunOnlySecretStore store([&] { ++told; });
