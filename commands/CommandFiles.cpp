@@ -253,8 +253,13 @@ bool LoadCommandFiles(const LoadSettings& s, CommandModel& model, std::vector<st
       std::string seed = DefaultCustomFile(f);
       if (f == 0) {
         // The older single file seeds file 0 once.
-        std::string legacy;
-        if (ReadWholeFile(CommandFilePath(s.folder, kLegacyFileName), legacy)) seed = std::move(legacy);
+        std::string legacy, error;
+        bool missing = false;
+        if (ReadWholeFile(CommandFilePath(s.folder, kLegacyFileName), legacy, &error, &missing))
+          seed = std::move(legacy);
+        else if (!missing)
+          messages.push_back("The older command file cannot be read; custom file 0 gets the default lines.\n" +
+                             error);
       }
       std::string error;
       bool exists = false;

@@ -191,6 +191,14 @@ TEST_F(Files, OnlyRegularFilesAreReadAndTheOthersAreNeverWritten) {
   EXPECT_FALSE(SaveCustomFile(dir.string(), model, 2, false, &error));
   EXPECT_TRUE(fs::is_fifo(Custom(2)));
   EXPECT_TRUE(fs::is_symlink(Custom(1)));
+  // The older file that seeds file 0 likewise: named, and file 0 gets its
+  // default lines.
+  fs::remove(Custom(0));
+  ASSERT_EQ(::mkfifo((dir / kLegacyFileName).c_str(), 0600), 0);
+  Load({false, true, true}, true);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("ATCommands_Custom.txt: not a regular file (a FIFO)"), std::string::npos) << messages[0];
+  EXPECT_EQ(model.File(0).rootSlots[0].label, "File 0 Test 0");
   // Written through to a FIFO or device target, never: refused before the write.
   EXPECT_FALSE(WriteFileAtomic(Custom(2).string(), "x", &error));
   EXPECT_NE(error.find("a FIFO"), std::string::npos) << error;
