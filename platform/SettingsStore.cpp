@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QSettings>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -80,16 +82,19 @@ bool QSettingsStore::KeepCopy(const QByteArray& bytes) {
   for (int n = 0; n < 10; ++n) {
     const QString name = Q(m_fileName) + ".bak" + (n ? "." + QString::number(n) : QString());
     QFile copy(name);
-    if (copy.exists()) {
-      // The same contents kept at an earlier start: that copy will do.
-      if (copy.open(QIODevice::ReadOnly) && copy.readAll() == bytes) {
+    const QFileInfo there(name);
+    if (there.exists() || there.isSymLink()) {
+      // The same contents kept at an earlier start: that copy will do. Only
+      // a plain file of that size is read (a FIFO would wait in open()).
+      if (there.isFile() && there.size() == bytes.size() && copy.open(QIODevice::ReadOnly) &&
+          copy.readAll() == bytes) {
         m_copy = name.toStdString();
         return true;
       }
       continue;
     }
     if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) continue;
-    const bool ok = copy.write(bytes) == bytes.size() && copy.flush();
+    const bool ok = copy.write(bytes) == bytes.size() && copy.flush() && ::fsync(copy.handle()) == 0;
     copy.close();
     if (ok) {
       m_copy = name.toStdString();
