@@ -4,6 +4,8 @@
 // members, so every window reads them by their usual names through the main
 // dialog; Settings() hands the whole record to code that wants a copy.
 
+#include <climits>
+#include <map>
 #include <string>
 
 #include "SecretStore.h"
@@ -40,12 +42,30 @@ struct QuillonSettings {
   // "PaneScrollbackLines": lines each terminal log pane keeps, 0 = all; the
   // log file keeps everything.
   int m_nPaneScrollbackLines = 100000;
+  // Values the load could not take as they stand (unreadable, or a number
+  // outside its range) with what the run uses instead, as text. The close
+  // leaves them in the file as they were unless the run changed them.
+  std::map<std::string, std::string> m_keptInFile;
 
   QuillonSettings& Settings() { return *this; }
   const QuillonSettings& Settings() const { return *this; }
 };
 
 enum class SettingKind { Text, Number, Pin };
+
+// The range a number is used in: below min it becomes below, above max it
+// becomes above (the Settings window's range where it has one, else the
+// meaning its users give other values).
+struct NumberRange {
+  int min = INT_MIN;
+  int max = INT_MAX;
+  int below = INT_MIN;
+  int above = INT_MAX;
+  int Apply(int v) const { return v < min ? below : v > max ? above : v; }
+};
+
+// Lines each terminal pane keeps at most (0 keeps all).
+inline constexpr int kMaxPaneScrollbackLines = 1000000;
 
 // One value of the settings key: its name, where it lives in the record, what
 // a new key is seeded with, and the texts shown when a write fails.
@@ -60,6 +80,7 @@ struct SettingEntry {
   const char* createMessage;  // writing the seed of a new key failed
   const char* fillMessage;    // writing a missing value failed
   const char* saveMessage;    // writing at close failed
+  NumberRange range = {};     // Number
 };
 
 // The values in read and write order.
@@ -70,14 +91,19 @@ const SettingEntry* SettingsTable(size_t* count);
 inline constexpr const char* kPinSecretName = "CPIN_pin";
 
 // Opens (or creates and seeds) the key and reads every value into settings,
-// filling missing values from the record's current values. Values of the
-// wrong type, unparseable or too long keep the record's value. On failure the
-// message has been shown, settings is untouched and the result is false.
+// filling missing values from the record's current values; numbers are
+// brought into their range. Values of the wrong type, unparseable or too
+// long keep the record's value and are named in one message, with the lines
+// the store passed over. A missing value that cannot be written is reported
+// and the load goes on: what was read is kept. When the key cannot be opened
+// or created (or seeded) the message has been shown, settings is untouched
+// and the result is false.
 bool LoadSettings(ISettingsStore& store, ISecretStore& secrets, IUserPrompt& prompt,
                   QuillonSettings& settings);
 
-// Writes every value in table order; stops at the first failure of the file
-// with its message. The PIN goes to the secret store only: when that store
+// Writes every value in table order, except those the load kept in the file
+// and the run did not change; stops at the first failure of the file with
+// its message. The PIN goes to the secret store only: when that store
 // refuses it, its message is shown once and the file is still written whole.
 // True when everything was saved.
 bool SaveSettings(ISettingsStore& store, ISecretStore& secrets, IUserPrompt& prompt,

@@ -21,15 +21,6 @@ unsigned TagAt(std::string_view s) {
   }
 }
 
-// A line of a custom file without its CR bytes.
-std::string WithoutCr(std::string_view line) {
-  std::string s;
-  s.reserve(line.size());
-  for (char c : line)
-    if (c != '\r') s += c;
-  return s;
-}
-
 void SetLook(CommandNode& n, int32_t colour, bool italic, bool bold) {
   n.look.colour = n.data.bDisabled ? kColourDisabled : colour;
   n.look.hasFont = true;
@@ -37,19 +28,21 @@ void SetLook(CommandNode& n, int32_t colour, bool italic, bool bold) {
   n.look.bold = bold;
 }
 
-// Calls f for each piece of text between LF bytes; a piece after the last LF
-// is a line unless it is empty.
+// Calls f for each line: CR LF, LF and a lone CR each end one (files saved
+// with old Mac line ends have CR alone). A piece after the last line end is
+// a line unless it is empty. No line holds a CR or an LF.
 template <class F>
 void ForEachLine(std::string_view text, F&& f) {
   size_t start = 0;
   while (start < text.size()) {
-    const size_t end = text.find('\n', start);
+    const size_t end = text.find_first_of("\r\n", start);
     if (end == std::string_view::npos) {
       f(text.substr(start));
       return;
     }
     f(text.substr(start, end - start));
     start = end + 1;
+    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
   }
 }
 
@@ -74,10 +67,9 @@ void ReadCustomFile(std::string_view bytes, CustomFile& file) {
   int roots = 0;
   CommandNode* root = nullptr;
   bool inRemainder = false;
-  ForEachLine(bytes, [&](std::string_view raw) {
-    const std::string line = WithoutCr(raw);
+  ForEachLine(bytes, [&](std::string_view line) {
     if (inRemainder) {
-      file.remainder.push_back(line);
+      file.remainder.emplace_back(line);
       return;
     }
     const std::string_view t = TrimLeft(line);
@@ -85,7 +77,7 @@ void ReadCustomFile(std::string_view bytes, CustomFile& file) {
     if (t.front() == ';') {
       if (!root) {
         // Before the file's first root: kept as written, belongs to no root.
-        file.prelude.push_back(line);
+        file.prelude.emplace_back(line);
         return;
       }
       auto cmd = std::make_unique<CommandNode>();
@@ -104,7 +96,7 @@ void ReadCustomFile(std::string_view bytes, CustomFile& file) {
     if (roots == kRootSlots) {
       // The 17th root line and everything after it: kept, not shown.
       inRemainder = true;
-      file.remainder.push_back(line);
+      file.remainder.emplace_back(line);
       return;
     }
     auto node = std::make_unique<CommandNode>();
@@ -162,7 +154,6 @@ std::vector<std::unique_ptr<CommandNode>> ReadBaseFile(std::string_view bytes) {
   CommandNode* root = nullptr;
   CommandNode* group = nullptr;
   ForEachLine(bytes, [&](std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::string_view t = TrimLeft(line);
     if (t.empty()) return;
     auto n = std::make_unique<CommandNode>();

@@ -1,8 +1,8 @@
 #pragma once
 // Readers of the command files. Custom file: roots and their commands, at
 // most 16 roots kept as roots; base file: roots, groups and commands. Both
-// take the whole file's bytes; LF ends a line and CR is dropped, so CR LF
-// and LF-only files read the same.
+// take the whole file's bytes; CR LF, LF and a lone CR each end a line, so
+// the three kinds of files read the same.
 
 #include <memory>
 #include <string>

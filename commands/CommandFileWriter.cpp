@@ -4,8 +4,8 @@
 
 namespace {
 
-// Text of one line: a CR would be lost on reading and an LF would end the
-// line, so the one is dropped and the other written as its token.
+// Text of one line: a CR or an LF would end the line on reading, so the one
+// is dropped (as it always was) and the other written as its token.
 void AppendLineText(std::string& out, std::string_view text) {
   for (char c : text) {
     if (c == '\r') continue;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -83,6 +85,21 @@ bool WriteTemp(const std::string& path, const std::string& bytes, std::string& t
   return true;
 }
 
+std::string SizeText(size_t bytes) {
+  constexpr size_t kMiB = 1024 * 1024;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+std::string FileKind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a plain file";
+}
+
 }  // namespace
 
 std::string CommandFilePath(const std::string& folder, const char* name) {
@@ -90,21 +107,40 @@ std::string CommandFilePath(const std::string& folder, const char* name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error, bool* missing) {
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error, bool* missing,
+                   size_t limit) {
   if (missing) *missing = false;
   bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: opening a FIFO for reading would otherwise wait for a
+  // writer for ever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (missing) *missing = errno == ENOENT;
     SetError(error, Reason(path, errno));
     return false;
   }
   struct stat st{};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
     ::close(fd);
-    SetError(error, Reason(path, EISDIR));
+    SetError(error, Reason(path, err));
     return false;
   }
+  // A FIFO, a device (a link to /dev/zero) or a folder has no end to read to.
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    SetError(error, path + ": not a regular file (" + FileKind(st.st_mode) + "); it is not read");
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  const auto tooLarge = [&] {
+    ::close(fd);
+    SetError(error, path + ": larger than " + SizeText(limit) + "; it is not read");
+    bytes.clear();
+    bytes.shrink_to_fit();
+    return false;
+  };
+  if (static_cast<uint64_t>(st.st_size) > limit) return tooLarge();
   if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
@@ -117,6 +153,8 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* err
       SetError(error, Reason(path, err));
       return false;
     }
+    // The file may grow while it is read.
+    if (bytes.size() + static_cast<size_t>(n) > limit) return tooLarge();
     bytes.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
@@ -124,16 +162,48 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* err
 }
 
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error) {
+  // A link is written through: its target is replaced, the link stays.
+  std::string target = path;
+  struct stat link{};
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) {
+      SetError(error, Reason(path, errno));
+      return false;
+    }
+    target = real;
+    std::free(real);
+  }
   struct stat old{};
-  const bool hadOld = ::stat(path.c_str(), &old) == 0;
+  const bool hadOld = ::stat(target.c_str(), &old) == 0;
+  if (hadOld && !S_ISREG(old.st_mode)) {
+    SetError(error, target + ": not a regular file (" + FileKind(old.st_mode) + "); it is not written");
+    return false;
+  }
+  if (hadOld) {
+    // The rename would replace a file that the user may not write as well:
+    // only a file that opens for writing is replaced. Opening succeeds for
+    // the superuser whatever the mode says; a file that no one may write
+    // stays read-only all the same.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      SetError(error, Reason(target, errno));
+      return false;
+    }
+    ::close(fd);
+    if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      SetError(error, target + ": the file is read-only; it is not written");
+      return false;
+    }
+  }
   std::string temp;
-  if (!WriteTemp(path, bytes, temp, error, hadOld ? &old : nullptr)) return false;
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    SetError(error, Reason(path, errno));
+  if (!WriteTemp(target, bytes, temp, error, hadOld ? &old : nullptr)) return false;
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    SetError(error, Reason(target, errno));
     ::unlink(temp.c_str());
     return false;
   }
-  SyncFolder(path);
+  SyncFolder(target);
   return true;
 }
 
@@ -183,8 +253,13 @@ bool LoadCommandFiles(const LoadSettings& s, CommandModel& model, std::vector<st
       std::string seed = DefaultCustomFile(f);
       if (f == 0) {
         // The older single file seeds file 0 once.
-        std::string legacy;
-        if (ReadWholeFile(CommandFilePath(s.folder, kLegacyFileName), legacy)) seed = std::move(legacy);
+        std::string legacy, error;
+        bool missing = false;
+        if (ReadWholeFile(CommandFilePath(s.folder, kLegacyFileName), legacy, &error, &missing))
+          seed = std::move(legacy);
+        else if (!missing)
+          messages.push_back("The older command file cannot be read; custom file 0 gets the default lines.\n" +
+                             error);
       }
       std::string error;
       bool exists = false;

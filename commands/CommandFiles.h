@@ -4,6 +4,7 @@
 // POSIX only, no Qt.
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,22 @@ inline constexpr const char* kBaseFileName = "ATCommands_Base.txt";
 // folder + name, with one '/' between them.
 std::string CommandFilePath(const std::string& folder, const char* name);
 
-// Reads a whole file. false with a reason on failure; missing tells ENOENT.
+// The largest command file that is read. Far above any hand-made file; a
+// file past it is refused with a message rather than read until memory runs
+// out.
+inline constexpr size_t kMaxCommandFileBytes = size_t{64} * 1024 * 1024;
+
+// Reads a whole regular file of at most limit bytes. false with a reason on
+// failure, also for a FIFO, a device or a folder (never waits on one) and
+// for a larger file; missing tells ENOENT.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error = nullptr,
-                   bool* missing = nullptr);
+                   bool* missing = nullptr, size_t limit = kMaxCommandFileBytes);
 
 // Replaces path by bytes: a new file in the same folder, written, flushed to
 // disk and renamed over the old one, which stays as it was when any step
-// fails. A new file gets the old one's permissions.
+// fails. A new file gets the old one's permissions. A file that cannot be
+// opened for writing (read-only) or is not a regular file is refused; a
+// symbolic link is written through to its target and stays a link.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr);
 
 // Creates path with bytes only when no file of that name exists; an existing

@@ -26,8 +26,23 @@ QString Latin1(const std::string& s) {
   return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// Item texts are Latin-1 bytes; messages are UTF-8.
-std::string Utf8(const std::string& s) { return Latin1(s).toStdString(); }
+// What a row shows of a text: a command of a megabyte is kept whole in the
+// model and the file, but measuring and drawing it would stall the window.
+QString Shown(const std::string& s) {
+  if (s.size() <= CTreeCtrlX::kShownChars) return Latin1(s);
+  return QString::fromLatin1(s.data(), CTreeCtrlX::kShownChars) + QChar(0x2026);
+}
+
+// The in-place editor holds at most this many characters: a longer text
+// would come back cut, so it is not edited in place.
+constexpr size_t kEditorChars = 32767;
+
+Qt::ItemFlags FlagsOf(const CommandNode& n) {
+  Qt::ItemFlags f = Qt::ItemIsEnabled;
+  if (n.text.size() <= kEditorChars) f |= Qt::ItemIsEditable;
+  if (!n.data.bDisabled) f |= Qt::ItemIsSelectable;
+  return f;
+}
 
 // A menu text shows "&" as written, and a TAB (which would start a shortcut
 // column) as a blank.
@@ -54,14 +69,13 @@ void AddEntries(QMenu* menu, const std::vector<TreeMenuEntry>& entries) {
 }  // namespace
 
 CommandTreeItem::CommandTreeItem(CommandNode* node) : QTreeWidgetItem(kType), m_node(node) {
-  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsEditable;
-  if (!node->data.bDisabled) f |= Qt::ItemIsSelectable;
-  setFlags(f);
+  setFlags(FlagsOf(*node));
 }
 
 QVariant CommandTreeItem::data(int column, int role) const {
   switch (role) {
     case Qt::DisplayRole:
+      return Shown(m_node->text);
     case Qt::EditRole:
       return Latin1(m_node->text);
     case Qt::ForegroundRole:
@@ -87,8 +101,7 @@ void CommandTreeItem::setData(int column, int role, const QVariant& value) {
 }
 
 void CommandTreeItem::Refresh() {
-  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsEditable;
-  if (!m_node->data.bDisabled) f |= Qt::ItemIsSelectable;
+  const Qt::ItemFlags f = FlagsOf(*m_node);
   if (flags() != f) setFlags(f);
   emitDataChanged();
 }
@@ -528,7 +541,7 @@ void CTreeCtrlX::RunMenuCommand(int id) {
       }
       const std::string question = n->data.bDisabled ? "Are you sure to delete the active ROOT item?\n\n>>>   "
                                                      : "Are you sure to delete the selected ROOT item?\n\n>>>   ";
-      if (!m_host.AskYesNo(question + Utf8(n->text))) return;
+      if (!m_host.AskYesNo(question + Shown(n->text).toStdString())) return;
       MarkRootDeleted(m_model, *n);
       SaveCommandFile(file);
       LoadCommandTree();
@@ -611,7 +624,7 @@ void CTreeCtrlX::DeleteItem(QTreeWidgetItem* item, bool askActive) {
   if (!root || !IsCustomRoot(*root)) return;
   const std::string question = askActive ? "Are you sure to delete the active item?\n\n>>>   "
                                          : "Are you sure to delete the selected item?\n\n>>>   ";
-  if (!m_host.AskYesNo(question + Utf8(n->text))) return;
+  if (!m_host.AskYesNo(question + Shown(n->text).toStdString())) return;
   const int file = n->data.File();
   QTreeWidgetItem* parentItem = item->parent();
   if (m_hMenuItem == item) m_hMenuItem = nullptr;

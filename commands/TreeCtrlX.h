@@ -39,6 +39,10 @@ class CTreeCtrlX : public QTreeWidget {
   explicit CTreeCtrlX(ICommandTreeHost& host, QWidget* parent = nullptr);
   ~CTreeCtrlX() override;
 
+  // A row shows (and the column is measured for) at most this many
+  // characters of a text, then an ellipsis; the text itself stays whole.
+  static constexpr size_t kShownChars = 1024;
+
   // Run state of sequencing and looping, written by the terminal's
   // sequencing: they gate Enter and the menu.
   bool m_bSequencing = false;

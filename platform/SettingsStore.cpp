@@ -6,11 +6,42 @@
 #include <QSaveFile>
 #include <QSettings>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <limits>
 
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// Lines of an INI file that QSettings does not keep when it writes the file:
+// comments always, and, when its read reported a format error, the lines it
+// could not read (neither a key with "=" nor a closed "[section]").
+std::vector<std::string> DroppedLines(const QByteArray& bytes, bool formatError) {
+  std::vector<std::string> out;
+  const QList<QByteArray> lines = bytes.split('\n');
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    QByteArray line = lines[i];
+    line.replace('\r', "");
+    const QByteArray t = line.trimmed();
+    if (t.isEmpty()) continue;
+    const char* what = nullptr;
+    if (t.startsWith(';'))
+      what = "a comment, not kept";
+    else if (formatError && (t.startsWith('[') ? !t.contains(']') : !t.contains('=')))
+      what = "could not be read";
+    if (!what) continue;
+    QString shown = QString::fromUtf8(t);
+    if (shown.size() > 60) shown = shown.left(60) + QChar(0x2026);
+    out.push_back("line " + std::to_string(i + 1) + ": \"" + shown.toStdString() + "\" (" + what + ")");
+  }
+  if (formatError && std::none_of(out.begin(), out.end(), [](const std::string& e) {
+        return e.find("could not be read") != std::string::npos;
+      }))
+    out.push_back("a line that could not be read");
+  return out;
+}
 
 }  // namespace
 
@@ -27,12 +58,52 @@ std::string QSettingsStore::FileName() const { return m_fileName; }
 
 bool QSettingsStore::Open() {
   m_settings.reset();
+  m_passedOver.clear();
+  m_copy.clear();
+  m_dropsLines = false;
   QFileInfo fi(Q(m_fileName));
   if (!fi.exists() || !fi.isFile() || !fi.isReadable()) return false;
   auto s = std::make_unique<QSettings>(Q(m_fileName), QSettings::IniFormat);
-  if (s->status() != QSettings::NoError) return false;
+  (void)s->allKeys();  // the file is read on first use
+  if (s->status() == QSettings::AccessError) return false;
+  // A line it cannot read costs none of the keys that it can.
+  const bool formatError = s->status() == QSettings::FormatError;
+  QFile file(Q(m_fileName));
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = file.readAll();
+  m_passedOver = DroppedLines(bytes, formatError);
+  m_dropsLines = !m_passedOver.empty();
+  if (m_dropsLines) KeepCopy(bytes);
   m_settings = std::move(s);
   return true;
+}
+
+bool QSettingsStore::KeepCopy(const QByteArray& bytes) {
+  for (int n = 0; n < 10; ++n) {
+    const QString name = Q(m_fileName) + ".bak" + (n ? "." + QString::number(n) : QString());
+    QFile copy(name);
+    const QFileInfo there(name);
+    if (there.exists() || there.isSymLink()) {
+      // The same contents kept at an earlier start: that copy will do. Only
+      // a plain file of that size is read (a FIFO would wait in open()).
+      if (there.isFile() && there.size() == bytes.size() && copy.open(QIODevice::ReadOnly) &&
+          copy.readAll() == bytes) {
+        m_copy = name.toStdString();
+        return true;
+      }
+      continue;
+    }
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) continue;
+    const bool ok = copy.write(bytes) == bytes.size() && copy.flush() && ::fsync(copy.handle()) == 0;
+    copy.close();
+    if (ok) {
+      m_copy = name.toStdString();
+      return true;
+    }
+    copy.remove();
+    return false;
+  }
+  return false;
 }
 
 bool QSettingsStore::Create() {
@@ -84,25 +155,38 @@ ReadStatus QSettingsStore::ReadNumber(const std::string& name, int32_t& out) {
   return ReadStatus::Ok;
 }
 
+bool QSettingsStore::Writable() const {
+  // Lines the write would drop are written only once they are kept in a copy.
+  return m_settings && m_settings->isWritable() && (!m_dropsLines || !m_copy.empty());
+}
+
 bool QSettingsStore::Sync() {
   m_settings->sync();
-  return m_settings->status() == QSettings::NoError;
+  if (!m_dropsLines) return m_settings->status() == QSettings::NoError;
+  // The read's FormatError stays in this object and would hide the write's
+  // result: a fresh read tells whether the file was written.
+  auto fresh = std::make_unique<QSettings>(Q(m_fileName), QSettings::IniFormat);
+  (void)fresh->allKeys();
+  if (fresh->status() != QSettings::NoError) return false;
+  m_settings = std::move(fresh);
+  m_dropsLines = false;
+  return true;
 }
 
 bool QSettingsStore::WriteText(const std::string& name, const std::string& value) {
-  if (!m_settings || !m_settings->isWritable()) return false;
+  if (!Writable()) return false;
   m_settings->setValue(Q(name), Q(value));
-  return Sync();
+  return Sync() && m_settings->contains(Q(name));
 }
 
 bool QSettingsStore::WriteNumber(const std::string& name, int32_t value) {
-  if (!m_settings || !m_settings->isWritable()) return false;
+  if (!Writable()) return false;
   m_settings->setValue(Q(name), static_cast<int>(value));
-  return Sync();
+  return Sync() && m_settings->contains(Q(name));
 }
 
 bool QSettingsStore::Remove(const std::string& name) {
-  if (!m_settings || !m_settings->isWritable()) return false;
+  if (!Writable()) return false;
   m_settings->remove(Q(name));
   return Sync() && !m_settings->contains(Q(name));
 }

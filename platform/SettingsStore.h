@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+class QByteArray;
 class QSettings;
 
 enum class ReadStatus {
@@ -36,6 +37,11 @@ class ISettingsStore {
   // Removes the value; true when it is gone afterwards.
   virtual bool Remove(const std::string& name) = 0;
   virtual void Close() = 0;
+  // What the last Open passed over: lines of the store that it could not
+  // read or that it does not keep when it writes, one per entry, and where a
+  // copy of the store as it was is kept. Empty when there was nothing.
+  virtual std::vector<std::string> PassedOver() const { return {}; }
+  virtual std::string CopyKept() const { return {}; }
 };
 
 // Longest text value that is taken as it stands; longer ones are refused.
@@ -43,6 +49,12 @@ inline constexpr size_t kMaxSettingsText = 255;
 
 // The settings file: INI format in the user's config folder,
 // organisation "Zarel", application "Vantorel", one group per key.
+// QSettings reads every key of a file that also holds a line it cannot read
+// (no "=", an unclosed section), but rewrites the file without such lines and
+// without comment lines at its next write. So when a file holds any, Open
+// first keeps the file as it is in a copy beside it ("<file>.bak", or
+// ".bak.1" .. ".bak.9" when that name is taken by other contents); without a
+// copy nothing is written.
 class QSettingsStore final : public ISettingsStore {
  public:
   // fileName empty: the standard per-user location.
@@ -58,12 +70,22 @@ class QSettingsStore final : public ISettingsStore {
   bool Remove(const std::string& name) override;
   void Close() override;
 
+  std::vector<std::string> PassedOver() const override { return m_passedOver; }
+  std::string CopyKept() const override { return m_copy; }
+
   std::string FileName() const;
 
  private:
+  bool Writable() const;
   bool Sync();
+  bool KeepCopy(const QByteArray& bytes);
   std::string m_fileName;
   std::unique_ptr<QSettings> m_settings;
+  std::vector<std::string> m_passedOver;
+  std::string m_copy;
+  // The file holds lines the next write drops; QSettings also keeps
+  // reporting the read's FormatError until the file is read again.
+  bool m_dropsLines = false;
 };
 
 // In-memory key for tests. Records every write in order and fails the

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -170,6 +171,37 @@ TEST_F(MainDlg, FailedLoadShowsItsMessageAndStartsWithDefaults) {
   EXPECT_TRUE(dlg->isVisible());
   EXPECT_EQ(dlg->m_nComFlowControl, 1);
   EXPECT_EQ(dlg->m_nTimerSeq, 4);
+}
+
+// Start and close over the real settings file holding a line it cannot
+// read: the user's port and speed survive, the line is named, and numbers
+// that overflowed the terminal come in range.
+TEST_F(MainDlg, ASettingsLineThatCannotBeReadCostsNoSavedValueFromStartToClose) {
+  const QString path = tmp.path() + "/Zarel/Vantorel.conf";
+  QDir().mkpath(tmp.path() + "/Zarel");
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("ComPort=/dev/ttyUSB3\nComSpeed=9600\n# note\nPaneScrollbackLines=1717986919\nTimerSeq=2147484\n");
+  }
+  QSettingsStore file(path.toStdString());
+  services.settings = &file;
+  auto dlg = Make();
+  EXPECT_EQ(dlg->m_strComPort, "/dev/ttyUSB3");
+  EXPECT_EQ(dlg->m_strComSpeed, "9600");
+  EXPECT_EQ(dlg->m_nPaneScrollbackLines, kMaxPaneScrollbackLines);
+  EXPECT_EQ(dlg->m_nTimerSeq, 180);
+  EXPECT_EQ(dlg->m_pCustomDlg->StatusBar()->PaneText(CCustomDlg::kPanePort), "/dev/ttyUSB3");
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_NE(prompt.shown[0].find("# note"), std::string::npos) << prompt.shown[0];
+  EXPECT_TRUE(dlg->close());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray text = f.readAll();
+  EXPECT_TRUE(text.contains("ComPort=/dev/ttyUSB3")) << text.constData();
+  EXPECT_TRUE(text.contains("ComSpeed=9600"));
+  EXPECT_TRUE(text.contains("TimerSeq=2147484"));  // as the user wrote it
+  EXPECT_EQ(prompt.shown.size(), 1u);
 }
 
 TEST_F(MainDlg, AboutBoxOnF1) {

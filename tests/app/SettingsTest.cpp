@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <climits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -156,7 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 class FillFailure : public ::testing::TestWithParam<FailCase> {};
 
-TEST_P(FillFailure, ShowsItsMessageAndDiscardsWhatWasRead) {
+// A store that refuses to fill a missing value costs none of the values
+// that were read: the defaults would otherwise be written over them at close.
+TEST_P(FillFailure, ShowsItsMessageAndKeepsWhatWasRead) {
   FakeSettingsStore store;
   FillComplete(store);
   store.values.erase(GetParam().name);
@@ -164,10 +168,12 @@ TEST_P(FillFailure, ShowsItsMessageAndDiscardsWhatWasRead) {
   RunOnlySecretStore secrets;
   RecordingPrompt prompt;
   QuillonSettings s;
-  EXPECT_FALSE(LoadSettings(store, secrets, prompt, s));
+  EXPECT_TRUE(LoadSettings(store, secrets, prompt, s));
   EXPECT_EQ(prompt.shown, (std::vector<std::string>{GetParam().message}));
-  EXPECT_EQ(s.m_strComPort, "COM1");  // read before the failure, then discarded
-  EXPECT_EQ(s.m_nTimerSeq, 4);
+  EXPECT_EQ(s.m_strComSpeed, GetParam().name == std::string("ComSpeed") ? "115200" : "921600");
+  EXPECT_EQ(s.m_strComPort, "/dev/ttyUSB2");
+  EXPECT_EQ(s.m_nTimerSeq, GetParam().name == std::string("TimerSeq") ? 4 : 9);
+  EXPECT_EQ(s.m_nPaneScrollbackLines, GetParam().name == std::string("PaneScrollbackLines") ? 100000 : 5000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -198,6 +204,88 @@ TEST_F(SettingsLoad, BadStoredValuesKeepTheConstructorValues) {
   EXPECT_EQ(s.m_strApn, "");
   EXPECT_EQ(s.m_strMyPhoneNbr, std::string(kMaxSettingsText, '1'));
   EXPECT_TRUE(store.writes.empty());  // bad values are not missing values
+}
+
+// Every number comes out of the load in the range it is used in (the
+// Settings window's where it has one): PaneScrollbackLines=1717986919
+// overflowed the pane's bound and TimerSeq=2147484 overflowed TimerSeq * 1000.
+TEST(SettingsRange, EveryNumberIsBroughtIntoItsRange) {
+  struct Row {
+    int max, min, minusOne, zero;
+  };
+  const Row flag{1, 1, 1, 0}, choice{0, 0, 0, 0};
+  const std::map<std::string, Row> expected = {
+      {"ComParity", choice}, {"ComDataBits", choice}, {"ComStopBits", choice},
+      {"ComFlowControl", choice}, {"AutoEnterPIN", flag}, {"AutoEnterAPN", flag},
+      {"AutoCheckMyPhoneNbr", flag}, {"SendInitialATCommands", flag},
+      {"DTRLowHighAfterReboot", flag}, {"showAlways", flag}, {"TimerSeq", {180, 1, 1, 1}},
+      {"EnableHexTabLog", flag}, {"TimeInMainTab", flag}, {"TimeInMainTabOUT", flag},
+      {"Hide_Unhide_0", flag}, {"Hide_Unhide_1", flag}, {"Hide_Unhide_2", flag},
+      {"PaneScrollbackLines", {1000000, 100000, 100000, 0}}};
+  size_t count = 0;
+  const SettingEntry* table = SettingsTable(&count);
+  size_t numbers = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const SettingEntry& e = table[i];
+    if (e.kind != SettingKind::Number) continue;
+    ++numbers;
+    ASSERT_EQ(expected.count(e.name), 1u) << e.name << " has no expected range";
+    const Row& r = expected.at(e.name);
+    const std::pair<int32_t, int> cases[] = {
+        {INT32_MAX, r.max}, {INT32_MIN, r.min}, {-1, r.minusOne}, {0, r.zero}};
+    for (const auto& [stored, want] : cases) {
+      SCOPED_TRACE(std::string(e.name) + "=" + std::to_string(stored));
+      FakeSettingsStore store;
+      FillComplete(store);
+      store.values[e.name] = stored;
+      RunOnlySecretStore secrets;
+      RecordingPrompt prompt;
+      QuillonSettings s;
+      ASSERT_TRUE(LoadSettings(store, secrets, prompt, s));
+      EXPECT_EQ(*e.number(s), want);
+      EXPECT_TRUE(prompt.shown.empty());
+      // The file keeps what the user wrote as long as the run leaves it.
+      ASSERT_TRUE(SaveSettings(store, secrets, prompt, s));
+      EXPECT_EQ(std::get<int32_t>(store.values[e.name]), stored);
+    }
+  }
+  EXPECT_EQ(numbers, expected.size());
+
+  // The two values that broke the terminal.
+  FakeSettingsStore store;
+  FillComplete(store);
+  store.values["PaneScrollbackLines"] = int32_t{1717986919};
+  store.values["TimerSeq"] = int32_t{2147484};
+  RunOnlySecretStore secrets;
+  RecordingPrompt prompt;
+  QuillonSettings s;
+  ASSERT_TRUE(LoadSettings(store, secrets, prompt, s));
+  EXPECT_EQ(s.m_nPaneScrollbackLines, kMaxPaneScrollbackLines);
+  EXPECT_EQ(s.m_nTimerSeq, 180);
+  // Changed during the run: written as changed.
+  s.m_nTimerSeq = 7;
+  ASSERT_TRUE(SaveSettings(store, secrets, prompt, s));
+  EXPECT_EQ(std::get<int32_t>(store.values["TimerSeq"]), 7);
+  EXPECT_EQ(std::get<int32_t>(store.values["PaneScrollbackLines"]), 1717986919);
+}
+
+// A value that cannot be read is named, the default stands in for it, and
+// the file keeps it as written unless the run changes it.
+TEST_F(SettingsLoad, AnUnreadableValueIsNamedAndKeptInTheFile) {
+  FillComplete(store);
+  store.values["ComParity"] = std::string("two");
+  store.values["ComSpeed"] = std::string(kMaxSettingsText + 1, '9');
+  ASSERT_TRUE(LoadSettings(store, secrets, prompt, s));
+  EXPECT_EQ(s.m_strComPort, "/dev/ttyUSB2");
+  EXPECT_EQ(s.m_strComSpeed, "115200");
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_NE(prompt.shown[0].find("ComSpeed: could not be read; \"115200\" is used"), std::string::npos)
+      << prompt.shown[0];
+  EXPECT_NE(prompt.shown[0].find("ComParity: could not be read; \"0\" is used"), std::string::npos);
+  s.m_nComParity = 3;
+  ASSERT_TRUE(SaveSettings(store, secrets, prompt, s));
+  EXPECT_EQ(std::get<std::string>(store.values["ComSpeed"]), std::string(kMaxSettingsText + 1, '9'));
+  EXPECT_EQ(std::get<int32_t>(store.values["ComParity"]), 3);
 }
 
 TEST_F(SettingsLoad, LegacyClearTextPinMovesToTheSecretStore) {
@@ -375,7 +463,7 @@ TEST_F(SettingsFile, FirstRunCreatesTheFileAndRoundTrips) {
   QuillonSettings t;
   ASSERT_TRUE(LoadSettings(again, secrets, prompt, t));
   EXPECT_EQ(t.m_strComPort, "/dev/ttyUSB0, odd");
-  EXPECT_EQ(t.m_nComParity, -1);
+  EXPECT_EQ(t.m_nComParity, 0);  // out of range: None, as Connect takes it
   EXPECT_EQ(t.m_strPin, "97531");
   EXPECT_TRUE(prompt.shown.empty());
 }
@@ -389,11 +477,54 @@ TEST_F(SettingsFile, GarbageValuesFallBackAndLegacyPinLeavesTheFile) {
   EXPECT_EQ(s.m_strComPort, "/dev/ttyACM0");
   EXPECT_EQ(s.m_nComParity, 0);
   EXPECT_EQ(s.m_nComDataBits, 0);
-  EXPECT_EQ(s.m_nTimerSeq, -1);  // a 32-bit word, read back as stored
+  EXPECT_EQ(s.m_nTimerSeq, 1);  // a 32-bit word read as -1, brought into 1..180
   EXPECT_EQ(s.m_strComSpeed, "115200");
   EXPECT_EQ(s.m_strPin, "8642");
   EXPECT_FALSE(FileText().contains("8642"));
   EXPECT_FALSE(FileText().contains("CPIN_pin"));
+}
+
+// A line the settings file cannot read (here a comment of another syntax)
+// made the load fail and the close write the defaults over the user's port
+// and speed.
+TEST_F(SettingsFile, ALineThatCannotBeReadCostsNoSavedValue) {
+  const QByteArray text = "ComPort=/dev/ttyUSB3\nComSpeed=9600\n# note\n";
+  WriteFile(text);
+  QSettingsStore store(Path().toStdString());
+  QuillonSettings s;
+  ASSERT_TRUE(LoadSettings(store, secrets, prompt, s));
+  EXPECT_EQ(s.m_strComPort, "/dev/ttyUSB3");
+  EXPECT_EQ(s.m_strComSpeed, "9600");
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  const std::string& m = prompt.shown[0];
+  EXPECT_NE(m.find("line 3: \"# note\" (could not be read)"), std::string::npos) << m;
+  EXPECT_NE(m.find((Path() + ".bak").toStdString()), std::string::npos) << m;
+  ASSERT_TRUE(SaveSettings(store, secrets, prompt, s));
+  EXPECT_TRUE(FileText().contains("ComPort=/dev/ttyUSB3")) << FileText().constData();
+  EXPECT_TRUE(FileText().contains("ComSpeed=9600"));
+  QFile copy(Path() + ".bak");
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.readAll(), text);
+  EXPECT_EQ(prompt.shown.size(), 1u);
+}
+
+// A line added to the file while the program runs is named at the close,
+// which writes the file without it, and kept in the copy.
+TEST_F(SettingsFile, ALineAddedDuringTheRunIsNamedAtTheClose) {
+  QSettingsStore store(Path().toStdString());
+  QuillonSettings s;
+  ASSERT_TRUE(LoadSettings(store, secrets, prompt, s));
+  ASSERT_TRUE(prompt.shown.empty());
+  const QByteArray edited = FileText() + "remember the APN\n";
+  WriteFile(edited);
+  s.m_strComPort = "/dev/ttyACM1";
+  ASSERT_TRUE(SaveSettings(store, secrets, prompt, s));
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_NE(prompt.shown[0].find("\"remember the APN\" (could not be read)"), std::string::npos) << prompt.shown[0];
+  EXPECT_TRUE(FileText().contains("ComPort=/dev/ttyACM1"));
+  QFile copy(Path() + ".bak");
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.readAll(), edited);
 }
 
 TEST(RunOnlySecrets, TellsOnceWhenTheFirstSecretIsKept) {

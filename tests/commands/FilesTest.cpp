@@ -171,6 +171,95 @@ TEST_F(Files, AFailedWriteLeavesTheOldBytes) {
   EXPECT_EQ(Names().size(), 3u);  // the half-written file is gone
 }
 
+// A FIFO would hang the load in open() and a link to /dev/zero would read
+// until memory runs out: neither is read, each is named, neither is written.
+TEST_F(Files, OnlyRegularFilesAreReadAndTheOthersAreNeverWritten) {
+  ASSERT_EQ(::mkfifo(Custom(2).c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", Custom(1));
+  fs::create_symlink("/dev/zero", dir / kBaseFileName);
+  EXPECT_FALSE(Load());
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_NE(messages[0].find("ATCommands_Custom1.txt: not a regular file (a character device)"), std::string::npos)
+      << messages[0];
+  EXPECT_NE(messages[1].find("ATCommands_Custom2.txt: not a regular file (a FIFO)"), std::string::npos)
+      << messages[1];
+  EXPECT_NE(messages[2].find("ATCommands_Base.txt: not a regular file"), std::string::npos) << messages[2];
+  EXPECT_EQ(model.File(0).state, FileState::Loaded);  // the others still load
+  EXPECT_EQ(model.File(1).state, FileState::ReadFailed);
+  EXPECT_EQ(model.File(2).state, FileState::ReadFailed);
+  std::string error;
+  EXPECT_FALSE(SaveCustomFile(dir.string(), model, 2, false, &error));
+  EXPECT_TRUE(fs::is_fifo(Custom(2)));
+  EXPECT_TRUE(fs::is_symlink(Custom(1)));
+  // The older file that seeds file 0 likewise: named, and file 0 gets its
+  // default lines.
+  fs::remove(Custom(0));
+  ASSERT_EQ(::mkfifo((dir / kLegacyFileName).c_str(), 0600), 0);
+  Load({false, true, true}, true);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("ATCommands_Custom.txt: not a regular file (a FIFO)"), std::string::npos) << messages[0];
+  EXPECT_EQ(model.File(0).rootSlots[0].label, "File 0 Test 0");
+  // Written through to a FIFO or device target, never: refused before the write.
+  EXPECT_FALSE(WriteFileAtomic(Custom(2).string(), "x", &error));
+  EXPECT_NE(error.find("a FIFO"), std::string::npos) << error;
+}
+
+TEST_F(Files, AFilePastTheSizeLimitIsRefusedWithAMessage) {
+  // Sparse: past the limit without using the disk.
+  { std::ofstream(Custom(0), std::ios::binary) << "<B>Root\r\n"; }
+  fs::resize_file(Custom(0), kMaxCommandFileBytes + 1);
+  EXPECT_FALSE(Load());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("ATCommands_Custom0.txt: larger than 64 MiB; it is not read"), std::string::npos)
+      << messages[0];
+  EXPECT_EQ(model.File(0).state, FileState::ReadFailed);
+  EXPECT_EQ(fs::file_size(Custom(0)), kMaxCommandFileBytes + 1);
+
+  // At the limit it is read; one byte past it is not (also when it grows
+  // while being read, which the same count catches).
+  WriteAll(Custom(1), std::string(100, 'x'));
+  std::string bytes, error;
+  EXPECT_TRUE(ReadWholeFile(Custom(1).string(), bytes, &error, nullptr, 100));
+  EXPECT_EQ(bytes.size(), 100u);
+  EXPECT_FALSE(ReadWholeFile(Custom(1).string(), bytes, &error, nullptr, 99));
+  EXPECT_NE(error.find("larger than 99 bytes"), std::string::npos) << error;
+  EXPECT_TRUE(bytes.empty());
+}
+
+// A read-only file is not replaced behind the user's back (the rename would
+// do it), also for the superuser, whom open() never refuses.
+TEST_F(Files, AReadOnlyFileIsNotReplaced) {
+  ASSERT_TRUE(Load());
+  const std::string before = ReadAll(Custom(0));
+  ::chmod(Custom(0).c_str(), 0444);
+  RemoveCommand(*model.File(0).roots[0]->children[0]);
+  std::string error;
+  EXPECT_FALSE(SaveCustomFile(dir.string(), model, 0, false, &error));
+  EXPECT_NE(error.find("ATCommands_Custom0.txt"), std::string::npos) << error;
+  EXPECT_TRUE(error.find("read-only") != std::string::npos || error.find("Permission denied") != std::string::npos)
+      << error;
+  EXPECT_EQ(ReadAll(Custom(0)), before);
+  struct stat st{};
+  ASSERT_EQ(::stat(Custom(0).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_EQ(Names().size(), 3u);  // no temporary file left
+}
+
+TEST_F(Files, ALinkIsWrittenThroughToItsTargetAndStaysALink) {
+  fs::create_directories(dir / "elsewhere");
+  const fs::path target = dir / "elsewhere" / "mine.txt";
+  WriteAll(target, "<B>Root\r\n\t;ATI\r\n\t;AT+CSQ\r\n");
+  fs::create_symlink("elsewhere/mine.txt", Custom(0));  // relative, as users make them
+  ASSERT_TRUE(Load());
+  RemoveCommand(*model.File(0).roots[0]->children[0]);
+  std::string error;
+  ASSERT_TRUE(SaveCustomFile(dir.string(), model, 0, false, &error)) << error;
+  EXPECT_TRUE(fs::is_symlink(Custom(0)));
+  EXPECT_EQ(fs::read_symlink(Custom(0)), "elsewhere/mine.txt");
+  EXPECT_EQ(ReadAll(target), "<B>Root\r\n\t;AT+CSQ\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "elsewhere"), fs::directory_iterator{}), 1);
+}
+
 TEST_F(Files, NoFolderNoFiles) {
   LoadSettings s;
   EXPECT_FALSE(LoadCommandFiles(s, model, messages));

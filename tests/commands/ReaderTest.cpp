@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CommandFileReader.h"
+#include "CommandFileWriter.h"
 #include "CommandTokens.h"
 
 namespace {
@@ -133,13 +134,40 @@ TEST(CustomReader, LfOnlyAndCrLfFilesReadTheSame) {
   EXPECT_EQ(a.roots[1]->children[0]->text, "AT+COPS?");  // every character of the last line
 }
 
-TEST(CustomReader, BlankLinesAreSkippedAndCrInsideALineIsDropped) {
+TEST(CustomReader, BlankLinesAreSkipped) {
   CustomFile f;
-  ReadCustomFile("\r\n   \r\n\t\r\nR\rO\r\n\r\n\t;A\rT\r\n", f);
+  ReadCustomFile("\r\n   \r\n\t\r\nRO\r\n\r\n\t;AT\r\n", f);
   ASSERT_EQ(f.roots.size(), 1u);
   EXPECT_EQ(f.rootSlots[0].label, "RO");  // the first root still takes slot 0
   ASSERT_EQ(f.roots[0]->children.size(), 1u);
   EXPECT_EQ(f.roots[0]->children[0]->text, "AT");
+}
+
+// Files saved with CR alone as line end keep their structure, in both
+// readers, and a save writes them back line by line.
+TEST(CustomReader, ALoneCrEndsALine) {
+  const std::string cr = "<B>Root\r\t;<b>AT\r\t;AT+CSQ\r\rLast\r\t;ATI";
+  CustomFile f;
+  ReadCustomFile(cr, f);
+  ASSERT_EQ(f.roots.size(), 2u);
+  EXPECT_EQ(f.rootSlots[0].label, "Root");
+  ASSERT_EQ(f.roots[0]->children.size(), 2u);
+  EXPECT_EQ(f.roots[0]->children[1]->text, "AT+CSQ");
+  EXPECT_EQ(f.rootSlots[1].label, "Last");
+  ASSERT_EQ(f.roots[1]->children.size(), 1u);
+  EXPECT_EQ(WriteCustomFile(f), "<B>Root\r\n\t;<b>AT\r\n\t;AT+CSQ\r\nLast\r\n\t;ATI\r\n");
+
+  // Mixed ends: CR CR LF is a line and an empty one.
+  ReadCustomFile("A\r\r\n\t;X\nB\r\n\t;Y", f);
+  ASSERT_EQ(f.roots.size(), 2u);
+  EXPECT_EQ(f.roots[0]->children[0]->text, "X");
+  EXPECT_EQ(f.roots[1]->children[0]->text, "Y");
+
+  const auto base = ReadBaseFile("Base\r;Group\r;;AT+CSQ\r;;ATI\r");
+  ASSERT_EQ(base.size(), 1u);
+  ASSERT_EQ(base[0]->children.size(), 1u);
+  ASSERT_EQ(base[0]->children[0]->children.size(), 2u);
+  EXPECT_EQ(base[0]->children[0]->children[1]->text, "ATI");
 }
 
 TEST(CustomReader, TwentyRootsKeepSixteenAndTheRestAsWritten) {

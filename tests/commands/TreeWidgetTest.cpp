@@ -3,10 +3,13 @@
 // edits, each checked in the tree and in the files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -327,6 +330,56 @@ TEST_F(Tree, DeleteAsksAndRewritesTheFileWithoutTheCommand) {
   tree->DeleteCommandItem(false);
   EXPECT_NE(Top("Network"), nullptr);
   EXPECT_EQ(host.questions.size(), 2u);
+}
+
+// A command of a megabyte is kept and written back whole; the row shows and
+// the column is measured for its first characters only (measuring it all
+// stalled the window for seconds).
+TEST_F(Tree, ALongCommandIsShownShortAndKeptWhole) {
+  const std::string huge = "AT+X=" + std::string(size_t{1} << 20, 'A');
+  Write(0, "<B>Long\r\n\t;" + huge + "\r\n\t;ATI\r\n");
+  Make();
+  QTreeWidgetItem* root = Top("Long");
+  ASSERT_NE(root, nullptr);
+  root->setExpanded(true);
+  QCoreApplication::processEvents();
+  QTreeWidgetItem* item = root->child(0);
+  const QString shown = item->text(0);
+  ASSERT_EQ(shown.size(), static_cast<qsizetype>(CTreeCtrlX::kShownChars) + 1);
+  EXPECT_TRUE(shown.startsWith("AT+X=AAAA"));
+  EXPECT_EQ(shown.back(), QChar(0x2026));
+  const int glyph = QFontMetrics(tree->font()).horizontalAdvance('A');
+  EXPECT_LT(tree->header()->minimumSectionSize(), glyph * 2 * static_cast<int>(CTreeCtrlX::kShownChars));
+  // Too long for the in-place editor, which would cut it.
+  EXPECT_FALSE(item->flags() & Qt::ItemIsEditable);
+  EXPECT_TRUE(root->child(1)->flags() & Qt::ItemIsEditable);
+
+  Click(item);
+  EXPECT_EQ(host.commandLine, huge);
+  tree->setCurrentItem(root->child(1));
+  tree->DeleteCommandItem(false);
+  ASSERT_EQ(host.questions.size(), 1u);
+  EXPECT_EQ(File(0), "<B>Long\r\n\t;" + huge + "\r\n");
+  // The question shows the short form too.
+  tree->setCurrentItem(root->child(0));
+  host.yes = false;
+  tree->DeleteCommandItem(false);
+  ASSERT_EQ(host.questions.size(), 2u);
+  EXPECT_LT(host.questions[1].size(), CTreeCtrlX::kShownChars + 100);
+}
+
+// A save that cannot replace the file says so with the reason and leaves the
+// file as it was.
+TEST_F(Tree, ASaveIntoAReadOnlyFileIsRefusedWithTheReason) {
+  Make();
+  const std::string before = File(0);
+  ::chmod((dir / kCustomFileNames[0]).c_str(), 0444);
+  tree->setCurrentItem(Child("Network", "AT+CREG?"));
+  tree->DeleteCommandItem(false);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].rfind("Error opening ATCommands_Custom\n", 0), 0u) << host.messages[0];
+  EXPECT_NE(host.messages[0].find("ATCommands_Custom0.txt: "), std::string::npos) << host.messages[0];
+  EXPECT_EQ(File(0), before);
 }
 
 TEST_F(Tree, TheMenuSelectsOnlyWhenTheClickIsOnTheLabel) {

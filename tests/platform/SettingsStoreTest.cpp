@@ -91,4 +91,79 @@ TEST_F(SettingsFileStore, WritesAndCreationFailWhenTheFolderIsGone) {
   EXPECT_FALSE(store.Create());
 }
 
+// QSettings reads every key of a file with a line it cannot read, and drops
+// such lines and comments when it writes the file: the store keeps a copy
+// first, names the lines, and writes nothing when it cannot keep the copy.
+class PassedOverLines : public SettingsFileStore {
+ protected:
+  void SetUp() override {
+    QDir().mkpath(QFileInfo(QString::fromStdString(Path())).absolutePath());
+    Write(QString::fromStdString(Path()), kText);
+  }
+  static void Write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  static QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  QString Copy(int n = 0) const {
+    return QString::fromStdString(Path()) + ".bak" + (n ? "." + QString::number(n) : QString());
+  }
+  const QByteArray kText = "ComPort=/dev/ttyUSB3\nComSpeed=9600\n# note\n; mine\n";
+};
+
+TEST_F(PassedOverLines, AreNamedKeptInACopyAndCostNoValue) {
+  QSettingsStore store(Path());
+  ASSERT_TRUE(store.Open());
+  std::string t;
+  ASSERT_EQ(store.ReadText("ComPort", t), ReadStatus::Ok);
+  EXPECT_EQ(t, "/dev/ttyUSB3");
+  ASSERT_EQ(store.ReadText("ComSpeed", t), ReadStatus::Ok);
+  EXPECT_EQ(t, "9600");
+  EXPECT_EQ(store.PassedOver(), (std::vector<std::string>{"line 3: \"# note\" (could not be read)",
+                                                          "line 4: \"; mine\" (a comment, not kept)"}));
+  EXPECT_EQ(store.CopyKept(), Copy().toStdString());
+  EXPECT_EQ(Read(Copy()), kText);
+  // The read's format error does not make the write look failed.
+  EXPECT_TRUE(store.WriteNumber("ComParity", 2));
+  EXPECT_TRUE(store.WriteNumber("ComDataBits", 1));
+  store.Close();
+  const QByteArray now = Read(QString::fromStdString(Path()));
+  EXPECT_TRUE(now.contains("ComPort=/dev/ttyUSB3")) << now.constData();
+  EXPECT_TRUE(now.contains("ComParity=2"));
+  EXPECT_FALSE(now.contains("note"));
+
+  // Nothing left to pass over; the copy is not made again.
+  ASSERT_TRUE(store.Open());
+  EXPECT_TRUE(store.PassedOver().empty());
+  EXPECT_TRUE(store.CopyKept().empty());
+  EXPECT_FALSE(QFileInfo::exists(Copy(1)));
+}
+
+TEST_F(PassedOverLines, WithoutACopyNothingIsWritten) {
+  // Every name a copy could take holds something else.
+  for (int n = 0; n < 10; ++n) Write(Copy(n), "other " + QByteArray::number(n));
+  QSettingsStore store(Path());
+  ASSERT_TRUE(store.Open());
+  EXPECT_TRUE(store.CopyKept().empty());
+  EXPECT_EQ(store.PassedOver().size(), 2u);
+  EXPECT_FALSE(store.WriteText("ComPort", "COM1"));
+  EXPECT_FALSE(store.Remove("ComSpeed"));
+  store.Close();
+  EXPECT_EQ(Read(QString::fromStdString(Path())), kText);
+}
+
+TEST_F(PassedOverLines, AnEarlierCopyOfTheSameBytesIsUsedAgain) {
+  Write(Copy(), "something older");
+  Write(Copy(1), kText);
+  QSettingsStore store(Path());
+  ASSERT_TRUE(store.Open());
+  EXPECT_EQ(store.CopyKept(), Copy(1).toStdString());
+  EXPECT_EQ(Read(Copy()), "something older");
+  EXPECT_FALSE(QFileInfo::exists(Copy(2)));
+}
+
 }  // namespace
