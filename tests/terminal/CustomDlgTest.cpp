@@ -373,6 +373,37 @@ TEST_F(Terminal, LoggingAndLogFileName) {
   EXPECT_EQ(dlg->StatusBar()->PaneText(0), "Log file: mine.log");
 }
 
+// Links planted in the data folder after the terminal chose its log name:
+// the log goes to a free name of its own, never where a link points; the
+// data folder is the user's alone.
+TEST_F(Terminal, LogFileGoesNeitherThroughALinkNorIntoAnotherFile) {
+  Make();
+  const fs::path data(host.dataFolder);
+  EXPECT_EQ(fs::status(data).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(dlg->LogFileName(), "ATCommands_LogFile.log");
+  fs::create_directories(dir / "elsewhere");
+  const fs::path target = dir / "elsewhere" / "created";
+  const fs::path other = dir / "elsewhere" / "other";
+  std::ofstream(other) << "keep";
+  fs::create_symlink(target, data / "ATCommands_LogFile.log");
+  fs::create_symlink(other, data / "ATCommands_LogFile1.log");
+  Find<QAction>("actionLogging")->trigger();
+  ASSERT_TRUE(dlg->IsLogging());
+  EXPECT_EQ(dlg->LogFileName(), "ATCommands_LogFile2.log");
+  EXPECT_EQ(dlg->StatusBar()->PaneText(0), "Log file: ATCommands_LogFile2.log");
+  Show("+CIMI: 222015602345678\r\n");
+  dlg->SetLogging(false);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(ReadAll(other), "keep");
+  const fs::path log = data / "ATCommands_LogFile2.log";
+  EXPECT_EQ(ReadAll(log), "09/02/2023 14:05:07.123 <<<:  +CIMI: 222015602345678\r\n");
+  EXPECT_EQ(fs::status(log).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  // Its own file, once made, is appended to when logging starts again.
+  dlg->SetLogging(true);
+  EXPECT_EQ(dlg->LogFileName(), "ATCommands_LogFile2.log");
+  EXPECT_TRUE(prompt.messages.empty());
+}
+
 TEST_F(Terminal, LoggingIntoAFolderThatCannotBeWrittenIsRefusedAtOnce) {
   Make();
   prompt.savePath = (dir / "no" / "such" / "x.log").string();
