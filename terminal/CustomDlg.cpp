@@ -33,6 +33,7 @@
 #include "Folders.h"
 #include "LogFile.h"
 #include "MMStatusBar.h"
+#include "PlainText.h"
 #include "ScrollEdit.h"
 #include "SequenceDriver.h"
 #include "TreeCtrlX.h"
@@ -65,8 +66,8 @@ class QtPrompt final : public ITerminalPrompt {
   void Message(const std::string& text) override { Show(QMessageBox::NoIcon, text); }
   void Warning(const std::string& text) override { Show(QMessageBox::Warning, text); }
   bool AskYesNo(const std::string& text) override {
-    return QMessageBox::question(m_parent, QStringLiteral("AT Terminal"), QString::fromStdString(text),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return ShowPlainBox(m_parent, QMessageBox::Question, QStringLiteral("AT Terminal"), QString::fromStdString(text),
+                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   }
   std::string AskLogFilePath(const std::string& startFolder) override {
     return QFileDialog::getSaveFileName(nullptr, QString(), QString::fromStdString(startFolder),
@@ -76,9 +77,7 @@ class QtPrompt final : public ITerminalPrompt {
 
  private:
   void Show(QMessageBox::Icon icon, const std::string& text) {
-    QMessageBox box(icon, QStringLiteral("AT Terminal"), QString::fromStdString(text), QMessageBox::Ok,
-                    m_parent);
-    box.exec();
+    ShowPlainBox(m_parent, icon, QStringLiteral("AT Terminal"), QString::fromStdString(text));
   }
   QWidget* m_parent;
 };

@@ -18,6 +18,7 @@
 
 #include "CustomDlg.h"
 #include "MMStatusBar.h"
+#include "PlainText.h"
 #include "ScrollEdit.h"
 #include "QtResizerAdapter.h"
 #include "TerminalFakes.h"
@@ -346,7 +347,8 @@ TEST_F(Terminal, LoggingAndLogFileName) {
   // The pane names the file; its tooltip says where it lies.
   QWidget* logPane = dlg->StatusBar()->findChild<QWidget*>("statusPane0");
   const fs::path logPath = fs::path(host.dataFolder) / "ATCommands_LogFile1.log";
-  EXPECT_EQ(logPane->toolTip().toStdString(), logPath.string());
+  EXPECT_EQ(dlg->StatusBar()->PaneTip(0).toStdString(), logPath.string());
+  EXPECT_EQ(logPane->toolTip(), PlainToolTip(QString::fromStdString(logPath.string())));
   EXPECT_FALSE(fs::exists(logPath));
   Find<QAction>("actionLogging")->trigger();
   EXPECT_TRUE(fs::exists(logPath));  // created when logging is switched on
@@ -368,7 +370,7 @@ TEST_F(Terminal, LoggingAndLogFileName) {
   dlg->SetLogFileName();
   EXPECT_EQ(prompt.askedIn, host.dataFolder);  // the dialog opens in the data folder
   EXPECT_EQ(dlg->LogFileName(), "mine.log");
-  EXPECT_EQ(logPane->toolTip().toStdString(), (dir / "mine.log").string());
+  EXPECT_EQ(dlg->StatusBar()->PaneTip(0).toStdString(), (dir / "mine.log").string());
   dlg->SetLogging(true);
   EXPECT_EQ(dlg->StatusBar()->PaneText(0), "Log file: mine.log");
 }
