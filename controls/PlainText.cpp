@@ -8,8 +8,9 @@ CPlainLabel::CPlainLabel(const QString& text, QWidget* parent) : QLabel(parent) 
 
 QString PlainToolTip(const QString& text) {
   if (text.isEmpty()) return {};
-  // pre-wrap: blanks and line breaks as they are, long lines still wrap.
-  return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+  // pre: blanks and line breaks as they are, one line per line as a plain
+  // tooltip shows it (a long path is not broken at its slashes).
+  return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 QMessageBox::StandardButton ShowPlainBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
