@@ -1,34 +1,107 @@
 #include "PinEchoMask.h"
 
-#include <cctype>
+#include <cstring>
 
 namespace {
-constexpr std::string_view kPinPrefix = "+CPIN=";
 constexpr std::string_view kPinMask = "****";
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool Digit(char c) { return c >= '0' && c <= '9'; }
+bool Letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 // Blanks count too: a module ignores them there, so "= 1234" sends a PIN.
-bool ValueByte(char c) { return (c >= '0' && c <= '9') || c == '"' || c == ',' || c == ' '; }
+bool ValueByte(char c, bool commas) { return Digit(c) || c == '"' || c == ' ' || (commas && c == ','); }
+// A facility ("SC", "P2", "AO", ...) or a mode in front of a password.
+bool FieldByte(char c) { return Digit(c) || Letter(c) || c == '"' || c == ' '; }
 }  // namespace
 
 void CPinEchoMask::Feed(std::string_view bytes, std::string& out) {
   out.reserve(out.size() + bytes.size());
-  for (const char c : bytes) {
-    if (m_inValue) {
-      if (ValueByte(c) && m_valueLen < kMaxValue) {
-        if (m_valueLen == 0) out.append(kPinMask);
-        ++m_valueLen;
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    if (m_state == State::Idle) {
+      // Most of a stream is no command: pass it in one piece up to a '+'.
+      const void* plus = std::memchr(p, '+', static_cast<size_t>(end - p));
+      const char* stop = plus ? static_cast<const char*>(plus) + 1 : end;
+      out.append(p, static_cast<size_t>(stop - p));
+      if (plus) m_state = State::Plus;
+      p = stop;
+      continue;
+    }
+    const char c = *p++;
+    if (m_state == State::Value) {
+      if (ValueByte(c, m_commas) && m_valueLen < kMaxValue) {
+        if (m_valueLen++ == 0) out.append(kPinMask);
         continue;
       }
       // The value has ended: this byte is the stream's again.
-      m_inValue = false;
+      m_state = State::Idle;
     }
     out.push_back(c);
-    const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    // "+CPIN=" has no inner repeat of its start, so a mismatch restarts at '+'.
-    m_matched = u == kPinPrefix[m_matched] ? m_matched + 1 : (u == kPinPrefix[0] ? 1 : 0);
-    if (m_matched == kPinPrefix.size()) {
-      m_matched = 0;
-      m_inValue = true;
-      m_valueLen = 0;
+    Step(c);
+  }
+}
+
+void CPinEchoMask::Step(char c) {
+  // A byte that ends a name or a field is looked at once more from Idle: it
+  // may be the '+' of the next command ("AT+CLCK=?;+CPIN=1234").
+  for (;;) {
+    switch (m_state) {
+      case State::Idle:
+        if (c == '+') m_state = State::Plus;
+        return;
+      case State::Plus:
+        if (c == 'C' || c == 'c') {
+          m_state = State::Name;
+          m_nameLen = 0;
+        } else if (c != '+') {
+          m_state = State::Idle;
+        }
+        return;
+      case State::Name: {
+        if (c == '=') {
+          const std::string_view name(m_name, m_nameLen);
+          m_valueLen = 0;
+          m_fieldLen = 0;
+          if (name == "PIN" || name == "PIN2") {
+            m_state = State::Value;  // PIN, or PUK and new PIN
+            m_commas = true;
+          } else if (name == "PWD") {
+            m_state = State::Field;  // facility, then old and new password
+            m_fieldsLeft = 1;
+            m_commas = true;
+          } else if (name == "LCK") {
+            m_state = State::Field;  // facility, mode, then the password alone
+            m_fieldsLeft = 2;
+            m_commas = false;
+          } else {
+            m_state = State::Idle;
+          }
+          return;
+        }
+        const char u = Upper(c);
+        if ((Letter(u) || Digit(u)) && m_nameLen < sizeof m_name) {
+          m_name[m_nameLen++] = u;
+          return;
+        }
+        m_state = State::Idle;
+        continue;
+      }
+      case State::Field:
+        if (c == ',') {
+          m_fieldLen = 0;
+          if (--m_fieldsLeft == 0) m_state = State::Value;
+          return;
+        }
+        if (FieldByte(c) && m_fieldLen < kMaxField) {
+          ++m_fieldLen;
+          return;
+        }
+        m_state = State::Idle;
+        continue;
+      case State::Value:  // Feed handles the value's bytes
+        m_state = State::Idle;
+        continue;
     }
   }
 }

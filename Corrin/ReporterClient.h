@@ -1,7 +1,7 @@
 #pragma once
 // The channel's logging facade. The program installs no sink, so every entry
 // returns at once; a sink exists only where a test or a later build adds one.
-// Whatever reaches a sink has SIM PINs and login replies masked.
+// Whatever reaches a sink has SIM passwords and login replies masked.
 
 #include <cstddef>
 #include <mutex>
@@ -24,8 +24,8 @@ class ILogSink {
 void SetLogSink(ILogSink* sink);
 ILogSink* GetLogSink();
 
-// Masks the argument of every +CPIN= in bytes (any letter case) up to the
-// line end, as CPinEchoMask does for a stream.
+// Masks the SIM passwords in bytes (+CPIN=, +CPIN2=, +CPWD=, +CLCK=, any
+// letter case), as CPinEchoMask does for a stream.
 std::string RedactSecrets(std::string_view bytes);
 
 class CReporterClient {

@@ -11,6 +11,7 @@
 #include "CustomDlg.h"
 #include "MfcPropSheetLS.h"
 #include "PhonebookDlg.h"
+#include "PlainText.h"
 #include "QtFeatureWindow.h"
 #include "QuillonDlg.h"
 #include "SerialPort.h"
@@ -130,7 +131,7 @@ void CFeatureHost::ShowMessage(const std::string& text) {
   if (IUserPrompt* prompt = m_dlg.Services().prompt)
     prompt->Inform(text);
   else
-    QMessageBox::information(&m_dlg, QStringLiteral("Quillon"), QString::fromStdString(text));
+    ShowPlainBox(&m_dlg, QMessageBox::Information, QStringLiteral("Quillon"), QString::fromStdString(text));
 }
 
 std::unique_ptr<IFeatureWindow> CFeatureHost::CreateFeatureWindow(int slot) {
@@ -312,9 +313,9 @@ void CFeatureHost::ShowMessage(const QString& text, bool exclamation) {
   else if (prompt)
     prompt->Inform(text.toStdString());
   else if (exclamation)
-    QMessageBox::warning(&m_dlg, QStringLiteral("Quillon"), text);
+    ShowPlainBox(&m_dlg, QMessageBox::Warning, QStringLiteral("Quillon"), text);
   else
-    QMessageBox::information(&m_dlg, QStringLiteral("Quillon"), text);
+    ShowPlainBox(&m_dlg, QMessageBox::Information, QStringLiteral("Quillon"), text);
 }
 
 // ---- The main dialog's feature buttons

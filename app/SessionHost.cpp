@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "CustomDlg.h"
+#include "PlainText.h"
 #include "QuillonDlg.h"
 #include "TransparentControls.h"
 
@@ -81,9 +82,8 @@ void CSessionHost::NotifyTitled(const std::string& title, const std::string& tex
     p->Message(text);
     return;
   }
-  QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromLatin1(text.c_str()),
-                  QMessageBox::Ok, BoxParent(m_dlg));
-  box.exec();
+  ShowPlainBox(BoxParent(m_dlg), QMessageBox::NoIcon, QString::fromStdString(title),
+               QString::fromLatin1(text.c_str()));
 }
 
 bool CSessionHost::AskYesNoTitled(const std::string& title, const std::string& text) {
@@ -91,9 +91,8 @@ bool CSessionHost::AskYesNoTitled(const std::string& title, const std::string& t
   // The application's own questions carry the question icon; titled ones
   // (the application launch) none.
   const QMessageBox::Icon icon = title == kAppTitle ? QMessageBox::Question : QMessageBox::NoIcon;
-  QMessageBox box(icon, QString::fromStdString(title), QString::fromLatin1(text.c_str()),
-                  QMessageBox::Yes | QMessageBox::No, BoxParent(m_dlg));
-  return box.exec() == QMessageBox::Yes;
+  return ShowPlainBox(BoxParent(m_dlg), icon, QString::fromStdString(title), QString::fromLatin1(text.c_str()),
+                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 SavedStorages CSessionHost::StoragesToRestore() {

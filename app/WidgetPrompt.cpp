@@ -1,13 +1,11 @@
 #include "WidgetPrompt.h"
 
-#include <QMessageBox>
+#include "PlainText.h"
 
 void CWidgetPrompt::Warn(const std::string& text) {
-  QMessageBox::warning(m_parent, "Quillon", QString::fromStdString(text));
+  ShowPlainBox(m_parent, QMessageBox::Warning, QStringLiteral("Quillon"), QString::fromStdString(text));
 }
 
 void CWidgetPrompt::Inform(const std::string& text) {
-  QMessageBox box(QMessageBox::NoIcon, "Quillon", QString::fromStdString(text), QMessageBox::Ok,
-                  m_parent);
-  box.exec();
+  ShowPlainBox(m_parent, QMessageBox::NoIcon, QStringLiteral("Quillon"), QString::fromStdString(text));
 }

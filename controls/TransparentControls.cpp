@@ -23,12 +23,12 @@ CTransparentRadioButton::CTransparentRadioButton(const QString& text, QWidget* p
 }
 
 CTransparentCStatic::CTransparentCStatic(const QString& text, QWidget* parent)
-    : QLabel(text, parent) {
+    : CPlainLabel(text, parent) {
   MakeTransparent(this);
 }
 
 CWhiteBkgndCStatic::CWhiteBkgndCStatic(const QString& text, QWidget* parent)
-    : QLabel(text, parent) {
+    : CPlainLabel(text, parent) {
   MakeTransparent(this);
 }
 

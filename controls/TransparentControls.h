@@ -3,8 +3,9 @@
 // picture without a box of their own.
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QRadioButton>
+
+#include "PlainText.h"
 
 // Check box that paints no background: the parent's picture shows through.
 class CTransparentCheckBox : public QCheckBox {
@@ -22,16 +23,16 @@ class CTransparentRadioButton : public QRadioButton {
 
 // Label that paints no background. Qt composes children over the parent's
 // pixels, so a new text never leaves traces of the old one and a moved label
-// shows what is under it now.
-class CTransparentCStatic : public QLabel {
+// shows what is under it now. Its text is plain text (PlainText.h).
+class CTransparentCStatic : public CPlainLabel {
   Q_OBJECT
  public:
   explicit CTransparentCStatic(const QString& text = {}, QWidget* parent = nullptr);
 };
 
-// Label whose text is drawn on white cells; the rest of the control shows the
-// parent's background.
-class CWhiteBkgndCStatic : public QLabel {
+// Label whose text (plain text) is drawn on white cells; the rest of the
+// control shows the parent's background.
+class CWhiteBkgndCStatic : public CPlainLabel {
   Q_OBJECT
  public:
   explicit CWhiteBkgndCStatic(const QString& text = {}, QWidget* parent = nullptr);

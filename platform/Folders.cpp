@@ -29,9 +29,23 @@ QString DataFolder() {
          "Zarel/QLON/DATA/";
 }
 
+bool MakePrivateFolder(const QString& path, QString* error) {
+  const QByteArray full = QFile::encodeName(QDir::cleanPath(QDir(path).absolutePath()));
+  // Each prefix ending before a '/', then the whole path.
+  for (qsizetype i = 1; i <= full.size(); ++i) {
+    if (i < full.size() && full[i] != '/') continue;
+    const QByteArray prefix = full.left(i);
+    if (::mkdir(prefix.constData(), 0700) != 0 && errno != EEXIST) break;  // said below
+  }
+  struct stat st{};
+  if (::stat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  if (error) *error = QString("cannot create the folder %1").arg(path);
+  return false;
+}
+
 bool EnsureDataFolder(QString* error) {
   const QString dir = DataFolder();
-  if (QDir().mkpath(dir)) return true;
+  if (MakePrivateFolder(dir)) return true;
   if (error) *error = QString("cannot create the data folder %1").arg(dir);
   return false;
 }

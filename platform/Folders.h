@@ -10,8 +10,15 @@ inline constexpr const char* kTempFolderEnv = "QUILLON_TEMP_DIR";
 // The data folder for command files and log files, with a trailing '/':
 // $QUILLON_DATA_DIR when set, else <XDG data home>/Zarel/QLON/DATA/.
 QString DataFolder();
-// Creates the data folder when missing. False (with a reason) on failure.
+// Creates the data folder when missing (MakePrivateFolder). False (with a
+// reason) on failure.
 bool EnsureDataFolder(QString* error = nullptr);
+
+// Creates path and each missing folder above it with mode 0700: the data
+// folder's log files hold the SIM's numbers, phonebook entries and message
+// texts. Folders that exist keep their mode. False (with a reason) when path
+// is not a folder afterwards.
+bool MakePrivateFolder(const QString& path, QString* error = nullptr);
 
 // The per-user folder where the flashing tool leaves its files, with a
 // trailing '/': $QUILLON_TEMP_DIR when set, else <XDG cache home>/Zarel/QLONtemp/.

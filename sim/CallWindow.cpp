@@ -15,6 +15,7 @@
 
 #include "MyListCtrl.h"
 #include "PhoneNumber.h"
+#include "PlainText.h"
 
 static void InitCallResources() { Q_INIT_RESOURCE(sim); }
 
@@ -70,7 +71,7 @@ CCallWindow::CCallWindow(ISession& session, QWidget* parent)
   InitCallResources();
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
-  m_wndCaption = new QLabel(this);
+  m_wndCaption = new CPlainLabel(this);
   m_wndCaption->setObjectName(QStringLiteral("m_wndCaption"));
   m_wndCaption->setFont(CaptionFont());
 
@@ -78,7 +79,7 @@ CCallWindow::CCallWindow(ISession& session, QWidget* parent)
   m_list->setObjectName(QStringLiteral("m_list"));
   m_list->EnableMarkSortedColumn(true);
 
-  m_wndReport = new QLabel(this);
+  m_wndReport = new CPlainLabel(this);  // the module's words, as they are
   m_wndReport->setObjectName(QStringLiteral("m_wndReport"));
   QFont reportFont = font();
   reportFont.setBold(true);
@@ -93,7 +94,7 @@ CCallWindow::CCallWindow(ISession& session, QWidget* parent)
 
   m_wndNumber = new QLineEdit(this);
   m_wndNumber->setObjectName(QStringLiteral("m_wndNumber"));
-  m_wndNumberCaption = new QLabel(this);
+  m_wndNumberCaption = new CPlainLabel(this);
   m_wndNumberCaption->setObjectName(QStringLiteral("m_wndNumberCaption"));
   m_wndNumberCaption->setFont(CaptionFont());
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "LimitedTextEdit.h"
+#include "PlainText.h"
 #include "SimStatus.h"
 #include "SmsSend.h"
 
@@ -48,7 +49,7 @@ CMfcPPtextSms::CMfcPPtextSms(CMfcPropSheetLS* sheet, ISession& session, QWidget*
   textLayout->addWidget(m_wndText);
   textLayout->addWidget(m_wndUnicode);
 
-  m_wndStatus = new QLabel(this);
+  m_wndStatus = new CPlainLabel(this);
   m_wndStatus->setObjectName(QStringLiteral("m_wndStatus"));
   m_wndStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   m_wndStatus->setWordWrap(true);

@@ -31,8 +31,10 @@
 #include "TerminalResizerSetup.h"
 #include "Clock.h"
 #include "CommandText.h"
+#include "Folders.h"
 #include "LogFile.h"
 #include "MMStatusBar.h"
+#include "PlainText.h"
 #include "ScrollEdit.h"
 #include "SequenceDriver.h"
 #include "TreeCtrlX.h"
@@ -65,8 +67,8 @@ class QtPrompt final : public ITerminalPrompt {
   void Message(const std::string& text) override { Show(QMessageBox::NoIcon, text); }
   void Warning(const std::string& text) override { Show(QMessageBox::Warning, text); }
   bool AskYesNo(const std::string& text) override {
-    return QMessageBox::question(m_parent, QStringLiteral("AT Terminal"), QString::fromStdString(text),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return ShowPlainBox(m_parent, QMessageBox::Question, QStringLiteral("AT Terminal"), QString::fromStdString(text),
+                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   }
   std::string AskLogFilePath(const std::string& startFolder) override {
     return QFileDialog::getSaveFileName(nullptr, QString(), QString::fromStdString(startFolder),
@@ -76,9 +78,7 @@ class QtPrompt final : public ITerminalPrompt {
 
  private:
   void Show(QMessageBox::Icon icon, const std::string& text) {
-    QMessageBox box(icon, QStringLiteral("AT Terminal"), QString::fromStdString(text), QMessageBox::Ok,
-                    m_parent);
-    box.exec();
+    ShowPlainBox(m_parent, icon, QStringLiteral("AT Terminal"), QString::fromStdString(text));
   }
   QWidget* m_parent;
 };
@@ -215,10 +215,7 @@ CCustomDlg::CCustomDlg(ICustomDlgHost& host, ITerminalPrompt* prompt, IClock* cl
   SetupTerminalResizer(m_resizer);
 
   // The log file: the first free name in the data folder; logging off.
-  const std::string folder = m_host.DataFolder();
-  if (!folder.empty()) QDir().mkpath(QString::fromStdString(folder));
-  m_logFileName = QString::fromStdString(ChooseLogFileName(folder));
-  SetLogFilePath(JoinPath(folder, m_logFileName.toStdString()));
+  ChooseLogFile();
 
   ApplyHostSettings();
   m_drainTimer = new QTimer(this);
@@ -577,6 +574,13 @@ void CCustomDlg::OnLogError(const QString& message) {
   m_prompt->Message("The log file cannot be written; logging is off.\n" + message.toStdString());
 }
 
+void CCustomDlg::ChooseLogFile() {
+  const std::string folder = m_host.DataFolder();
+  if (!folder.empty()) MakePrivateFolder(QString::fromStdString(folder));
+  m_logFileName = QString::fromStdString(ChooseLogFileName(folder));
+  SetLogFilePath(JoinPath(folder, m_logFileName.toStdString()));
+}
+
 void CCustomDlg::SetLogFilePath(const std::string& path) {
   m_display.SetLogFilePath(path);
   // The pane shows the name; where the file lies is in its tooltip.
@@ -775,10 +779,15 @@ void CCustomDlg::SetLogging(bool on) {
     m_actLogging->setChecked(on);
   }
   if (on) {
+    // A name chosen as free is only a name until the file is made (another
+    // program may log there meanwhile): choose again now and make the file
+    // only if the name is still free.
+    const bool newFile = m_logNameChosen;
+    if (newFile) ChooseLogFile();
     // The file is opened (created) now, so that a folder that cannot be
     // written is said at once and not with the first traffic.
     std::string error;
-    if (!m_display.StartLogging(&error)) {
+    if (!m_display.StartLogging(&error, newFile)) {
       {
         const QSignalBlocker b(m_actLogging);
         m_actLogging->setChecked(false);
@@ -788,6 +797,7 @@ void CCustomDlg::SetLogging(bool on) {
       m_prompt->Message("The log file cannot be opened; logging is off.\n" + error);
       return;
     }
+    m_logNameChosen = false;
     m_actLogName->setEnabled(false);
     m_statusBar->SetPaneText(kPaneLog, QStringLiteral("Log file: %1").arg(m_logFileName));
   } else {
@@ -807,6 +817,7 @@ void CCustomDlg::SetLogFileName() {
   if (!chosen.empty()) {
     const std::string path = WithLogExtension(chosen);
     SetLogFilePath(path);
+    m_logNameChosen = false;  // the user's file: appended to when it exists
     m_logFileName = QFileInfo(QString::fromStdString(path)).fileName();
   }
   m_actLogName->setEnabled(true);

@@ -136,6 +136,7 @@ class CCustomDlg : public QWidget {
   void OnLineActivated(const QString& line);
   void OnScrollEditComplete();
   void SetLogFilePath(const std::string& path);
+  void ChooseLogFile();
   void OnPaneCommand(int id);
   void ToggleLine(bool dtr);
   void ApplyFonts();
@@ -160,6 +161,8 @@ class CCustomDlg : public QWidget {
   bool m_sequenceBusy = false;
   CSequenceDriver* m_sequencer = nullptr;  // child of this window
   QString m_logFileName;
+  // The log file's name was chosen as free and the file is not made yet.
+  bool m_logNameChosen = true;
   int m_textHeight = 12, m_hexHeight = 14;
   bool m_hexBold = false;
 

@@ -1,9 +1,10 @@
 #include "LogFile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
@@ -14,7 +15,9 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 std::string ChooseLogFileName(const std::string& folder) {
   std::string name(kLogFileBaseName);
   struct stat st;
-  for (int n = 1; ::stat(JoinPath(folder, name).c_str(), &st) == 0; ++n)
+  // lstat: a link that points nowhere is taken too, or the log would be
+  // written wherever it points.
+  for (int n = 1; ::lstat(JoinPath(folder, name).c_str(), &st) == 0; ++n)
     name = "ATCommands_LogFile" + std::to_string(n) + ".log";
   return name;
 }
@@ -36,13 +39,51 @@ std::string FormatLogLine(std::string_view text, const LocalTime& t) {
   return line;
 }
 
-bool OpenLogFile(const std::string& path, std::string* error) {
-  std::FILE* f = std::fopen(path.c_str(), "ab");
-  if (!f) {
-    if (error) *error = std::strerror(errno);
-    return false;
+namespace {
+
+// The log file for appending, or -1 with error filled. Never through a link
+// (O_NOFOLLOW), never blocking on a named pipe (O_NONBLOCK; a regular file
+// ignores it), and only a regular file that the user owns: the log holds the
+// SIM's numbers, phonebook entries and message texts.
+int OpenForAppend(const std::string& path, bool newFile, std::string* error) {
+  const int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                    (newFile ? O_EXCL : 0);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st;
+    if (err == ELOOP || err == ENXIO || (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) {
+      if (error) *error = "not a regular file (a link, a pipe or a device); the log is not written there";
+    } else if (error) {
+      *error = std::strerror(err);
+    }
+    return -1;
   }
-  if (std::fclose(f) != 0) {
+  struct stat st;
+  const char* refusal = nullptr;
+  if (::fstat(fd, &st) != 0)
+    refusal = std::strerror(errno);
+  else if (!S_ISREG(st.st_mode))
+    refusal = "not a regular file (a link, a pipe or a device); the log is not written there";
+  else if (st.st_uid != ::geteuid())
+    refusal = "the file belongs to another user; the log is not written there";
+  if (refusal) {
+    if (error) *error = refusal;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool OpenLogFile(const std::string& path, std::string* error, bool newFile) {
+  const int fd = OpenForAppend(path, newFile, error);
+  if (fd < 0) return false;
+  if (::close(fd) != 0) {
     if (error) *error = std::strerror(errno);
     return false;
   }
@@ -54,16 +95,22 @@ bool AppendLogLines(const std::string& path, const std::vector<std::string>& lin
   if (lines.empty()) return true;
   std::string all;
   for (const auto& l : lines) all += FormatLogLine(l, t);
-  std::FILE* f = std::fopen(path.c_str(), "ab");
-  if (!f) {
-    if (error) *error = std::strerror(errno);
-    return false;
+  const int fd = OpenForAppend(path, false, error);
+  if (fd < 0) return false;
+  size_t done = 0;
+  int werr = 0;
+  while (done < all.size()) {
+    const ssize_t n = ::write(fd, all.data() + done, all.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      werr = n < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<size_t>(n);
   }
-  const size_t written = std::fwrite(all.data(), 1, all.size(), f);
-  const int werr = written == all.size() ? 0 : errno;
-  const bool closed = std::fclose(f) == 0;
-  if (written != all.size() || !closed) {
-    if (error) *error = std::strerror(werr ? werr : errno);
+  const int cerr = ::close(fd) != 0 ? errno : 0;
+  if (werr || cerr) {
+    if (error) *error = std::strerror(werr ? werr : cerr);
     return false;
   }
   return true;

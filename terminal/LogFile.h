@@ -12,7 +12,7 @@
 inline constexpr std::string_view kLogFileBaseName = "ATCommands_LogFile.log";
 
 // The first of ATCommands_LogFile.log, ATCommands_LogFile1.log, ... that
-// does not exist in folder.
+// no entry of folder has: a link, a dangling one too, takes its name.
 std::string ChooseLogFileName(const std::string& folder);
 
 // folder + "/" + name, without doubling a separator.
@@ -25,9 +25,12 @@ std::string WithLogExtension(const std::string& path);
 // CR LF (a lone LF too), then CR LF.
 std::string FormatLogLine(std::string_view text, const LocalTime& t);
 
-// Opens the file for appending (created when missing, never truncated) and
-// closes it again. False with error filled when it cannot be opened.
-bool OpenLogFile(const std::string& path, std::string* error);
+// Opens the file for appending (created when missing, mode 0600, never
+// truncated) and closes it again. newFile: the name was just chosen as free,
+// so the file must not exist yet. False with error filled when it cannot be
+// opened. Neither this nor AppendLogLines follows a link at the path, nor
+// writes into anything but a regular file of the user's own.
+bool OpenLogFile(const std::string& path, std::string* error, bool newFile = false);
 
 // Appends the lines, each dated with t. False with error filled when the
 // file cannot be opened or written.

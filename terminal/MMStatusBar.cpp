@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+#include "PlainText.h"
+
 MMStatusBar::MMStatusBar(QWidget* parent) : QFrame(parent) {
   m_layout = new QHBoxLayout(this);
   m_layout->setContentsMargins(2, 1, 2, 1);
@@ -27,7 +29,8 @@ bool MMStatusBar::SetIndicatorsEx(const std::vector<int>& ids, const std::vector
     p.icon = new QLabel(p.box);
     p.icon->setFixedSize(8, 8);
     p.icon->hide();
-    p.text = new QLabel(p.box);
+    // Port paths and file names are shown as they are.
+    p.text = new CPlainLabel(p.box);
     p.text->installEventFilter(this);  // a shortened text follows the pane's width
     lay->addWidget(p.icon);
     lay->addWidget(p.text, 1);
@@ -64,7 +67,7 @@ QString MMStatusBar::ShownPaneText(int pane) const {
 }
 
 QString MMStatusBar::PaneTip(int pane) const {
-  return pane >= 0 && pane < PaneCount() ? m_panes[pane].box->toolTip() : QString();
+  return pane >= 0 && pane < PaneCount() ? m_panes[pane].shownTip : QString();
 }
 
 void MMStatusBar::ShowText(Pane& p) {
@@ -72,7 +75,9 @@ void MMStatusBar::ShowText(Pane& p) {
   if (p.elide != Qt::ElideNone)
     shown = p.text->fontMetrics().elidedText(p.fullText, p.elide, p.text->contentsRect().width());
   if (p.text->text() != shown) p.text->setText(shown);
-  p.box->setToolTip(shown != p.fullText ? p.fullText : p.tip);
+  const QString tip = shown != p.fullText ? p.fullText : p.tip;
+  p.shownTip = tip;
+  p.box->setToolTip(PlainToolTip(tip));
 }
 
 bool MMStatusBar::eventFilter(QObject* watched, QEvent* e) {

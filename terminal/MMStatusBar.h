@@ -54,6 +54,7 @@ class MMStatusBar : public QFrame {
     QString iconName;
     QString fullText;
     QString tip;
+    QString shownTip;  // the tooltip's text as it is (the pane's shows it escaped)
     Qt::TextElideMode elide = Qt::ElideNone;
   };
   void ShowText(Pane& p);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "PlainText.h"
 #include "ToolDialogLook.h"
 
 namespace {
@@ -38,11 +39,11 @@ CProgDlg::CProgDlg(QWidget* owner, int64_t chunkCount)
   // The texts as tall as the font needs; the name runs up to the button and
   // a long one is shortened in the middle, whole in its tooltip.
   const int textHeight = std::max(Dy(8), fontMetrics().height());
-  m_staticName = new QLabel(this);
+  m_staticName = new CPlainLabel(this);  // a file name, as it is
   m_staticName->setObjectName(QStringLiteral("m_staticName"));
   m_staticName->setGeometry(Dx(16), std::max(Dy(15), m_btnCancel->geometry().bottom() - textHeight),
                             m_btnCancel->x() - 8 - Dx(16), textHeight);
-  m_staticSize = new QLabel(this);
+  m_staticSize = new CPlainLabel(this);
   m_staticSize->setObjectName(QStringLiteral("m_staticSize"));
   m_staticSize->setGeometry(Dx(16), std::max(Dy(29), m_staticName->geometry().bottom() + 4), Dx(136), textHeight);
   m_progress = new QProgressBar(this);
@@ -57,7 +58,7 @@ CProgDlg::CProgDlg(QWidget* owner, int64_t chunkCount)
 }
 
 void CProgDlg::SetTexts(const QString& name, const QString& size) {
-  m_staticName->setToolTip(name);
+  m_staticName->setToolTip(PlainToolTip(name));
   m_staticName->setText(fontMetrics().elidedText(name, Qt::ElideMiddle, m_staticName->width()));
   m_staticSize->setText(size);
 }

@@ -83,10 +83,10 @@ std::string CReceivedDisplay::LogFilePath() {
   return m_logPath;
 }
 
-bool CReceivedDisplay::StartLogging(std::string* error) {
+bool CReceivedDisplay::StartLogging(std::string* error, bool newFile) {
   std::lock_guard<std::mutex> lk(m_lock);
   std::string why;
-  if (!OpenLogFile(m_logPath, &why)) {
+  if (!OpenLogFile(m_logPath, &why, newFile)) {
     if (error) *error = m_logPath + ": " + why;
     return false;
   }

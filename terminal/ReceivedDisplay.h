@@ -72,8 +72,9 @@ class CReceivedDisplay {
   void SetLogFilePath(const std::string& path);
   std::string LogFilePath();
   // Opens (creates) the file; false with error filled when it cannot be,
-  // and logging stays off.
-  bool StartLogging(std::string* error = nullptr);
+  // and logging stays off. newFile: the path was just chosen as a free name
+  // and is created only if nothing has taken it since (LogFile.h).
+  bool StartLogging(std::string* error = nullptr, bool newFile = false);
   // Writes the line not yet ended, then stops.
   void StopLogging();
   bool IsLogging() const { return m_logging; }

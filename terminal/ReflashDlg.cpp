@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "PlainText.h"
 #include "ReflashHandOver.h"
 #include "ToolDialogLook.h"
 
@@ -91,7 +92,7 @@ void CReflashDlg::accept() {
     if (notify)
       notify(refusal);
     else
-      QMessageBox::warning(this, windowTitle(), QString::fromStdString(refusal));
+      ShowPlainBox(this, QMessageBox::Warning, windowTitle(), QString::fromStdString(refusal));
     return;
   }
   m_strPort = port;

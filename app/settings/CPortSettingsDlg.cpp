@@ -9,6 +9,7 @@
 #include <QRadioButton>
 
 #include "CSettingsDlg.h"
+#include "PlainText.h"
 #include "SettingsHost.h"
 
 namespace {
@@ -32,7 +33,7 @@ CPortSettingsDlg::CPortSettingsDlg(ISettingsHost& host, QWidget* parent)
   // nothing is cut or overlaps whatever the desktop's font.
   const QFont bold = Bold(font());
   auto boldLabel = [this, &bold](const QString& text) {
-    auto* l = new QLabel(text, this);
+    auto* l = new CPlainLabel(text, this);  // port descriptions come from the device
     l->setFont(bold);
     return l;
   };

@@ -9,6 +9,8 @@
 #include <QSvgRenderer>
 #include <QTableWidget>
 
+#include "PlainText.h"
+
 static void InitAnalyzerResources() { Q_INIT_RESOURCE(analyzer); }
 
 namespace {
@@ -136,6 +138,8 @@ void CAnalyzerPage::ListAddRow(int id, const std::vector<std::string>& cells) {
 }
 
 void SetFittedText(QLabel* label, const QString& text) {
+  // Module text, shown as it is (PlainText.h).
+  label->setTextFormat(Qt::PlainText);
   QVariant base = label->property("baseFont");
   if (!base.isValid()) {
     base = label->font();
@@ -157,7 +161,7 @@ void SetFittedText(QLabel* label, const QString& text) {
   const QFontMetrics fm(font);
   if (fm.horizontalAdvance(single) > room) {
     label->setText(fm.elidedText(single, Qt::ElideRight, room));
-    label->setToolTip(text);
+    label->setToolTip(PlainToolTip(text));
   } else {
     label->setText(single);
     label->setToolTip(QString());

@@ -35,7 +35,7 @@ class CRegistrationLamp : public QWidget {
 
 // A value static: dark blue text on white.
 QLabel* ValueLabel(QWidget* parent) {
-  auto* l = new QLabel(parent);
+  auto* l = new CPlainLabel(parent);
   l->setAutoFillBackground(true);
   QPalette p = l->palette();
   p.setColor(QPalette::Window, Qt::white);

@@ -11,6 +11,7 @@
 #include <QRegularExpressionValidator>
 #include <QStackedLayout>
 
+#include "PlainText.h"
 #include "TriStateCheckBox.h"
 #include "VeltraDlg.h"
 
@@ -94,7 +95,7 @@ CVeltraGeneralDlg::CVeltraGeneralDlg(CVeltraDlg* owner) : m_owner(owner) {
   }
   grid->setRowStretch(kConsumeRules + 1, 1);
 
-  m_notice = new QLabel(this);
+  m_notice = new CPlainLabel(this);
   QFont noticeFont(QStringLiteral("Arial"));
   noticeFont.setPixelSize(22);
   noticeFont.setBold(true);

@@ -5,12 +5,16 @@
 #include <QImage>
 #include <QFile>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QPainter>
+#include <QTextDocument>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "BackgroundPainter.h"
 #include "MyListCtrl.h"
+#include "PlainText.h"
 #include "TransparentControls.h"
 #include "TriStateCheckBox.h"
 
@@ -22,6 +26,46 @@ QApplication& App() {
   static char* argv[] = {name, nullptr};
   static QApplication* app = new QApplication(argc, argv);
   return *app;
+}
+
+// Text from outside is shown as it is: in labels, tooltips and boxes,
+// whatever tags or entities it holds.
+TEST(PlainText, LabelsTooltipsAndBoxesShowTextAsItIs) {
+  App();
+  const QString texts[] = {QStringLiteral("<img src=/dev/zero><b>X</b>"), QStringLiteral("a &amp; b & c"),
+                           QStringLiteral("&lt;b&gt;"), QStringLiteral("two  blanks\nand a line"),
+                           QStringLiteral("+COPS: 0,0,\"<i>Net</i>\",7")};
+  QWidget parent;
+  for (const QString& t : texts) {
+    for (QLabel* label : {static_cast<QLabel*>(new CPlainLabel(t, &parent)),
+                          static_cast<QLabel*>(new CTransparentCStatic(t, &parent)),
+                          static_cast<QLabel*>(new CWhiteBkgndCStatic(t, &parent))}) {
+      EXPECT_EQ(label->textFormat(), Qt::PlainText);
+      EXPECT_EQ(label->text(), t);
+    }
+    const QString tip = PlainToolTip(t);
+    EXPECT_TRUE(Qt::mightBeRichText(tip)) << tip.toStdString();  // read as the escaped rich text it is
+    QTextDocument doc;
+    doc.setHtml(tip);
+    EXPECT_EQ(doc.toPlainText().toStdString(), t.toStdString());
+  }
+  EXPECT_TRUE(PlainToolTip(QString()).isEmpty());
+
+  // The box is read while it is open, then closed.
+  Qt::TextFormat format = Qt::RichText;
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    format = box->textFormat();
+    shown = box->text();
+    box->button(QMessageBox::No)->click();
+  });
+  EXPECT_EQ(ShowPlainBox(&parent, QMessageBox::Question, QStringLiteral("Quillon"), texts[0],
+                         QMessageBox::Yes | QMessageBox::No),
+            QMessageBox::No);
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(shown, texts[0]);
 }
 
 TEST(TriStateCheckBox, CellStatesMapToQtStatesAndBack) {

@@ -82,6 +82,19 @@ TEST(Folders, DataFolderFollowsTheOverrideAndIsCreated) {
   EXPECT_EQ(DataFolder(), wanted + "/");
   EXPECT_TRUE(EnsureDataFolder());
   EXPECT_TRUE(QFileInfo(wanted).isDir());
+  // Made for the user alone (the logs hold the SIM's numbers); a folder
+  // that was there keeps its mode.
+  const auto userOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                        QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+  EXPECT_EQ(QFileInfo(wanted).permissions(), userOnly);
+  EXPECT_EQ(QFileInfo(root.path() + "/data").permissions(), userOnly);
+  const QFileDevice::Permissions rootMode = QFileInfo(root.path()).permissions();
+  EXPECT_TRUE(MakePrivateFolder(root.path()));
+  EXPECT_EQ(QFileInfo(root.path()).permissions(), rootMode);
+  QString error;
+  QFile(root.path() + "/file").open(QIODevice::WriteOnly);
+  EXPECT_FALSE(MakePrivateFolder(root.path() + "/file/below", &error));
+  EXPECT_FALSE(error.isEmpty());
   unsetenv(kDataFolderEnv);
   EXPECT_TRUE(DataFolder().endsWith("/Zarel/QLON/DATA/"));
 }

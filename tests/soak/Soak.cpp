@@ -62,6 +62,7 @@ void PrintHeapProfile(const char* when) {
 #include "FaultPort.h"
 #include "ModemSim.h"
 #include "QuillonDlg.h"
+#include "ReporterClient.h"
 #include "ScrollEdit.h"
 #include "SecretStore.h"
 #include "Serial.h"
@@ -74,6 +75,14 @@ namespace {
 
 constexpr const char* kPin = "8642";
 constexpr const char* kPassword = "atlas-77";
+// The other SIM passwords, typed at the terminal: PIN2, PUK2, the old and the
+// new password of a facility, a lock's password. None of them is a run of
+// digits (nor, in hex, of bytes) that the module's own answers hold.
+constexpr const char* kPin2 = "4826";
+constexpr const char* kPuk2 = "19375284";
+constexpr const char* kOldPassword = "5917";
+constexpr const char* kNewPassword = "7391";
+constexpr const char* kLockPassword = "2468";
 constexpr int kRoundTripLimitMs = 200;
 constexpr double kMemoryGrowthLimit = 0.10;
 
@@ -235,6 +244,7 @@ class Soak {
   void ToggleTerminal();
   void TypeCommand();
   void LogIn();
+  void TypePasswords();
   void RunLoop();
   void OpenWindow();
   void Unplug();
@@ -448,6 +458,22 @@ void Soak::LogIn() {
   PumpFor(300);
 }
 
+// Every command that carries a SIM password, in a case a user may type it;
+// the module refuses them, but echoes each first.
+void Soak::TypePasswords() {
+  if (!Connected()) return;
+  const std::string commands[] = {
+      std::string("AT+CPIN2=") + kPin2,
+      std::string("at+cpin2=\"") + kPuk2 + "\",\"" + kPin2 + "\"",
+      std::string("AT+CPWD=\"SC\",\"") + kOldPassword + "\",\"" + kNewPassword + "\"",
+      std::string("AT+CLCK=\"SC\",1,\"") + kLockPassword + "\"",
+  };
+  for (const std::string& c : commands) {
+    Type(c);
+    PumpFor(Random(50, 300));
+  }
+}
+
 void Soak::RunLoop() {
   if (!Connected()) return;
   CCustomDlg* term = m_dlg->m_pCustomDlg;
@@ -579,11 +605,14 @@ void Soak::CheckLog(bool quiet) {
   const size_t end = want.rfind("\r\n");
   if (end == std::string::npos) return;
   want.resize(end + 2);
+  // The log shows the passwords in the module's echoes masked. A span ends
+  // at a line end, where no password runs on.
+  const std::string logged = RedactSecrets(want);
   size_t at = std::string::npos;
   Pump(
       [&] {
         m_log.Update();
-        at = m_log.Received().find(want, m_logFrom);
+        at = m_log.Received().find(logged, m_logFrom);
         return at != std::string::npos;
       },
       3000);
@@ -593,19 +622,19 @@ void Soak::CheckLog(bool quiet) {
     size_t best = 0, bestAt = m_logFrom;
     for (size_t p = m_logFrom; p < got.size(); ++p) {
       size_t n = 0;
-      while (n < want.size() && p + n < got.size() && got[p + n] == want[n]) ++n;
+      while (n < logged.size() && p + n < got.size() && got[p + n] == logged[n]) ++n;
       if (n > best) {
         best = n;
         bestAt = p;
       }
     }
-    Fail("the log lacks bytes the module sent: " + std::to_string(want.size()) +
+    Fail("the log lacks bytes the module sent: " + std::to_string(logged.size()) +
          " bytes wanted, the longest match is " + std::to_string(best) + " bytes; module: \"" +
-         Printable(want.substr(best > 40 ? best - 40 : 0)) + "\" log: \"" +
+         Printable(logged.substr(best > 40 ? best - 40 : 0)) + "\" log: \"" +
          Printable(got.substr(bestAt + (best > 40 ? best - 40 : 0))) + "\"");
   }
   m_bytesChecked += want.size();
-  m_logFrom = at + want.size();
+  m_logFrom = at + logged.size();
   m_spanFrom += want.size();
   m_readSince.erase(0, want.size());
   // The soak's own records stay small, so the heap measures the program.
@@ -618,7 +647,13 @@ void Soak::CheckSecrets() {
     std::string text;
     std::string hex;
   };
-  const Secret secrets[] = {{kPin, Hex(kPin)}, {kPassword, Hex(kPassword)}};
+  const Secret secrets[] = {{kPin, Hex(kPin)},
+                            {kPassword, Hex(kPassword)},
+                            {kPin2, Hex(kPin2)},
+                            {kPuk2, Hex(kPuk2)},
+                            {kOldPassword, Hex(kOldPassword)},
+                            {kNewPassword, Hex(kNewPassword)},
+                            {kLockPassword, Hex(kLockPassword)}};
   auto check = [&](const std::string& where, const std::string& text, bool hexToo) {
     for (const Secret& s : secrets) {
       if (text.find(s.text) != std::string::npos) Fail("the secret \"" + s.text + "\" is in " + where);
@@ -805,12 +840,12 @@ int Soak::Run() {
       {"Window", &Soak::OpenWindow, 5},    {"Unplug", &Soak::Unplug, 2},
       {"Replug", &Soak::Replug, 0},        {"Reboot", &Soak::Reboot, 2},
       {"Restart", &Soak::Restart, 1},      {"Idle", &Soak::Idle, 4},
-      {"Fill", &Soak::Fill, 0},
+      {"Fill", &Soak::Fill, 0},            {"Passwords", &Soak::TypePasswords, 2},
   };
   // The first cycle makes everything once (every window, the log, a loop),
   // so that it is the measure for the later ones.
-  const char* warmUp[] = {"Connect", "Fill", "Terminal", "Type", "LogIn", "Loop", "Window", "Window",
-                          "Window",  "Window",   "Window", "Type", "Disconnect"};
+  const char* warmUp[] = {"Connect", "Fill",   "Terminal", "Type",   "LogIn", "Passwords", "Loop",
+                          "Window",  "Window", "Window",   "Window", "Window", "Type", "Disconnect"};
   // Then each of the day's hard moments once, so that even a short run (the
   // minute in CI) has a reboot, an unplug and a restart in it.
   const char* tour[] = {"Connect", "Reboot", "Connect", "Type",    "Unplug",

@@ -18,6 +18,7 @@
 
 #include "CustomDlg.h"
 #include "MMStatusBar.h"
+#include "PlainText.h"
 #include "ScrollEdit.h"
 #include "QtResizerAdapter.h"
 #include "TerminalFakes.h"
@@ -346,7 +347,8 @@ TEST_F(Terminal, LoggingAndLogFileName) {
   // The pane names the file; its tooltip says where it lies.
   QWidget* logPane = dlg->StatusBar()->findChild<QWidget*>("statusPane0");
   const fs::path logPath = fs::path(host.dataFolder) / "ATCommands_LogFile1.log";
-  EXPECT_EQ(logPane->toolTip().toStdString(), logPath.string());
+  EXPECT_EQ(dlg->StatusBar()->PaneTip(0).toStdString(), logPath.string());
+  EXPECT_EQ(logPane->toolTip(), PlainToolTip(QString::fromStdString(logPath.string())));
   EXPECT_FALSE(fs::exists(logPath));
   Find<QAction>("actionLogging")->trigger();
   EXPECT_TRUE(fs::exists(logPath));  // created when logging is switched on
@@ -368,9 +370,40 @@ TEST_F(Terminal, LoggingAndLogFileName) {
   dlg->SetLogFileName();
   EXPECT_EQ(prompt.askedIn, host.dataFolder);  // the dialog opens in the data folder
   EXPECT_EQ(dlg->LogFileName(), "mine.log");
-  EXPECT_EQ(logPane->toolTip().toStdString(), (dir / "mine.log").string());
+  EXPECT_EQ(dlg->StatusBar()->PaneTip(0).toStdString(), (dir / "mine.log").string());
   dlg->SetLogging(true);
   EXPECT_EQ(dlg->StatusBar()->PaneText(0), "Log file: mine.log");
+}
+
+// Links planted in the data folder after the terminal chose its log name:
+// the log goes to a free name of its own, never where a link points; the
+// data folder is the user's alone.
+TEST_F(Terminal, LogFileGoesNeitherThroughALinkNorIntoAnotherFile) {
+  Make();
+  const fs::path data(host.dataFolder);
+  EXPECT_EQ(fs::status(data).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(dlg->LogFileName(), "ATCommands_LogFile.log");
+  fs::create_directories(dir / "elsewhere");
+  const fs::path target = dir / "elsewhere" / "created";
+  const fs::path other = dir / "elsewhere" / "other";
+  std::ofstream(other) << "keep";
+  fs::create_symlink(target, data / "ATCommands_LogFile.log");
+  fs::create_symlink(other, data / "ATCommands_LogFile1.log");
+  Find<QAction>("actionLogging")->trigger();
+  ASSERT_TRUE(dlg->IsLogging());
+  EXPECT_EQ(dlg->LogFileName(), "ATCommands_LogFile2.log");
+  EXPECT_EQ(dlg->StatusBar()->PaneText(0), "Log file: ATCommands_LogFile2.log");
+  Show("+CIMI: 222015602345678\r\n");
+  dlg->SetLogging(false);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(ReadAll(other), "keep");
+  const fs::path log = data / "ATCommands_LogFile2.log";
+  EXPECT_EQ(ReadAll(log), "09/02/2023 14:05:07.123 <<<:  +CIMI: 222015602345678\r\n");
+  EXPECT_EQ(fs::status(log).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  // Its own file, once made, is appended to when logging starts again.
+  dlg->SetLogging(true);
+  EXPECT_EQ(dlg->LogFileName(), "ATCommands_LogFile2.log");
+  EXPECT_TRUE(prompt.messages.empty());
 }
 
 TEST_F(Terminal, LoggingIntoAFolderThatCannotBeWrittenIsRefusedAtOnce) {

@@ -9,6 +9,10 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "FakeClock.h"
 #include "LineLamps.h"
 #include "LogFile.h"
@@ -64,6 +68,69 @@ TEST(LogFileName, FirstFreeNameAndExtension) {
   EXPECT_EQ(ChooseLogFileName(dir.path.string()), "ATCommands_LogFile2.log");
   EXPECT_EQ(WithLogExtension("/tmp/run"), "/tmp/run.log");
   EXPECT_EQ(WithLogExtension("/tmp/run.log"), "/tmp/run.log");
+  // A link takes its name, one that points nowhere too.
+  fs::create_symlink(dir.path / "nowhere", dir.File("ATCommands_LogFile2.log"));
+  EXPECT_EQ(ChooseLogFileName(dir.path.string()), "ATCommands_LogFile3.log");
+}
+
+// The log is written only into a regular file of the user's own, never
+// through a link planted where it is to be, never into a pipe or a device.
+TEST(LogFileOpen, OnlyARegularFileOfTheUsersOwn) {
+  TempDir dir;
+  const std::string kept = dir.File("kept.txt");
+  std::ofstream(kept) << "keep";
+  const std::string target = dir.File("target.txt");  // what a dangling link points to
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Held open for reading and writing, an open of the pipe never waits: a
+  // program that took it for a log would go on and write into it.
+  const int fifoFd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fifoFd, 0);
+  fs::create_symlink(target, dir.File("dangling.log"));
+  fs::create_symlink(kept, dir.File("linked.log"));
+  fs::create_directories(dir.path / "folder.log");
+  const std::string others = dir.File("others.log");
+  std::ofstream(others) << "theirs";
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+  }
+
+  struct Case {
+    std::string path;
+    const char* why;
+  };
+  std::vector<Case> cases = {{dir.File("dangling.log"), "not a regular file"},
+                             {dir.File("linked.log"), "not a regular file"},
+                             {fifo, "not a regular file"},
+                             {dir.File("folder.log"), "not a regular file"}};
+  if (root) cases.push_back({others, "belongs to another user"});  // only root can make one
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string error;
+    EXPECT_FALSE(OpenLogFile(c.path, &error));
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    error.clear();
+    EXPECT_FALSE(AppendLogLines(c.path, {"<<<:  +CIMI: 222015602345678"}, kT, &error));
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+  }
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(ReadAll(kept), "keep");
+  EXPECT_EQ(ReadAll(others), "theirs");
+  char byte;
+  EXPECT_EQ(::read(fifoFd, &byte, 1), -1);  // nothing went into the pipe
+  ::close(fifoFd);
+
+  // A new file is the user's alone; a name chosen as free is made only
+  // while it still is.
+  const std::string fresh = dir.File("fresh.log");
+  ASSERT_TRUE(OpenLogFile(fresh, nullptr, true));
+  EXPECT_EQ(fs::status(fresh).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  std::string error;
+  EXPECT_FALSE(OpenLogFile(fresh, &error, true));
+  EXPECT_TRUE(OpenLogFile(fresh, &error));  // appended to when not new
+  EXPECT_TRUE(AppendLogLines(fresh, {"<<<:  OK"}, kT, &error)) << error;
+  EXPECT_EQ(ReadAll(fresh), "09/02/2023 14:05:07.123 <<<:  OK\r\n");
 }
 
 TEST(LogFileLine, DatedWithCrLf) {

@@ -231,6 +231,21 @@ TEST(ExecutePlan, SecretsMasked) {
   for (const std::string* s : {&p.logLine, &p.localEcho, &p.hexEcho, &p.shown})
     EXPECT_EQ(s->find("1234"), std::string::npos) << *s;
   EXPECT_EQ(p.shown, "AT+CPIN=****\r");
+  // Every command that carries a SIM password, typed in any case.
+  const std::pair<const char*, const char*> typed[] = {
+      {"at+cpin2=\"19375284\",\"7391\"", "at+cpin2=****\r"},
+      {"AT+CPWD=\"SC\",\"5917\",\"7391\"", "AT+CPWD=\"SC\",****\r"},
+      {"AT+CLCK=\"SC\",1,\"5917\"", "AT+CLCK=\"SC\",1,****\r"},
+  };
+  for (const auto& [line, shown] : typed) {
+    in = In(line);
+    in.showAlways = true;
+    p = PlanExecute(in);
+    EXPECT_EQ(p.bytes, std::string(line) + "\r");
+    EXPECT_EQ(p.shown, shown);
+    for (const std::string* s : {&p.logLine, &p.localEcho, &p.hexEcho, &p.shown})
+      for (const char* secret : {"5917", "7391", "19375284"}) EXPECT_EQ(s->find(secret), std::string::npos) << *s;
+  }
   // A query carries no PIN and is shown as it is.
   EXPECT_EQ(RedactSecrets("AT+CPIN?"), "AT+CPIN?");
   EXPECT_EQ(RedactSecrets("at+cpin=0000,1111\r"), "at+cpin=****\r");

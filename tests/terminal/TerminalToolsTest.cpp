@@ -28,6 +28,7 @@
 
 #include "BandQuery.h"
 #include "CustomDlg.h"
+#include "PlainText.h"
 #include "ReflashDlg.h"
 #include <QComboBox>
 #include "EventLoopWait.h"
@@ -749,7 +750,7 @@ TEST(ProgDlg, OnlyTheWorkersEndClosesItAndLongNamesAreShortened) {
   dlg.SetTexts(longName, "File size:102400");
   EXPECT_NE(dlg.NameText()->text(), longName);
   EXPECT_LE(dlg.NameText()->fontMetrics().horizontalAdvance(dlg.NameText()->text()), dlg.NameText()->width());
-  EXPECT_EQ(dlg.NameText()->toolTip(), longName);
+  EXPECT_EQ(dlg.NameText()->toolTip(), PlainToolTip(longName));
   EXPECT_LT(dlg.NameText()->geometry().right(), dlg.CancelButton()->geometry().left());
   EXPECT_LT(dlg.SizeText()->geometry().bottom(), dlg.Progress()->geometry().top());
   dlg.done(1);
