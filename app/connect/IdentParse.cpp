@@ -116,7 +116,10 @@ std::string ParseSwPackage(std::string_view answer, size_t offset) {
   std::string_view a = AsText(answer);
   if (offset >= a.size()) return {};
   std::string_view rest = a.substr(offset);
-  size_t p = rest.find("-P");
+  // "25.30.226-P0F.225200\r\nM0F...": the release ends at "-P"; a module
+  // that sends the release alone ("25.30.226\r\n\r\nOK") ends it at its line end,
+  // so the result code never shows as part of the release.
+  size_t p = std::min(rest.find("-P"), rest.find_first_of("\r\n"));
   return std::string(p == std::string_view::npos ? rest : rest.substr(0, p));
 }
 

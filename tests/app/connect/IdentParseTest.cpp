@@ -99,13 +99,16 @@ TEST(IdentParse, RevisionQuoteRule) {
   }
 }
 
-TEST(IdentParse, SoftwarePackageCutsAtDashPWithoutLineCut) {
+TEST(IdentParse, SoftwarePackageEndsAtDashPOrItsLineEnd) {
   EXPECT_EQ(ParseSwPackage("AT#SWPKGV\r\r\n25.30.226-P0F.225200\r\nM0F.223006\r\n\r\nOK\r\n", 12),
             "25.30.226");
-  // without "-P" the text is the whole rest of the answer
-  EXPECT_EQ(ParseSwPackage("AT#SWPKGV\r\r\n25.30.226\r\n\r\nOK\r\n", 12), "25.30.226\r\n\r\nOK\r\n");
-  // "-P" on a later line still cuts there
-  EXPECT_EQ(ParseSwPackage("AT#SWPKGV\r\r\nA\r\nB-P1\r\n", 12), "A\r\nB");
+  // a release without "-P" ends at its line end: the result code is no part of it
+  EXPECT_EQ(ParseSwPackage("AT#SWPKGV\r\r\n25.30.226\r\n\r\nOK\r\n", 12), "25.30.226");
+  EXPECT_EQ(ParseSwPackage("AT#SWPKGV\r\r\n25.30.226\n\nOK\n", 12), "25.30.226");
+  // "-P" on a later line belongs to another line
+  EXPECT_EQ(ParseSwPackage("AT#SWPKGV\r\r\nA\r\nB-P1\r\n", 12), "A");
+  // a cut answer keeps what came
+  EXPECT_EQ(ParseSwPackage("AT#SWPKGV\r\r\n25.30", 12), "25.30");
   EXPECT_EQ(ParseSwPackage("AT#SWPKGV\r", 12), "");
 }
 
