@@ -121,6 +121,7 @@ void CConnectHost::EnterConnected() {
     term->SetExecuteEnabled(true);
     term->SetStatusPaneText(CCustomDlg::kPanePort, Latin1(m_dlg.m_strComPort));
     term->SetStatusPaneText(CCustomDlg::kPaneSpeed, Latin1(m_dlg.m_strComSpeed));
+    term->ShowLogState();  // no longer an earlier connection's lost port
     term->UpdateLineLamps();
   }
   EndWait(m_busy);
@@ -255,6 +256,11 @@ void CQuillonDlg::OnConnect() {
   CopyMember(m_szFwRelease, st.ident.fwRelease);
   // Another module may hold another operator-name table.
   m_copnCache.clear();
+  // ... and other storages: this connection records its own before it
+  // changes them.
+  m_strSavedPbStorage.clear();
+  m_strSavedMsgStorage.clear();
+  m_bStoragesRecorded = false;
   emit ConnectionStateChanged(true);
 }
 
@@ -268,13 +274,14 @@ void CQuillonDlg::OnPortLost() {
   const std::string what = "The port " + m_strComPort + " was closed: " + reason;
   if (CCustomDlg* term = m_pCustomDlg) {
     term->Display().Post({{PaneId::Text, PieceStyle::Notice, "\r\n*** " + what + "\r\n"}});
-    const QString line = Latin1("*** " + what);
-    term->SetStatusPaneText(CCustomDlg::kPaneLog, line);
-    term->StatusBar()->SetPaneTip(CCustomDlg::kPaneLog, line);  // the pane is narrow
+    term->ShowPortClosed(Latin1("*** " + what));
   }
   // As the user would: the storages are not restored (the channel is
-  // closed), and Connect is free for when the module is back.
-  if (m_btnDisconnect->isEnabled())
+  // closed), and Connect is free for when the module is back. The button's
+  // own state says whether a Disconnect may run (none is under way); a
+  // window that disabled the main window (the network analyzer) must not
+  // keep the program on a dead port.
+  if (m_btnDisconnect->isEnabledTo(this))
     RunDisconnectGivingBack(SavedStorages{m_strSavedPbStorage, m_strSavedMsgStorage}, true);
   ShowConnectMessage(what +
                      ".\nThe module was unplugged or its port closed at the other end. Connect "

@@ -140,8 +140,11 @@ class CQuillonDlg : public QDialog, public QuillonSettings {
   uint8_t m_bWifiModule = 0;
   uint8_t m_bEchoError = 0;
   uint8_t m_bNumericResults = 0;
+  // The storages Disconnect gives back, and whether this connection has
+  // asked for them (SavedStorages).
   std::string m_strSavedPbStorage;
   std::string m_strSavedMsgStorage;
+  bool m_bStoragesRecorded = false;
   std::string m_strFtdiDescription;
   int m_nFtdiDevice = 2;  // 1-based FTDI SPI device; -1 = the last listed
   char m_szImei[16] = {};
@@ -191,6 +194,8 @@ class CQuillonDlg : public QDialog, public QuillonSettings {
   QAction* m_actAbout = nullptr;
 
   CDeviceWatcher* DeviceWatcher() const { return m_deviceWatcher; }
+  // The user closed the window: the program is ending.
+  bool IsClosing() const { return m_closing; }
 
  public slots:
   void OnSms();

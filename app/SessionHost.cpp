@@ -96,12 +96,13 @@ bool CSessionHost::AskYesNoTitled(const std::string& title, const std::string& t
 }
 
 SavedStorages CSessionHost::StoragesToRestore() {
-  return {m_dlg.m_strSavedPbStorage, m_dlg.m_strSavedMsgStorage};
+  return {m_dlg.m_strSavedPbStorage, m_dlg.m_strSavedMsgStorage, m_dlg.m_bStoragesRecorded};
 }
 
 void CSessionHost::SetStoragesToRestore(const SavedStorages& storages) {
   m_dlg.m_strSavedPbStorage = storages.phonebook;
   m_dlg.m_strSavedMsgStorage = storages.messages;
+  m_dlg.m_bStoragesRecorded = storages.recorded;
 }
 
 void CSessionHost::DisconnectForHandOver() { m_dlg.DisconnectForHandOver(); }
@@ -143,3 +144,5 @@ void CSessionHost::SetMainWindowsEnabled(bool enabled) {
   m_dlg.setEnabled(true);
   if (m_dlg.m_pCustomDlg) m_dlg.m_pCustomDlg->setEnabled(true);
 }
+
+bool CSessionHost::Closing() { return m_dlg.IsClosing(); }

@@ -29,6 +29,7 @@ class CSessionHost final : public ISession {
   RadioState Radio() override;
   void SetRadio(const RadioState& state) override;
   void SetMainWindowsEnabled(bool enabled) override;
+  bool Closing() override;
 
  private:
   CQuillonDlg& m_dlg;

@@ -90,8 +90,7 @@ class ISession {
   // The phonebook and message storages Disconnect gives back to the module
   // (empty texts: nothing to give back). UI thread.
   virtual SavedStorages StoragesToRestore() = 0;
-  // The phonebook window records them once per run, before its first list
-  // read changes them; they are kept for every later Disconnect of the run.
+  // Recorded once per connection (RecordStoragesOnce); Connect forgets them.
   // UI thread.
   virtual void SetStoragesToRestore(const SavedStorages& storages) = 0;
   // The firmware hand-over: runs the main window's Disconnect without
@@ -107,6 +106,11 @@ class ISession {
   // open: false disables the terminal, then the main window; true enables the
   // main window, then the terminal. UI thread.
   virtual void SetMainWindowsEnabled(bool enabled) = 0;
+  // The user has closed the main window: the program ends as soon as the
+  // user-interface thread is back in its event loop, so a window waiting
+  // for the module while it handles events ends its wait at once and sends
+  // nothing more. UI thread.
+  virtual bool Closing() = 0;
 };
 
 // One exchange or group of exchanges: holds g_serialLock and keeps the
@@ -119,3 +123,23 @@ class ExchangeGuard {
  private:
   RxPauseStretch m_stretch;
 };
+
+// What a window says when the module's storages could not be recorded.
+inline constexpr const char* kStoragesNotSaved = "Initial preferred storage not saved";
+
+// Before a window first changes the module's message or phonebook storage in
+// a connection (the inbox's AT+CPMS="SM", the last-dialled list's
+// AT+CPBS="LD", the phonebook's AT+CPBS="SM"): asks the module for both, once
+// per connection whichever window comes first, so that Disconnect gives back
+// the module's own and not what another window set. Asked once whatever the
+// answer. With the exchange's lock held. 1 recorded before, else
+// SaveInitialStorages' result; a window shows kStoragesNotSaved for a
+// failure.
+inline int RecordStoragesOnce(ISession& session, IAtLink* link) {
+  SavedStorages saved = session.StoragesToRestore();
+  if (saved.recorded) return 1;
+  const int r = SaveInitialStorages(link, saved);
+  saved.recorded = true;
+  session.SetStoragesToRestore(saved);
+  return r;
+}

@@ -43,7 +43,10 @@ void CCallDlg::OnGetList() {
   std::unique_ptr<AtChannelLink> link = Link();
   const bool simReady = SimCheckPasses(link.get(), m_session.Terminal(), Boxes(), CheckVariant(), NumericResults());
   m_list->DeleteAllItems();
-  if (simReady) ReadLastDialled(link.get());
+  if (!simReady) return;
+  // Before the read below selects the last-dialled list.
+  if (RecordStoragesOnce(m_session, link.get()) < 0) Boxes()(kStoragesNotSaved);
+  ReadLastDialled(link.get());
 }
 
 int CCallDlg::ReadLastDialled(IAtLink* link) {

@@ -70,8 +70,11 @@ void CMfcPPlistSms::OnGetInbox() {
   repaint();
   ExchangeGuard guard(m_session);
   std::unique_ptr<AtChannelLink> link = Link();
-  if (SimCheckPasses(link.get(), m_session.Terminal(), Boxes(), SimCheckVariant::kWindow, NumericResults()))
-    ReadInbox(link.get());
+  if (!SimCheckPasses(link.get(), m_session.Terminal(), Boxes(), SimCheckVariant::kWindow, NumericResults()))
+    return;
+  // Before the read below selects the SIM's message storage.
+  if (RecordStoragesOnce(m_session, link.get()) < 0) Boxes()(kStoragesNotSaved);
+  ReadInbox(link.get());
 }
 
 void CMfcPPlistSms::OnDelete() {

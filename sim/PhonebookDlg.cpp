@@ -75,13 +75,8 @@ void CPhonebookDlg::OnGetList() {
     std::unique_ptr<AtChannelLink> link = Link();
     m_list->DeleteAllItems();
     if (SimCheckPasses(link.get(), m_session.Terminal(), Boxes(), CheckVariant(), NumericResults())) {
-      if (!m_bStoragesSaved) {
-        // Once per run, before the read below changes the storage.
-        SavedStorages saved = m_session.StoragesToRestore();
-        if (SaveInitialStorages(link.get(), saved) < 0) Boxes()("Initial preferred storage not saved");
-        m_session.SetStoragesToRestore(saved);
-        m_bStoragesSaved = true;
-      }
+      // Before the read below changes the storage.
+      if (RecordStoragesOnce(m_session, link.get()) < 0) Boxes()(kStoragesNotSaved);
       ReadSimPhonebook(link.get());
     }
   }

@@ -36,7 +36,6 @@ class CPhonebookDlg : public CCallWindow {
   // What the entry editor handed back.
   std::string m_strNewName, m_strNewNumber;
   // The storages were recorded (or tried) once in this run.
-  bool m_bStoragesSaved = false;
 
   QPushButton* m_btnAddEntry = nullptr;
   QPushButton* m_btnDeleteSel = nullptr;

@@ -773,6 +773,17 @@ void CCustomDlg::SetConnectBarState(bool connectEnabled, bool disconnectEnabled)
 
 void CCustomDlg::SetStatusPaneText(int pane, const QString& text) { m_statusBar->SetPaneText(pane, text); }
 
+void CCustomDlg::ShowPortClosed(const QString& line) {
+  m_statusBar->SetPaneText(kPaneLog, QStringLiteral("Port closed"));
+  m_statusBar->SetPaneTip(kPaneLog, line);
+}
+
+void CCustomDlg::ShowLogState() {
+  m_statusBar->SetPaneText(kPaneLog, IsLogging() ? QStringLiteral("Log file: %1").arg(m_logFileName)
+                                                 : QStringLiteral("No Log"));
+  m_statusBar->SetPaneTip(kPaneLog, LogFilePath());
+}
+
 void CCustomDlg::SetLogging(bool on) {
   {
     const QSignalBlocker b(m_actLogging);

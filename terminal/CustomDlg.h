@@ -76,6 +76,10 @@ class CCustomDlg : public QWidget {
   void SetConnectBarState(bool connectEnabled, bool disconnectEnabled);
   // Panes 1 and 2 (port, speed) are written by the main dialog.
   void SetStatusPaneText(int pane, const QString& text);
+  // The port went away: the log pane says so in a few words that fit, the
+  // whole line in its tooltip; the next Connect shows the log state again.
+  void ShowPortClosed(const QString& line);
+  void ShowLogState();
   MMStatusBar* StatusBar() const { return m_statusBar; }
 
   // The command tree: filled at construction from the data folder.

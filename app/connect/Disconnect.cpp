@@ -29,8 +29,10 @@ bool WaitOk(IAtLink& link) {
   return WaitForEitherText(link, WaitText::Plain("OK"), WaitText::Code('0'), kStorageMs, nullptr) >= 0;
 }
 
-// One query of SaveInitialStorages; 0, or the two failure codes.
-int SaveOne(IAtLink& link, std::string_view command, int noOk, int noName, std::string& out) {
+// One query of SaveInitialStorages; 0, or the two failure codes. tag: the
+// answer's own prefix.
+int SaveOne(IAtLink& link, std::string_view command, std::string_view tag, int noOk, int noName,
+            std::string& out) {
   link.Write(command);
   if (!WaitOk(link)) return noOk;
   link.SleepMs(kStorageSettleMs);
@@ -39,7 +41,10 @@ int SaveOne(IAtLink& link, std::string_view command, int noOk, int noName, std::
   link.Read(answer, kMaxRead);
   // The read buffer is a C string: a zero byte ends the text.
   answer.resize(std::min(answer.size(), answer.find('\0')));
-  std::string name = FirstQuotedStorage(answer);
+  // An unsolicited line that came first (+CMTI: "SM",3) holds a quoted
+  // storage too: the name is looked for from the answer's own line on.
+  const size_t at = answer.find(tag);
+  std::string name = FirstQuotedStorage(at == std::string::npos ? answer : answer.substr(at));
   if (name.empty()) return noName;
   out = name;
   return 0;
@@ -48,9 +53,9 @@ int SaveOne(IAtLink& link, std::string_view command, int noOk, int noName, std::
 
 int SaveInitialStorages(IAtLink* link, SavedStorages& saved) {
   if (!link) return -1;
-  int r = SaveOne(*link, "AT+CPBS?\r", -3, -4, saved.phonebook);
+  int r = SaveOne(*link, "AT+CPBS?\r", "+CPBS:", -3, -4, saved.phonebook);
   if (r) return r;
-  return SaveOne(*link, "AT+CPMS?\r", -5, -6, saved.messages);
+  return SaveOne(*link, "AT+CPMS?\r", "+CPMS:", -5, -6, saved.messages);
 }
 
 int RestoreStorages(IAtLink* link, const SavedStorages& saved) {

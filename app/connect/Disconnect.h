@@ -12,18 +12,21 @@
 #include "Connect.h"
 #include "ReceiveThread.h"
 
-// The storages in use before the phonebook window first changed them, each
-// the quoted name with its quotes; empty until saved. Kept for the run.
+// The storages the module had before a window of this connection first
+// changed one, each the quoted name with its quotes; empty when not saved.
+// recorded: asked already in this connection (whatever the answer), so the
+// storages a window set are never taken for the module's own.
 struct SavedStorages {
   std::string phonebook;
   std::string messages;
+  bool recorded = false;
 };
 
 // The first quoted run of capital letters (quotes included); none: empty.
 std::string FirstQuotedStorage(std::string_view answer);
 
-// Run once by the phonebook window before its first list read, with
-// g_serialLock held. 0 done, -1 no channel, -3 no "OK" to "AT+CPBS?", -4 no
+// Run once per connection before the first change of either storage (the
+// inbox, the last-dialled list, the phonebook), with g_serialLock held. 0 done, -1 no channel, -3 no "OK" to "AT+CPBS?", -4 no
 // quoted storage in its answer, -5 no "OK" to "AT+CPMS?", -6 no quoted
 // storage in its answer.
 int SaveInitialStorages(IAtLink* link, SavedStorages& saved);

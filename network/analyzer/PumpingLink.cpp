@@ -16,11 +16,13 @@ uint64_t SteadyMs() {
 }
 
 // Waits in slices of real time; first's result ends it when it is a match
-// (0 or more) or a failure other than a time-out.
+// (0 or more) or a failure other than a time-out. An end asked for during
+// the events between the slices is a failure.
 template <class Wait>
-int Sliced(uint32_t ms, Wait wait) {
+int Sliced(uint32_t ms, const std::function<bool()>& ended, Wait wait) {
   const uint64_t end = SteadyMs() + ms;
   for (;;) {
+    if (ended && ended()) return -1;
     const uint64_t now = SteadyMs();
     const uint32_t slice = static_cast<uint32_t>(std::min<uint64_t>(kSliceMs, end > now ? end - now : 0));
     const int r = wait(slice);
@@ -36,12 +38,13 @@ void PumpUiEvents() {
 }
 
 int CPumpingLink::WaitFor(std::string_view text, uint32_t ms) {
-  return Sliced(ms, [&](uint32_t slice) { return m_inner->WaitFor(text, slice); });
+  return Sliced(ms, m_ended, [&](uint32_t slice) { return m_inner->WaitFor(text, slice); });
 }
 
 int CPumpingLink::WaitForEither(std::string_view first, std::string_view second, uint32_t ms,
                                 bool* secondMatched) {
-  return Sliced(ms, [&](uint32_t slice) { return m_inner->WaitForEither(first, second, slice, secondMatched); });
+  return Sliced(ms, m_ended,
+                [&](uint32_t slice) { return m_inner->WaitForEither(first, second, slice, secondMatched); });
 }
 
 uint64_t CPumpingClock::NowMs() { return SteadyClock::Instance().NowMs(); }
@@ -54,12 +57,8 @@ bool CPumpingClock::WaitOn(std::condition_variable& cv, std::unique_lock<std::mu
 void CPumpingClock::SleepMs(uint64_t ms) {
   const uint64_t end = SteadyMs() + ms;
   for (uint64_t now = SteadyMs(); now < end; now = SteadyMs()) {
+    if (m_ended && m_ended()) return;
     SteadyClock::Instance().SleepMs(std::min<uint64_t>(kSliceMs, end - now));
     PumpUiEvents();
   }
-}
-
-CPumpingClock& CPumpingClock::Instance() {
-  static CPumpingClock clock;
-  return clock;
 }

@@ -6,18 +6,23 @@
 // thread handles its pending events, user input excepted (the user cannot
 // click or type into anything until the action is over).
 
+#include <functional>
 #include <memory>
 
 #include "AtLink.h"
 #include "Clock.h"
 
-// IAtLink over another link whose waits are sliced.
+// IAtLink over another link whose waits are sliced. ended is asked between
+// the slices (the program is closing): once it holds, the link is as a
+// closed channel, so an action ends at once: every wait fails (-1), nothing
+// more is written, pauses are skipped (also on a channel that went away).
 class CPumpingLink final : public IAtLink {
  public:
-  explicit CPumpingLink(std::shared_ptr<IAtLink> inner) : m_inner(std::move(inner)) {}
+  explicit CPumpingLink(std::shared_ptr<IAtLink> inner, std::function<bool()> ended = {})
+      : m_inner(std::move(inner)), m_ended(std::move(ended)) {}
 
-  bool IsOpen() override { return m_inner->IsOpen(); }
-  int Write(std::string_view bytes) override { return m_inner->Write(bytes); }
+  bool IsOpen() override { return !Ended() && m_inner->IsOpen(); }
+  int Write(std::string_view bytes) override { return Ended() ? -1 : m_inner->Write(bytes); }
   int WaitFor(std::string_view text, uint32_t ms) override;
   int WaitForEither(std::string_view first, std::string_view second, uint32_t ms,
                     bool* secondMatched) override;
@@ -29,22 +34,32 @@ class CPumpingLink final : public IAtLink {
   bool SetRts(bool on) override { return m_inner->SetRts(on); }
   bool SetDtr(bool on) override { return m_inner->SetDtr(on); }
   bool GetCts(int* state) override { return m_inner->GetCts(state); }
-  void SleepMs(uint32_t ms) override { m_inner->SleepMs(ms); }
+  // Nothing to wait for on a channel that is gone.
+  void SleepMs(uint32_t ms) override {
+    if (!Ended() && m_inner->IsOpen()) m_inner->SleepMs(ms);
+  }
   uint64_t NowMs() override { return m_inner->NowMs(); }
   bool PortLost(std::string* reason) override { return m_inner->PortLost(reason); }
 
  private:
+  bool Ended() const { return m_ended && m_ended(); }
+
   std::shared_ptr<IAtLink> m_inner;
+  std::function<bool()> m_ended;
 };
 
-// The real clock, whose pauses are sliced the same way.
+// The real clock, whose pauses are sliced the same way. A pause ends early
+// once ended holds (the program is closing, the channel is gone).
 class CPumpingClock final : public IClock {
  public:
+  explicit CPumpingClock(std::function<bool()> ended = {}) : m_ended(std::move(ended)) {}
   uint64_t NowMs() override;
   bool WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, uint64_t ms,
               const std::function<bool()>& pred) override;
   void SleepMs(uint64_t ms) override;
-  static CPumpingClock& Instance();
+
+ private:
+  std::function<bool()> m_ended;
 };
 
 // Handles the pending events of the user-interface thread except user input.

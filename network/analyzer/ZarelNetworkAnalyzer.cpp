@@ -18,7 +18,7 @@
 #include "Resources.h"
 
 CZarelNetworkAnalyzer::CZarelNetworkAnalyzer(ISession& session, IClock* sleeper, QWidget* parent)
-    : QDialog(parent), m_session(session), m_sleeper(sleeper ? sleeper : &CPumpingClock::Instance()) {
+    : QDialog(parent), m_session(session), m_sleeper(sleeper) {
   setObjectName(QStringLiteral("CZarelNetworkAnalyzer"));
   setWindowTitle(QStringLiteral("Network Analyzer"));
   setWindowIcon(QIcon(ArtPixmap(QStringLiteral("quillon"), QSize(64, 64))));
@@ -60,7 +60,12 @@ bool CZarelNetworkAnalyzer::RunAction(const std::function<void(IAtLink&)>& actio
   QApplication::setOverrideCursor(Qt::WaitCursor);
   {
     // The channel as it is now; the copy keeps it alive for the action.
-    CPumpingLink link(std::make_shared<AtChannelLink>(m_session.Channel(), m_sleeper));
+    // Closing the program ends the action at once, as a channel that went
+    // away does (its waits fail at once, and so do its pauses here).
+    std::shared_ptr<AtChannelLink> channel;
+    CPumpingClock pumping([&] { return m_session.Closing() || (channel && !channel->IsOpen()); });
+    channel = std::make_shared<AtChannelLink>(m_session.Channel(), m_sleeper ? m_sleeper : &pumping);
+    CPumpingLink link(channel, [this] { return m_session.Closing(); });
     action(link);
   }
   QApplication::restoreOverrideCursor();

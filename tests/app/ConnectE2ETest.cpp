@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QTest>
 #include <QPushButton>
 #include <QElapsedTimer>
 #include <QDir>
@@ -427,15 +429,54 @@ TEST_F(ConnectE2E, UnplugDisconnectsWithoutFreezingTheWindow) {
   EXPECT_GE(clock.NowMs(), pressed + 1000);
 }
 
+// After an unplug the terminal's log pane, narrow beside the port, speed and
+// lamp panes, says so in a few words that fit; the whole line is its
+// tooltip. The next Connect shows the log state again. Also run on an X
+// server with a window manager (a desktop's fonts and frames).
+TEST_F(ConnectE2E, AnUnplugShowsAShortLogPaneTextAndTheWholeLineInItsTooltip) {
+  Start("cellular");
+  dlg->show();
+  dlg->m_btnAtTerminal->click();
+  CCustomDlg* term = dlg->m_pCustomDlg;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(term));
+  MMStatusBar* bar = term->StatusBar();
+  const QString logState = bar->PaneText(CCustomDlg::kPaneLog);
+  const QString logTip = bar->PaneTip(CCustomDlg::kPaneLog);
+  ASSERT_TRUE(logState.startsWith("Log file: "));
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+
+  const std::string port = sim->SlavePath();
+  sim->CloseLine();
+  ASSERT_TRUE(Until([&] { return !dlg->m_bConnected.load(); }));
+  EXPECT_EQ(bar->PaneText(CCustomDlg::kPaneLog), "Port closed");
+  EXPECT_EQ(bar->PaneTip(CCustomDlg::kPaneLog),
+            QString::fromStdString("*** The port " + port + " was closed: the device hung up"));
+  QLabel* shown = nullptr;
+  for (QLabel* l : bar->findChild<QWidget*>("statusPane0")->findChildren<QLabel*>())
+    if (l->text() == bar->ShownPaneText(CCustomDlg::kPaneLog)) shown = l;
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(Until([&] { return shown->width() >= shown->sizeHint().width(); }, 2000))
+      << "\"" << shown->text().toStdString() << "\" is cut: " << shown->width() << " of "
+      << shown->sizeHint().width() << " pixels";
+
+  ASSERT_TRUE(sim->Replug());
+  dlg->m_strComPort = sim->SlavePath();
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  EXPECT_EQ(bar->PaneText(CCustomDlg::kPaneLog), logState);
+  EXPECT_EQ(bar->PaneTip(CCustomDlg::kPaneLog), logTip);
+}
+
 // The module's end goes away while connected, as when a USB module is
 // pulled: the program says so once, disconnects by itself without waiting
 // on the gone port, and connects again once a module is back.
 TEST_F(ConnectE2E, UnpluggedModuleIsReportedOnceAndDisconnected) {
   Start("cellular");
-  dlg->m_strSavedPbStorage = "\"SM\"";  // a restore would wait for answers
-  dlg->m_strSavedMsgStorage = "\"SM\"";
   dlg->m_btnConnect->click();
   ASSERT_TRUE(dlg->m_bConnected.load());
+  dlg->m_strSavedPbStorage = "\"SM\"";  // a restore would wait for answers
+  dlg->m_strSavedMsgStorage = "\"SM\"";
   const std::string port = sim->SlavePath();
   const std::shared_ptr<CAtChannel> channel = dlg->ChannelForAnyThread();
   ASSERT_TRUE(channel);
@@ -457,7 +498,7 @@ TEST_F(ConnectE2E, UnpluggedModuleIsReportedOnceAndDisconnected) {
   EXPECT_LT(took.elapsed(), 3000) << "Disconnect waited on the gone port";
   const QString notice = QString::fromStdString("*** The port " + port + " was closed: ");
   EXPECT_TRUE(TextPaneHas(notice + "the device hung up"));
-  EXPECT_TRUE(dlg->m_pCustomDlg->StatusBar()->PaneText(CCustomDlg::kPaneLog).startsWith(notice));
+  EXPECT_TRUE(dlg->m_pCustomDlg->StatusBar()->PaneTip(CCustomDlg::kPaneLog).startsWith(notice));
   ASSERT_EQ(prompt.shown.size(), 1u);
   EXPECT_EQ(prompt.shown[0].rfind("The port " + port + " was closed: the device hung up", 0), 0u)
       << prompt.shown[0];

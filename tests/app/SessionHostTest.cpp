@@ -139,9 +139,11 @@ TEST_F(SessionHost, HandOverDisconnectSendsNoStorages) {
   EXPECT_FALSE(session.IsConnected());
   EXPECT_TRUE(dlg->m_btnConnect->isEnabled());
   EXPECT_TRUE(sim->Commands().empty());
-  // The ordinary Disconnect still gives them back.
+  // The ordinary Disconnect gives back what its connection recorded.
   dlg->m_btnConnect->click();
   ASSERT_TRUE(session.IsConnected());
+  EXPECT_FALSE(session.StoragesToRestore().recorded);
+  session.SetStoragesToRestore({"\"SM\"", "\"ME\"", true});
   sim->SetAnswer("AT+CPMS=\"ME\"", "OK");
   sim->ClearReceived();
   dlg->m_btnDisconnect->click();

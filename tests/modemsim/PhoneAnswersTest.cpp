@@ -159,3 +159,41 @@ TEST_F(Phone, TheSimMustBeReady) {
 }
 
 }  // namespace
+
+namespace {
+
+// A module that starts on its own storages ("ME"), as many do: what the
+// program must give back after it changed them.
+TEST(PhoneStorages, AScenarioSetsTheStartingStorages) {
+  Scenario s = Scenario::Default();
+  ASSERT_TRUE(s.Parse("cpbs me\ncpms ME ME\n"));
+  ModemSim sim(std::move(s));
+  ASSERT_TRUE(sim.Start());
+  Client c(sim.SlavePath());
+  EXPECT_EQ(c.Ask("AT+CPBS?\r", "OK\r\n"), "AT+CPBS?\r\r\n+CPBS: \"ME\",0,250\r\n\r\nOK\r\n");
+  EXPECT_EQ(c.Ask("AT+CPMS?\r", "OK\r\n"),
+            "AT+CPMS?\r\r\n+CPMS: \"ME\",0,100,\"ME\",0,100,\"SM\",8,50\r\n\r\nOK\r\n");
+  // Changed and given back, as the program does.
+  c.Ask("AT+CPBS=\"LD\"\r", "OK\r\n");
+  EXPECT_EQ(c.Ask("AT+CPBS=\"ME\"\r", "OK\r\n"), "AT+CPBS=\"ME\"\r\r\nOK\r\n");
+  EXPECT_EQ(sim.State().cpbs, "ME");
+
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case bad[] = {
+      {"cpbs FD", "line 1: cpbs takes SM, LD or ME"},
+      {"cpms", "line 1: cpms takes one to three memories"},
+      {"cpms SM SM SM SM", "line 1: cpms takes one to three memories"},
+      {"cpms SM LD", "line 1: cpms takes SM or ME"},
+  };
+  for (const Case& b : bad) {
+    Scenario t;
+    std::string error;
+    EXPECT_FALSE(t.Parse(b.text, &error)) << b.text;
+    EXPECT_EQ(error, b.error);
+  }
+}
+
+}  // namespace

@@ -22,6 +22,7 @@
 #include "AppTestSupport.h"
 #include "CustomDlg.h"
 #include "ScrollEdit.h"
+#include "TransparentControls.h"
 #include "MainDlgFixture.h"
 #include "ModemSim.h"
 #include "NW_AN_GeneralInfo.h"
@@ -226,6 +227,92 @@ TEST_F(AnalyzerWindow, ACloseDuringAnActionWaitsForItsEnd) {
   EXPECT_TRUE(dlg->m_pCustomDlg->isEnabled());
   // The module was left as it was, and the receive loop polls again.
   EXPECT_EQ(dlg->m_bRxPause.Count(), 0);
+}
+
+// The module unplugged while the analyzer is open (it has disabled the main
+// window): the program disconnects all the same, the analyzer's actions end
+// at once on the closed channel, and once it is closed Connect works again.
+TEST_F(AnalyzerWindow, AnUnplugUnderTheAnalyzerDisconnectsAndConnectWorksAfterIt) {
+  Start("net-4g");
+  Open();
+  sim->CloseLine();
+  ASSERT_TRUE(WaitUntil([&] { return !dlg->m_bConnected.load(); }, 5000)) << "still connected to a dead port";
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_NE(prompt.shown[0].find("was closed"), std::string::npos) << prompt.shown[0];
+  // The analyzer still has the main window; its buttons are as after a
+  // Disconnect for when it is back.
+  EXPECT_FALSE(dlg->isEnabled());
+  EXPECT_TRUE(dlg->m_btnConnect->isEnabledTo(dlg.get()));
+  EXPECT_FALSE(dlg->m_btnDisconnect->isEnabledTo(dlg.get()));
+
+  // Another action: nothing to talk to, over at once.
+  QPushButton* refresh = Button(general::kBtnRefresh);
+  ASSERT_TRUE(refresh->isEnabled());
+  QElapsedTimer t;
+  t.start();
+  refresh->click();
+  EXPECT_LT(t.elapsed(), 1000);
+
+  analyzer->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(analyzer);
+  EXPECT_TRUE(dlg->m_btnConnect->isEnabled());
+  ASSERT_TRUE(sim->Replug());
+  dlg->m_strComPort = sim->SlavePath();
+  dlg->m_btnConnect->click();
+  EXPECT_TRUE(dlg->m_bConnected.load()) << prompt.shown.back();
+  EXPECT_EQ(dlg->m_staticImei->text(), "356938035643809");
+}
+
+// Closing the program while an analyzer action waits for the module (an
+// operator scan may take minutes, a change waits for the module to settle):
+// the wait ends at once, nothing more is sent, and the program's event loop
+// ends within about two seconds. The action runs on the real pumping clock.
+TEST_F(AnalyzerWindow, ClosingTheProgramEndsAWaitingActionAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<void()> start;  // the action, as the user starts it
+    const char* lastCommand;      // the last one the module gets
+  };
+  const Case cases[] = {
+      {"operator scan", [&] { Button(general::kBtnOperatorList)->click(); }, "AT+COPS=?"},
+      {"network mode change, then its settling",
+       [&] {
+         auto* mode = qobject_cast<QComboBox*>(General()->Control(general::kComboNetworkMode));
+         mode->setCurrentIndex(1);
+         emit mode->activated(1);
+         Button(general::kBtnSelectMode)->click();
+       },
+       "AT+WS46=22"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    delete analyzer.data();
+    dlg.reset();
+    ASSERT_NO_FATAL_FAILURE(Start("net-4g"));
+    sim->UpdateState([](modemsim::SimState& s) { s.scanDelayMs = 20000; });
+    analyzer = OpenNetworkAnalyzer(dlg->Session(), dlg->m_pCustomDlg);
+    ASSERT_TRUE(WaitUntil([&] { return analyzer && analyzer->FirstRefreshDone(); }));
+    // As the program's start-up joins its end to the main window.
+    QObject::connect(dlg.get(), &QDialog::finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    QElapsedTimer closed;
+    QTimer::singleShot(0, analyzer.data(), [&] { c.start(); });
+    QTimer::singleShot(500, dlg.get(), [&] {
+      ASSERT_TRUE(analyzer && analyzer->ActionRunning());
+      closed.start();
+      dlg->close();  // the main window's close box
+    });
+    QTimer bound;  // a fault must not hang the test
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    bound.start(60000);
+    qApp->exec();  // the program's own event loop
+    ASSERT_TRUE(closed.isValid());
+    EXPECT_LT(closed.elapsed(), 2000);
+    const std::vector<std::string> sent = sim->Commands();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), c.lastCommand);
+  }
 }
 
 }  // namespace

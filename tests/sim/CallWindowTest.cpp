@@ -142,8 +142,13 @@ TEST_F(CallsWindow, TheLastDialledListNewestFirstAndADoubleClickTakesItsNumber) 
   const size_t before = sim.Commands().size();
   window->m_wndNumber->setText("typed");
   window->m_btnGetList->click();
-  EXPECT_EQ(From(before),
-            (std::vector<std::string>{"AT+CPIN?", "AT+CPBS=\"LD\"", "AT+CPBR=?", "AT+CPBR=1,10"}));
+  // The first change of the connection: the module's storages are asked
+  // first, for Disconnect to give them back; only once.
+  EXPECT_EQ(From(before), (std::vector<std::string>{"AT+CPIN?", "AT+CPBS?", "AT+CPMS?", "AT+CPBS=\"LD\"",
+                                                    "AT+CPBR=?", "AT+CPBR=1,10"}));
+  EXPECT_EQ(session.storages.phonebook, "\"SM\"");
+  EXPECT_EQ(session.storages.messages, "\"SM\"");
+  EXPECT_TRUE(session.storages.recorded);
   EXPECT_EQ(Column(window->m_list, 0), (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(Column(window->m_list, 1), (std::vector<std::string>{"+392222222", "0611111"}));
   EXPECT_TRUE(window->m_list->RowColouring());
@@ -156,6 +161,7 @@ TEST_F(CallsWindow, TheLastDialledListNewestFirstAndADoubleClickTakesItsNumber) 
 TEST_F(CallsWindow, GetListDuringACallHangsUpAndThenReadsTheList) {
   Dial("0698765432");
   ASSERT_TRUE(ReportIs("OK"));
+  session.storages.recorded = true;  // asked already in this connection
   window->m_btnGetList->click();
   EXPECT_FALSE(window->IsCallRunning());
   EXPECT_TRUE(sim.State().calls.empty());

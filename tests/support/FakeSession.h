@@ -48,6 +48,7 @@ class FakeSession : public ISession {
   RadioState Radio() override { return radio; }
   void SetRadio(const RadioState& r) override { radio = r; }
   void SetMainWindowsEnabled(bool enabled) override { windowsEnabled.push_back(enabled); }
+  bool Closing() override { return closing; }
 
   bool Ask(const std::string& text) {
     asked.push_back(text);
@@ -71,4 +72,5 @@ class FakeSession : public ISession {
   int handOverDisconnects = 0;
   RadioState radio;
   std::vector<bool> windowsEnabled;
+  bool closing = false;
 };

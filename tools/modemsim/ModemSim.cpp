@@ -392,6 +392,20 @@ bool Scenario::Parse(std::string_view text, std::string* error) {
     } else if (key == "scan-delay") {
       if (!toInt(rest, &v)) return fail("scan-delay takes milliseconds");
       state.scanDelayMs = v;
+    } else if (key == "cpbs") {
+      // The phonebook storage the module has selected when it starts.
+      const std::string u = Upper(rest);
+      if (u != "SM" && u != "LD" && u != "ME") return fail("cpbs takes SM, LD or ME");
+      state.cpbs = u;
+    } else if (key == "cpms") {
+      // The message memories it starts with: one to three of SM and ME.
+      std::istringstream ms(Upper(rest));
+      std::vector<std::string> names;
+      for (std::string n; ms >> n;) names.push_back(n);
+      if (names.empty() || names.size() > 3) return fail("cpms takes one to three memories");
+      for (const std::string& n : names)
+        if (n != "SM" && n != "ME") return fail("cpms takes SM or ME");
+      for (size_t k = 0; k < names.size(); ++k) state.cpms[k] = names[k];
     } else if (key == "silent") {
       if (rest.empty()) return fail("silent takes a command");
       Silent(rest);

@@ -60,7 +60,8 @@ struct PhonebookEntry {
   std::string text;  // the name, as stored (quotes and commas included)
 };
 
-// A phonebook storage ("SM" the SIM's, "LD" the last dialled numbers).
+// A phonebook storage ("SM" the SIM's, "LD" the last dialled numbers, "ME"
+// the module's own).
 struct Phonebook {
   int capacity = 250;
   int numberLength = 40;  // longest number +CPBW takes

@@ -23,7 +23,7 @@ std::optional<Reply> SimBlocks(const Session& s) {
   return s.CmeError(13);
 }
 
-bool KnownStorage(const std::string& name) { return name == "SM" || name == "LD"; }
+bool KnownStorage(const std::string& name) { return name == "SM" || name == "LD" || name == "ME"; }
 
 Phonebook& Storage(SimState& st, const std::string& name) {
   auto it = st.phonebooks.find(name);
@@ -180,7 +180,7 @@ void AddPhoneAnswers(Scenario& s) {
       return Reply::Ok({"+CPBS: \"" + st.cpbs + "\"," + std::to_string(pb.entries.size()) + "," +
                         std::to_string(pb.capacity)});
     }
-    if (*rest == "=?") return Reply::Ok({"+CPBS: (\"SM\",\"LD\")"});
+    if (*rest == "=?") return Reply::Ok({"+CPBS: (\"SM\",\"LD\",\"ME\")"});
     if (rest->empty() || (*rest)[0] != '=') return ss.CmeError(50);
     const std::vector<std::string> a = SplitAtArgs(rest->substr(1));
     const std::string name = Upper(a[0]);

@@ -64,6 +64,11 @@ TEST(Storages, SaveInitialStoragesResults) {
       {"no storage in CPBS?", "AT+CPBS?", "\r\n+CPBS: sm\r\n\r\nOK\r\n", -4, "", ""},
       {"no OK to CPMS?", "AT+CPMS?", nullptr, -5, "\"SM\"", ""},
       {"no storage in CPMS?", "AT+CPMS?", "\r\nOK\r\n", -6, "\"SM\"", ""},
+      // An unsolicited line names a storage before the answer does.
+      {"message indication before CPBS?", "AT+CPBS?",
+       "\r\n+CMTI: \"ME\",3\r\n\r\n+CPBS: \"SM\",10,250\r\n\r\nOK\r\n", 0, "\"SM\"", "\"ME\""},
+      {"message indication before CPMS?", "AT+CPMS?",
+       "\r\n+CMTI: \"SM\",4\r\n\r\n+CPMS: \"ME\",3,50,\"ME\",3,50\r\n\r\nOK\r\n", 0, "\"SM\"", "\"ME\""},
   };
   for (const Case& c : cases) {
     FakeLink link;
