@@ -207,6 +207,9 @@ TEST_F(DockingX11, MainWindowsEndOfMoveDocksANearWindowWithoutANewSavedRectangle
   ASSERT_TRUE(QTest::qWaitFor([&] { return Docked() && TopLeft(s) == DockedPos(); }, kWaitMs));
   DockAction(s)->trigger();  // undocked, back at `own`
   ASSERT_TRUE(QTest::qWaitFor([&] { return TopLeft(s) == own; }, kWaitMs));
+  // `own` is near enough to dock: the program's own move back there must
+  // not count as the user's (a loaded machine delivers it late).
+  OwnMovesStartNothing(s);
   ASSERT_FALSE(Docked());
 
   // Elsewhere, then the main window is brought next to it.
