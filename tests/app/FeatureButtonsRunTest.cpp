@@ -17,21 +17,11 @@
 #include "FeatureHost.h"
 #include "MainDlgFixture.h"
 #include "PauseClocks.h"
+#include "EventLoopWait.h"
 #include "Session.h"
 #include "TreeCtrlX.h"
 
 namespace {
-
-bool Until(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(5);
-  }
-  return true;
-}
 
 class FeatureButtonsOverALoop : public MainDlgFixture {
  protected:
