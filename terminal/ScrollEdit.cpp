@@ -5,10 +5,59 @@
 #include <QScrollBar>
 #include <QTextCharFormat>
 #include <algorithm>
+#include <cstdlib>
+#include <thread>
 #include <QTextBlock>
 #include <QTextDocument>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+// A pane's document keeps its text in one buffer, which it copies whole
+// when it grows and when it compacts after a trim (megabytes under a
+// stream). The C library would hand such buffers back to the system when
+// they are freed and map fresh pages for the next: every first touch of a
+// page is a fault, about 30 microseconds on a virtual machine, which made
+// single copies of 100 to 250 ms. Large buffers come from the heap instead
+// and freed memory stays there for the next, already mapped.
+constexpr size_t kHeapKept = 128 * 1024 * 1024;
+void KeepLargeBuffersInHeap() {
+#ifdef __GLIBC__
+  static const bool once = [] {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(kHeapKept));
+    return true;
+  }();
+  (void)once;
+#endif
+}
+
+}  // namespace
+
+void CScrollEdit::PrepareForStream() {
+#ifdef __GLIBC__
+  // The documents' buffers grow to tens of megabytes in the first seconds
+  // of a stream. A worker takes the first touch of that much heap, so the
+  // user-interface thread finds it mapped; freed, it stays in the heap.
+  static bool done = false;
+  if (done) return;
+  done = true;
+  constexpr size_t kReserve = 96 * 1024 * 1024;
+  static_assert(kReserve < kHeapKept);
+  auto* block = static_cast<volatile char*>(std::malloc(kReserve));
+  if (!block) return;
+  std::thread([block] {
+    for (size_t i = 0; i < kReserve; i += 4096) block[i] = 0;
+    std::free(const_cast<char*>(block));
+  }).detach();
+#endif
+}
+
 CScrollEdit::CScrollEdit(bool textPane, QWidget* parent) : QPlainTextEdit(parent), m_textPane(textPane) {
+  KeepLargeBuffersInHeap();
   setReadOnly(true);
   setUndoRedoEnabled(false);
   setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -85,21 +134,33 @@ int CScrollEdit::Lines() const {
   return doc->lastBlock().length() <= 1 ? doc->blockCount() - 1 : doc->blockCount();
 }
 
-bool CScrollEdit::OverScrollback() const {
+bool CScrollEdit::OverBound(bool quarter) const {
   if (m_scrollback <= 0) return false;
   const qint64 maxChars = static_cast<qint64>(m_scrollback) * CharsPerLine();
   const qint64 chars = document()->characterCount() - 1;  // without the document's own end
-  return Lines() > m_scrollback + m_scrollback / 4 || chars > maxChars + maxChars / 4;
+  const int lines = quarter ? m_scrollback + m_scrollback / 4 : m_scrollback;
+  return Lines() > lines || chars > (quarter ? maxChars + maxChars / 4 : maxChars);
 }
 
-void CScrollEdit::TrimScrollback() {
-  if (!OverScrollback()) return;
+bool CScrollEdit::OverScrollback() const { return OverBound(!m_trimming); }
+
+void CScrollEdit::TrimScrollback(int maxLines) {
+  if (!OverScrollback()) {
+    m_trimming = false;
+    return;
+  }
+  // Pieces must keep up with what is added (short lines come many to a
+  // turn's share): a pane half over its bound drops all it owes at once.
+  const qint64 chars = document()->characterCount() - 1;
+  const qint64 maxChars = static_cast<qint64>(m_scrollback) * CharsPerLine();
+  if (Lines() > m_scrollback + m_scrollback / 2 || chars > maxChars + maxChars / 2) maxLines = INT_MAX;
   BeginAppends();
-  m_dropped += Trim();
+  m_dropped += Trim(std::max(1, maxLines));
   FinishAppends();
+  m_trimming = OverBound(false);
 }
 
-int CScrollEdit::Trim() {
+int CScrollEdit::Trim(int maxLines) {
   QTextDocument* doc = document();
   const int lines = Lines();
   const qint64 maxChars = static_cast<qint64>(m_scrollback) * CharsPerLine();
@@ -116,6 +177,10 @@ int CScrollEdit::Trim() {
       cut = static_cast<int>(chars - maxChars);
       dropBlocks = at.blockNumber();
     }
+  }
+  if (dropBlocks > maxLines) {  // whole lines now, the rest in later pieces
+    dropBlocks = maxLines;
+    cut = doc->findBlockByNumber(maxLines).position();
   }
   if (cut <= 0) return 0;
   QTextCursor c(doc);
