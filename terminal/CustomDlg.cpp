@@ -553,15 +553,14 @@ void CCustomDlg::DrainPanes() {
     const uint64_t began = m_clock->NowMs();
     pane->FinishAppends();  // a view at the end follows
     const uint64_t done = m_clock->NowMs();
-    if (taken >= share) {
-      ready = done + 2 * (done - began);
-      CScrollEdit::PrepareForStream();
-    }
+    if (taken >= share) ready = done + 2 * (done - began);
     // Adding text costs about the same per character from turn to turn;
     // too short to measure means the pane keeps up at its most.
-    if (taken >= kTurnMinChars)
+    if (taken >= kTurnMinChars) {
       m_paneCharsPerMs[hex ? 1 : 0] =
           done > appendStart ? static_cast<double>(taken) / static_cast<double>(done - appendStart) : 0;
+      CScrollEdit::PrepareForStream();  // more than a turn's worth of small answers
+    }
     if (pane->OverScrollback() && step()) pane->TrimScrollback(CScrollEdit::kTrimPieceLines);
   }
   // The rest comes in a later turn, as soon as a pane may go on. A timer,
