@@ -12,6 +12,7 @@
 
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -20,15 +21,15 @@ namespace {
 // when it grows and when it compacts after a trim (megabytes under a
 // stream). The C library would hand such buffers back to the system when
 // they are freed and map fresh pages for the next: every first touch of a
-// page is a fault, about 30 microseconds on a virtual machine, which made
-// single copies of 100 to 250 ms. Large buffers come from the heap instead
-// and freed memory stays there for the next, already mapped.
-constexpr size_t kHeapKept = 128 * 1024 * 1024;
+// page is a fault, 15 to 60 microseconds on a virtual machine, which made
+// single copies of 100 to 250 ms. Large buffers come from the heap instead,
+// and the heap is never given back (so it only grows, which the worker of
+// PrepareForStream relies on).
 void KeepLargeBuffersInHeap() {
 #ifdef __GLIBC__
   static const bool once = [] {
     mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, static_cast<int>(kHeapKept));
+    mallopt(M_TRIM_THRESHOLD, -1);
     return true;
   }();
   (void)once;
@@ -40,18 +41,23 @@ void KeepLargeBuffersInHeap() {
 void CScrollEdit::PrepareForStream() {
 #ifdef __GLIBC__
   // The documents' buffers grow to tens of megabytes in the first seconds
-  // of a stream. A worker takes the first touch of that much heap, so the
-  // user-interface thread finds it mapped; freed, it stays in the heap.
-  static bool done = false;
-  if (done) return;
-  done = true;
-  constexpr size_t kReserve = 96 * 1024 * 1024;
-  static_assert(kReserve < kHeapKept);
-  auto* block = static_cast<volatile char*>(std::malloc(kReserve));
-  if (!block) return;
-  std::thread([block] {
-    for (size_t i = 0; i < kReserve; i += 4096) block[i] = 0;
-    std::free(const_cast<char*>(block));
+  // of a stream, and a buffer that moves lands on pages never touched. From
+  // the first bulk on, the heap grows in steps of 32 MiB, and a worker
+  // touches each new step ahead of the user-interface thread: an atomic
+  // add of 0 per page, which leaves memory already handed out as it is.
+  constexpr size_t kStep = 32 * 1024 * 1024;
+  static char* touched = nullptr;  // the heap is touched up to here
+  if (!touched) {
+    mallopt(M_TOP_PAD, static_cast<int>(kStep));
+    touched = static_cast<char*>(sbrk(0));
+    std::free(std::malloc(kStep / 2));  // the first step now, while the stream is young
+  }
+  char* const end = static_cast<char*>(sbrk(0));
+  if (end <= touched) return;
+  char* const from = touched;
+  touched = end;
+  std::thread([from, end] {
+    for (char* p = from; p < end; p += 4096) __atomic_fetch_add(p, 0, __ATOMIC_RELAXED);
   }).detach();
 #endif
 }
