@@ -29,7 +29,9 @@
 //                     module for --idle-seconds (10); the reference is the
 //                     same window before Connect.
 //
-// After the table, the highest rate that meets all stream goals.
+// After the table, each rate's verdict against each goal (the thread's own
+// work between two ticks of the meter under 50 ms among them), and the
+// highest rate up to which every rate met every goal.
 // --rates=1,2,5,10,20 (MB/s), --seconds=N, --idle-seconds=N and --hex-tab
 // (the Hex pane in view instead of the Text pane) change the runs.
 
@@ -78,6 +80,8 @@ extern char** environ;
 namespace {
 
 constexpr double kStallGoalMs = 100;
+constexpr double kBusyGoalMs = 50;  // the thread's own work between two ticks of the meter
+constexpr double kPaceGoal = 0.95;  // taken at the module's pace: at least 95 % of it
 constexpr double kMemoryGoalMiB = 300;
 constexpr double kLatencyMedianGoalMs = 5;
 constexpr double kLatencyP99GoalMs = 20;
@@ -300,9 +304,14 @@ int ChildMain(const std::map<std::string, std::string>& opt) {
     QEventLoop loop;
     QTimer check;
     uint64_t shownAt = 0;
+    // The pane in view shows the last line: the Text pane its text, the Hex
+    // pane the bytes of its number and line end ("30 30 ... 0d 0a ").
+    QString lastHex;
+    for (char c : StreamLine(lines - 1).substr(StreamLine(lines - 1).size() - 10))
+      lastHex += QString::asprintf("%02x ", static_cast<unsigned char>(c));
     QObject::connect(&check, &QTimer::timeout, [&] {
-      const QTextBlock b = term->TextPane()->document()->lastBlock().previous();
-      if (b.isValid() && b.text().endsWith(last)) {
+      const QTextBlock b = (g_hexTab ? term->HexPane() : term->TextPane())->document()->lastBlock().previous();
+      if (b.isValid() && b.text().endsWith(g_hexTab ? lastHex : last)) {
         shownAt = MonoNs();
         loop.quit();
       }
@@ -470,11 +479,19 @@ bool Connected(benchmark::State& state, modemsim::ModemSim& sim, Child& child,
   return true;
 }
 
+// One stream's figures against each goal.
 struct StreamOutcome {
-  bool ran = false;
-  bool met = false;
+  double pace = 0, missing = 0, stallMs = 0, busyMs = 0, peakMiB = 0;
+  bool shown = false;
+  bool PaceMet() const { return pace >= kPaceGoal; }
+  bool MissingMet() const { return missing == 0; }
+  bool StallMet() const { return stallMs < kStallGoalMs; }
+  bool BusyMet() const { return busyMs < kBusyGoalMs; }
+  bool MemoryMet() const { return peakMiB < kMemoryGoalMiB; }
+  bool Met() const { return PaceMet() && MissingMet() && StallMet() && BusyMet() && MemoryMet() && shown; }
 };
 std::map<int, StreamOutcome> g_streams;
+std::vector<int> g_streamErrors;  // rates whose run did not finish
 
 void BM_Stream(benchmark::State& state) {
   const int mbps = static_cast<int>(state.range(0));
@@ -487,6 +504,7 @@ void BM_Stream(benchmark::State& state) {
     modemsim::ModemSim sim;
     Child child;
     std::map<std::string, double> r;
+    g_streamErrors.push_back(mbps);  // until the run has its figures
     if (!Connected(state, sim, child,
                    {"--child=stream", "--lines=" + std::to_string(lines), "--bytes=" + std::to_string(bytes)}, r))
       return;
@@ -522,11 +540,16 @@ void BM_Stream(benchmark::State& state) {
     state.counters["lock_wait_max_ms"] = r["lock_wait_max_ms"];
     state.counters["cpu_pct"] = r["program_cpu_pct"];
     state.SetIterationTime(sendSeconds);
-    // Taken at the module's pace: at least 95 % of it.
-    const bool met = r["missing_bytes"] == 0 && r["max_stall_ms"] < kStallGoalMs &&
-                     r["peak_rss_MiB"] < kMemoryGoalMiB && paceRatio >= 0.95 && shown;
-    g_streams[mbps] = {true, met};
-    state.counters["goals_met"] = met ? 1 : 0;
+    StreamOutcome o;
+    o.pace = paceRatio;
+    o.missing = r["missing_bytes"];
+    o.stallMs = r["max_stall_ms"];
+    o.busyMs = r["max_stall_busy_ms"];
+    o.peakMiB = r["peak_rss_MiB"];
+    o.shown = shown;
+    g_streams[mbps] = o;
+    g_streamErrors.pop_back();
+    state.counters["goals_met"] = o.Met() ? 1 : 0;
   }
 }
 
@@ -615,6 +638,44 @@ void BM_Idle(benchmark::State& state) {
   }
 }
 
+// Each rate's figures against each goal, then the highest rate up to which
+// every rate met every goal: a rate above one that failed is never named
+// as met, whatever it did itself.
+void Verdicts() {
+  if (g_streams.empty() && g_streamErrors.empty()) return;
+  auto mark = [](bool met) { return met ? "met   " : "FAILED"; };
+  std::printf("\nStream goals per rate (pace >= %.2f, 0 bytes missing, stall < %.0f ms, UI work < %.0f ms, "
+              "peak < %.0f MiB, last line shown):\n",
+              kPaceGoal, kStallGoalMs, kBusyGoalMs, kMemoryGoalMiB);
+  for (const auto& [mbps, o] : g_streams)
+    std::printf("  %3d MB/s  pace %s %.3f | missing %s %.0f B | stall %s %.1f ms | UI work %s %.1f ms | "
+                "peak %s %.1f MiB | shown %s | %s\n",
+                mbps, mark(o.PaceMet()), o.pace, mark(o.MissingMet()), o.missing, mark(o.StallMet()), o.stallMs,
+                mark(o.BusyMet()), o.busyMs, mark(o.MemoryMet()), o.peakMiB, o.shown ? "yes" : "NO",
+                o.Met() ? "every goal met" : "FAILED");
+  for (int mbps : g_streamErrors) std::printf("  %3d MB/s  FAILED: the run did not finish\n", mbps);
+  std::vector<int> rates;
+  for (const auto& [mbps, o] : g_streams) rates.push_back(mbps);
+  rates.insert(rates.end(), g_streamErrors.begin(), g_streamErrors.end());
+  std::sort(rates.begin(), rates.end());
+  int upTo = 0, firstFailed = 0;
+  for (int mbps : rates) {
+    const auto it = g_streams.find(mbps);
+    if (it == g_streams.end() || !it->second.Met()) {
+      firstFailed = mbps;
+      break;
+    }
+    upTo = mbps;
+  }
+  if (!firstFailed)
+    std::printf("Every rate run met every goal, up to %d MB/s.\n", upTo);
+  else if (upTo)
+    std::printf("Every goal met at each rate up to %d MB/s; %d MB/s FAILED (higher rates are not counted).\n", upTo,
+                firstFailed);
+  else
+    std::printf("No rate met every goal: %d MB/s, the lowest run, FAILED.\n", firstFailed);
+}
+
 std::map<std::string, std::string> Options(int& argc, char** argv) {
   std::map<std::string, std::string> opt;
   int kept = 1;
@@ -663,15 +724,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  int best = 0;
-  bool any = false;
-  for (auto& [mbps, o] : g_streams) {
-    any = any || o.ran;
-    if (o.ran && o.met) best = std::max(best, mbps);
-  }
-  if (any)
-    std::printf("Highest stream rate meeting every goal (nothing missing, stall < %.0f ms, peak < %.0f MiB, "
-                "taken at the module's pace): %s\n",
-                kStallGoalMs, kMemoryGoalMiB, best ? (std::to_string(best) + " MB/s").c_str() : "none");
+  Verdicts();
   return 0;
 }

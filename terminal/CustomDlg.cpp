@@ -51,6 +51,10 @@ constexpr int kRelayDelayMs = 150;
 // stored fast and laid out only when in view).
 constexpr qsizetype kTurnTextChars = 512 * 1024;
 constexpr qsizetype kTurnHexChars = 4 * kTurnTextChars;
+// A pane's share shrinks to what its last full append managed in
+// kAppendMs (a loaded or slow machine), down to kTurnMinChars.
+constexpr qsizetype kTurnMinChars = 16 * 1024;
+constexpr uint64_t kAppendMs = 8;
 constexpr uint64_t kTurnMs = 20;  // a turn starts no further step after this
 constexpr int kSplitterBar = 6;      // gap between the tree and the tabs: the resizer's bar
 constexpr int kTreeWidth = 200;      // the tree's first width
@@ -222,6 +226,8 @@ CCustomDlg::CCustomDlg(ICustomDlgHost& host, ITerminalPrompt* prompt, IClock* cl
   m_drainTimer->setSingleShot(true);
   m_drainTimer->setInterval(0);
   connect(m_drainTimer, &QTimer::timeout, this, [this] { DrainPanes(); });
+  // A pane that comes into view takes the text that waited for it.
+  connect(m_tabs, &QTabWidget::currentChanged, this, [this] { m_drainTimer->start(0); });
   m_lampTimer = new QTimer(this);
   m_lampTimer->setSingleShot(true);
   m_lampTimer->setInterval(kLampIntervalMs);
@@ -526,11 +532,10 @@ void CCustomDlg::DrainPanes() {
   for (const bool hex : {hexFirst, !hexFirst}) {
     CScrollEdit* pane = hex ? m_hexPane : m_textPane;
     uint64_t& ready = m_paneReady[hex ? 1 : 0];
-    if (pane->OverScrollback() && step()) pane->TrimScrollback();  // owed by an earlier turn
-    if (m_clock->NowMs() < ready || !step()) continue;
-    // The Hex pane's long lines are cheap to store and dear to lay out: out
-    // of view it takes more at a time.
-    const qsizetype share = hex && !pane->isVisible() ? kTurnHexChars : kTurnTextChars;
+    if (pane->OverScrollback() && step()) pane->TrimScrollback(CScrollEdit::kTrimPieceLines);  // owed
+    if (m_clock->NowMs() < ready || Waiting(hex) || !step()) continue;
+    const qsizetype share = Share(hex);
+    const uint64_t appendStart = m_clock->NowMs();
     PaneTake take;
     m_queue->Take(hex ? PaneId::Hex : PaneId::Text, share, take);
     if (take.Empty()) continue;
@@ -547,20 +552,55 @@ void CCustomDlg::DrainPanes() {
     pane->FinishAppends();  // a view at the end follows
     const uint64_t done = m_clock->NowMs();
     if (taken >= share) ready = done + 2 * (done - began);
-    if (pane->OverScrollback() && step()) pane->TrimScrollback();
+    // Adding text costs about the same per character from turn to turn;
+    // too short to measure means the pane keeps up at its most.
+    if (taken >= kTurnMinChars) {
+      m_paneCharsPerMs[hex ? 1 : 0] =
+          done > appendStart ? static_cast<double>(taken) / static_cast<double>(done - appendStart) : 0;
+      CScrollEdit::PrepareForStream();  // more than a turn's worth of small answers
+    }
+    if (pane->OverScrollback() && step()) pane->TrimScrollback(CScrollEdit::kTrimPieceLines);
   }
   // The rest comes in a later turn, as soon as a pane may go on. A timer,
   // not a posted call: a chain of posted calls can keep the event loop from
   // its timers for as long as the stream lasts.
   const uint64_t now = m_clock->NowMs();
   uint64_t next = UINT64_MAX;
+  int waiting = -1;
   for (const bool hex : {false, true}) {
     CScrollEdit* pane = hex ? m_hexPane : m_textPane;
     const uint64_t ready = m_paneReady[hex ? 1 : 0];
     if (pane->OverScrollback()) next = now;
-    if (m_queue->QueuedChars(hex ? PaneId::Hex : PaneId::Text) > 0) next = std::min(next, std::max(now, ready));
+    if (Waiting(hex))
+      waiting = hex ? 1 : 0;
+    else if (m_queue->QueuedChars(hex ? PaneId::Hex : PaneId::Text) > 0)
+      next = std::min(next, std::max(now, ready));
   }
+  // Text left only for a pane out of view: the next post, or showing the
+  // pane, brings the next turn.
+  if (next == UINT64_MAX && waiting >= 0 && !m_queue->RestWhileWaiting(waiting ? PaneId::Hex : PaneId::Text))
+    next = now;
   if (next != UINT64_MAX) m_drainTimer->start(static_cast<int>(std::min<uint64_t>(next - now, 1000)));
+}
+
+qsizetype CCustomDlg::Share(bool hex) const {
+  // The Hex pane's long lines are cheap to store and dear to lay out: out
+  // of view it takes more at a time.
+  const CScrollEdit* pane = hex ? m_hexPane : m_textPane;
+  const qsizetype most = hex && !pane->isVisible() ? kTurnHexChars : kTurnTextChars;
+  const double charsPerMs = m_paneCharsPerMs[hex ? 1 : 0];
+  return charsPerMs > 0 ? std::clamp(static_cast<qsizetype>(charsPerMs * kAppendMs), kTurnMinChars, most) : most;
+}
+
+bool CCustomDlg::Waiting(bool hex) const {
+  // A pane behind the other tab of a shown window: text that comes faster
+  // than the pane's share waits in the queue (which keeps no more than the
+  // pane would) until the pane is shown. Nobody sees it meanwhile, and
+  // adding and trimming it would cost the user-interface thread as much
+  // as the pane in view.
+  const CScrollEdit* pane = hex ? m_hexPane : m_textPane;
+  return isVisible() && !pane->isVisible() &&
+         m_queue->QueuedChars(hex ? PaneId::Hex : PaneId::Text) > Share(hex);
 }
 
 void CCustomDlg::OnLogError(const QString& message) {

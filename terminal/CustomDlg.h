@@ -136,6 +136,10 @@ class CCustomDlg : public QWidget {
   void BuildUi();
   void PlaceStatusBar();
   void DrainPanes();
+  // Characters a pane takes in its next turn.
+  qsizetype Share(bool hex) const;
+  // The pane is out of view and its text waits for it.
+  bool Waiting(bool hex) const;
   void OnLogError(const QString& message);
   void OnLineActivated(const QString& line);
   void OnScrollEditComplete();
@@ -157,6 +161,7 @@ class CCustomDlg : public QWidget {
   std::unique_ptr<CPaneQueue> m_queue;
   bool m_hexTurnFirst = false;  // which pane goes first in the next turn
   uint64_t m_paneReady[2] = {0, 0};  // Text, Hex: when the pane may append again
+  double m_paneCharsPerMs[2] = {0, 0};  // Text, Hex: the last full append's pace; 0: not known
   CReceivedDisplay m_display;
   CLineLamps m_lamps;
 

@@ -173,6 +173,14 @@ bool CPaneQueue::Take(PaneId pane, qsizetype max, PaneTake& out) {
   return left;
 }
 
+bool CPaneQueue::RestWhileWaiting(PaneId waiting) {
+  std::lock_guard<std::mutex> lk(m_mu);
+  const Pending& other = Of(waiting == PaneId::Text ? PaneId::Hex : PaneId::Text);
+  if (!other.chunks.empty() || other.clearFirst) return false;
+  m_wakeAsked = false;
+  return true;
+}
+
 void CPaneQueue::PanesCleared() {
   std::lock_guard<std::mutex> lk(m_mu);
   for (Pending* p : {&m_text, &m_hex})

@@ -69,6 +69,12 @@ class CPaneQueue final : public IPaneSink {
   // emptied.
   bool Take(PaneId pane, qsizetype max, PaneTake& out);
 
+  // The window ends a turn leaving text queued only for the waiting pane
+  // (one out of view, whose text waits until it is shown) and asks for no
+  // turn of its own: the next post asks for one again. False, and nothing
+  // changes, when the other pane has text queued.
+  bool RestWhileWaiting(PaneId waiting);
+
   // The panes were cleared. A CR that ended the text already taken went
   // with it, so an LF that follows is a line break of its own; a CR still
   // queued keeps its LF.

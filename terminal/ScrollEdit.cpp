@@ -5,12 +5,113 @@
 #include <QScrollBar>
 #include <QTextCharFormat>
 #include <algorithm>
+#include <cstdlib>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <QTextBlock>
 #include <QTextDocument>
 
 #include "CommandText.h"
+#ifdef __GLIBC__
+#include <malloc.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// A pane's document keeps its text in one buffer, which it copies whole
+// when it grows and when it compacts after a trim (megabytes under a
+// stream). The C library would hand such buffers back to the system when
+// they are freed and map fresh pages for the next: every first touch of a
+// page is a fault, 15 to 60 microseconds on a virtual machine, which made
+// single copies of 100 to 250 ms. Large buffers come from the heap instead,
+// and the heap is never given back (so it only grows, which the worker of
+// PrepareForStream relies on).
+void KeepLargeBuffersInHeap() {
+#ifdef __GLIBC__
+  static const bool once = [] {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, -1);
+    return true;
+  }();
+  (void)once;
+#endif
+}
+
+// The worker that touches the heap ahead of the user-interface thread: one
+// thread for the run, owned here and joined at the program's end.
+class HeapToucher {
+ public:
+  ~HeapToucher() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_one();
+    if (m_worker.joinable()) m_worker.join();
+  }
+  void Touch(char* from, char* end) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_ranges.push_back({from, end});
+      if (!m_worker.joinable()) m_worker = std::thread([this] { Run(); });
+    }
+    m_wake.notify_one();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_wake.wait(lock, [this] { return m_stop.load() || !m_ranges.empty(); });
+      if (m_stop) return;
+      const auto [from, end] = m_ranges.front();
+      m_ranges.pop_front();
+      lock.unlock();
+      for (char* p = from; p < end && !m_stop.load(std::memory_order_relaxed); p += 4096)
+        __atomic_fetch_add(p, 0, __ATOMIC_RELAXED);
+      lock.lock();
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<std::pair<char*, char*>> m_ranges;
+  std::atomic<bool> m_stop{false};
+  std::thread m_worker;
+};
+
+}  // namespace
+
+void CScrollEdit::PrepareForStream() {
+#ifdef __GLIBC__
+  // The documents' buffers grow to tens of megabytes in the first seconds
+  // of a stream, and a buffer that moves lands on pages never touched. From
+  // the first bulk on, the heap grows in steps of 32 MiB, and a worker
+  // touches each new step ahead of the user-interface thread: an atomic
+  // add of 0 per page, which leaves memory already handed out as it is.
+  constexpr size_t kStep = 32 * 1024 * 1024;
+  static char* touched = nullptr;  // the heap is touched up to here
+  if (!touched) {
+    mallopt(M_TOP_PAD, static_cast<int>(kStep));
+    touched = static_cast<char*>(sbrk(0));
+    std::free(std::malloc(kStep / 2));  // the first step now, while the stream is young
+  }
+  char* const end = static_cast<char*>(sbrk(0));
+  if (end <= touched) return;
+  char* const from = touched;
+  touched = end;
+  static HeapToucher toucher;
+  toucher.Touch(from, end);
+#endif
+}
 
 CScrollEdit::CScrollEdit(bool textPane, QWidget* parent) : QPlainTextEdit(parent), m_textPane(textPane) {
+  KeepLargeBuffersInHeap();
   setReadOnly(true);
   setUndoRedoEnabled(false);
   setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -87,21 +188,33 @@ int CScrollEdit::Lines() const {
   return doc->lastBlock().length() <= 1 ? doc->blockCount() - 1 : doc->blockCount();
 }
 
-bool CScrollEdit::OverScrollback() const {
+bool CScrollEdit::OverBound(bool quarter) const {
   if (m_scrollback <= 0) return false;
   const qint64 maxChars = static_cast<qint64>(m_scrollback) * CharsPerLine();
   const qint64 chars = document()->characterCount() - 1;  // without the document's own end
-  return Lines() > m_scrollback + m_scrollback / 4 || chars > maxChars + maxChars / 4;
+  const int lines = quarter ? m_scrollback + m_scrollback / 4 : m_scrollback;
+  return Lines() > lines || chars > (quarter ? maxChars + maxChars / 4 : maxChars);
 }
 
-void CScrollEdit::TrimScrollback() {
-  if (!OverScrollback()) return;
+bool CScrollEdit::OverScrollback() const { return OverBound(!m_trimming); }
+
+void CScrollEdit::TrimScrollback(int maxLines) {
+  if (!OverScrollback()) {
+    m_trimming = false;
+    return;
+  }
+  // Pieces must keep up with what is added (short lines come many to a
+  // turn's share): a pane half over its bound drops all it owes at once.
+  const qint64 chars = document()->characterCount() - 1;
+  const qint64 maxChars = static_cast<qint64>(m_scrollback) * CharsPerLine();
+  if (Lines() > m_scrollback + m_scrollback / 2 || chars > maxChars + maxChars / 2) maxLines = INT_MAX;
   BeginAppends();
-  m_dropped += Trim();
+  m_dropped += Trim(std::max(1, maxLines));
   FinishAppends();
+  m_trimming = OverBound(false);
 }
 
-int CScrollEdit::Trim() {
+int CScrollEdit::Trim(int maxLines) {
   QTextDocument* doc = document();
   const int lines = Lines();
   const qint64 maxChars = static_cast<qint64>(m_scrollback) * CharsPerLine();
@@ -118,6 +231,10 @@ int CScrollEdit::Trim() {
       cut = static_cast<int>(chars - maxChars);
       dropBlocks = at.blockNumber();
     }
+  }
+  if (dropBlocks > maxLines) {  // whole lines now, the rest in later pieces
+    dropBlocks = maxLines;
+    cut = doc->findBlockByNumber(maxLines).position();
   }
   if (cut <= 0) return 0;
   QTextCursor c(doc);

@@ -4,6 +4,8 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
+#include <climits>
+
 class QTextCharFormat;
 
 // A read-only log pane. The Text pane turns a double-click and Enter into a
@@ -27,6 +29,9 @@ class CScrollEdit : public QPlainTextEdit {
   static constexpr int kHexCharsPerLine = 32;
 
   CScrollEdit(bool textPane, QWidget* parent = nullptr);
+  // A stream has begun: the heap the panes will need is mapped ahead, off
+  // the user-interface thread (once per program).
+  static void PrepareForStream();
   bool IsTextPane() const { return m_textPane; }
 
   // Lines kept; 0 keeps everything.
@@ -42,13 +47,20 @@ class CScrollEdit : public QPlainTextEdit {
   // the scrollback). A view the user scrolled up goes to the top.
   void DropAll();
   void FinishAppends();
-  // More lines or characters than the scrollback keeps. The oldest go in
-  // batches, once the pane is a quarter over: every removal may make the
-  // document compact its storage, a copy of all it holds.
+  // Lines a trim removes at most in one piece: removing lines costs about
+  // a microsecond each, so a quarter of a full pane at once (25,000 lines)
+  // would hold the user-interface thread for tens of milliseconds.
+  static constexpr int kTrimPieceLines = 4096;
+
+  // More lines or characters than the scrollback keeps: a trim is owed.
+  // The oldest go in batches, once the pane is a quarter over (every
+  // removal may make the document compact its storage, a copy of all it
+  // holds), and then in pieces until the pane is back at its bound.
   bool OverScrollback() const;
-  // Drops the oldest lines past the scrollback; a view the user scrolled up
-  // stays on the text it shows.
-  void TrimScrollback();
+  // Drops the oldest lines past the scrollback, at most maxLines of them
+  // (the rest stays owed); a view the user scrolled up stays on the text it
+  // shows.
+  void TrimScrollback(int maxLines = INT_MAX);
 
   // The view shows the last line.
   bool AtEnd() const;
@@ -76,12 +88,16 @@ class CScrollEdit : public QPlainTextEdit {
   void BeginAppends();
   // The lines the pane holds (a line break at the end starts no line).
   int Lines() const;
-  // Drops the oldest lines past the bound; the count of lines dropped.
-  int Trim();
+  // Past the bound by more than a quarter of it (quarter) or at all.
+  bool OverBound(bool quarter) const;
+  // Drops the oldest lines past the bound, at most maxLines; the count of
+  // lines dropped.
+  int Trim(int maxLines);
 
   bool m_textPane;
   int m_scrollback = kDefaultScrollback;
   bool m_follow = true;
+  bool m_trimming = false;  // a batch begun and the pane not yet back at its bound
   // Within a batch of appends (the view's changes are the batch's, not the
   // user's): the top line of the view when it began.
   bool m_appending = false;

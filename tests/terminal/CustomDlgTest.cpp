@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -621,6 +622,82 @@ TEST_F(TerminalPanes, LongLinesAreBoundedTooAndZeroKeepsEverything) {
   dlg->ApplyHostSettings();
   Lines(0, 500);
   EXPECT_EQ(dlg->TextPane()->document()->blockCount(), 501);
+}
+
+// Under a stream the turns stay short: a trim removes its lines in pieces
+// over several turns, and a pane whose appends were slow takes less in its
+// next turn. Nothing is lost or reordered either way.
+TEST_F(TerminalPanes, TrimsAndAppendsAreSpreadOverShortTurns) {
+  host.scrollback = 16000;
+  Make();
+  CScrollEdit* pane = dlg->TextPane();
+  QTextDocument* doc = pane->document();
+  std::vector<int> counts;
+  QObject::connect(doc, &QTextDocument::blockCountChanged, [&](int n) { counts.push_back(n); });
+  auto settle = [&](int lastLine) {
+    for (int i = 0; i < 200 && doc->lastBlock().previous().text() != "line " + QString::number(lastLine); ++i)
+      QCoreApplication::processEvents();
+  };
+  Lines(0, 20500);  // a quarter over: 4,500 lines to drop
+  settle(20499);
+  for (int i = 0; i < 50 && pane->OverScrollback(); ++i) QCoreApplication::processEvents();
+  ASSERT_FALSE(counts.empty());
+  for (size_t i = 1; i < counts.size(); ++i)
+    EXPECT_LE(counts[i - 1] - counts[i], CScrollEdit::kTrimPieceLines) << "edit " << i;
+  EXPECT_EQ(doc->blockCount() - 1, 16000);
+  EXPECT_EQ(doc->firstBlock().text(), "line 4500");
+
+  // An append that took 50 ms: the next takes what 8 ms would have.
+  host.scrollback = 0;
+  dlg->ApplyHostSettings();
+  bool slow = true;
+  std::vector<int> added;
+  QObject::connect(doc, &QTextDocument::contentsChange, [&](int, int, int n) {
+    added.push_back(n);
+    if (slow) clock.Advance(50);
+  });
+  Lines(20500, 30000);  // 104,500 characters in 50 ms: 16,720 in 8 ms
+  slow = false;
+  added.clear();
+  Lines(30000, 60000);  // 330,000 characters, one share before
+  settle(59999);
+  ASSERT_GT(added.size(), 1u);
+  EXPECT_LE(added.front(), 16720 + 11);  // up to a line over
+  EXPECT_EQ(doc->blockCount() - 1, 16000 + 9500 + 30000);
+  for (int i : {16000, 25500, 55499}) EXPECT_EQ(doc->findBlockByNumber(i).text(), "line " + QString::number(i + 4500));
+}
+
+// A pane behind the other tab takes no part of a stream that outruns its
+// share: the text waits (no more than the pane keeps) until the pane is
+// shown, while the pane in view goes on as before.
+TEST_F(TerminalPanes, APaneOutOfViewTakesItsTextWhenShown) {
+  host.hexView = true;
+  Make();
+  dlg->resize(800, 600);
+  dlg->show();
+  Drain();
+  QSignalSpy hexEdits(dlg->HexPane()->document(), &QTextDocument::contentsChange);
+  std::string stream;
+  for (int i = 0; stream.size() < 1000000; ++i) stream += "+CSQ: 17,99 line " + std::to_string(i) + "\r\n";
+  const std::string last = stream.substr(stream.rfind("line "));
+  dlg->ShowReceivedData(stream.data(), static_cast<int>(stream.size()));
+  QTextDocument* text = dlg->TextPane()->document();
+  for (int i = 0; i < 200 && !text->lastBlock().previous().text().endsWith(QString::fromStdString(last).trimmed()); ++i)
+    QCoreApplication::processEvents();
+  EXPECT_TRUE(text->lastBlock().previous().text().endsWith(QString::fromStdString(last).trimmed()));
+  EXPECT_EQ(hexEdits.count(), 0);
+  Show("after\r\n");  // the pane in view is not held up by the one waiting
+  EXPECT_TRUE(text->lastBlock().previous().text().endsWith("after"));
+  EXPECT_EQ(hexEdits.count(), 0);
+
+  Find<QTabWidget>("m_wndTabs")->setCurrentIndex(1);
+  const QString end = QStringLiteral("61 66 74 65 72 0d 0a ");  // "after\r\n"
+  QTextDocument* hex = dlg->HexPane()->document();
+  for (int i = 0; i < 200 && !hex->lastBlock().previous().text().endsWith(end); ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(hex->lastBlock().previous().text().endsWith(end));
+  QString bytes;
+  for (char c : last) bytes += QString::asprintf("%02x ", static_cast<unsigned char>(c));
+  EXPECT_TRUE(hex->toPlainText().contains(bytes));
 }
 
 // The view's own changes keep a following pane at its end: a line wider
