@@ -10,6 +10,8 @@
 #include <cstring>
 #include <random>
 
+#include "FileKind.h"
+
 #include "CommandFileReader.h"
 #include "CommandFileWriter.h"
 
@@ -89,15 +91,6 @@ std::string SizeText(size_t bytes) {
   constexpr size_t kMiB = 1024 * 1024;
   if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
   return std::to_string(bytes) + " bytes";
-}
-
-std::string FileKind(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a plain file";
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "FileKind.h"
+
 namespace {
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
@@ -14,12 +16,7 @@ std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 // Why a file of this kind cannot be used, or empty for a regular file.
 std::string NotRegular(const std::string& path, mode_t mode) {
   if (S_ISREG(mode)) return {};
-  const char* kind = S_ISDIR(mode)    ? "a folder"
-                     : S_ISFIFO(mode) ? "a FIFO"
-                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                     : S_ISSOCK(mode) ? "a socket"
-                                      : "not a regular file";
-  return "The file " + Quoted(path) + " cannot be used: it is " + kind + ", not a regular file.";
+  return "The file " + Quoted(path) + " cannot be used: it is " + FileKind(mode) + ", not a regular file.";
 }
 
 std::string TooLarge(const std::string& path, uint64_t size, uint64_t maxSize) {

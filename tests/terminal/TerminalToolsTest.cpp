@@ -543,7 +543,7 @@ TEST_F(Tools, OnlyRegularFilesOfATakenSizeAreReadAndTheOthersAreRefusedAtOnce) {
   const File files[] = {
       {fifo, "it is a FIFO, not a regular file."},
       {fifoLink, "it is a FIFO, not a regular file."},
-      {zero, "it is a device, not a regular file."},
+      {zero, "it is a character device, not a regular file."},
       {folder, "it is a folder, not a regular file."},
       {huge, "is too large: 2147483648 bytes, at most 2147483647 are taken."},
   };
