@@ -29,20 +29,22 @@ namespace {
 // they are freed and map fresh pages for the next: every first touch of a
 // page is a fault, 15 to 60 microseconds on a virtual machine, which made
 // single copies of 100 to 250 ms. Large buffers come from the heap instead,
-// and the heap is never given back (so it only grows, which the worker of
-// PrepareForStream relies on).
-void KeepLargeBuffersInHeap() {
-#ifdef __GLIBC__
-  static const bool once = [] {
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, -1);
-    return true;
-  }();
-  (void)once;
+// the heap is never given back (so it only grows, which the worker of
+// PrepareForStream relies on), and every thread takes from that one heap:
+// a thread's heap of its own is unmapped once it is empty, so the receive
+// thread's blocks landed on fresh pages again and again, under
+// g_serialLock. Set before main, before any thread has taken a heap.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define QUILLON_HEAP_AHEAD 1
+const bool g_heapKept = [] {
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, -1);
+  mallopt(M_ARENA_MAX, 1);
+  return true;
+}();
 #endif
-}
 
-// The worker that touches the heap ahead of the user-interface thread: one
+// The worker that touches the heap ahead of the threads that use it: one
 // thread for the run, owned here and joined at the program's end.
 class HeapToucher {
  public:
@@ -72,6 +74,7 @@ class HeapToucher {
       const auto [from, end] = m_ranges.front();
       m_ranges.pop_front();
       lock.unlock();
+      // Low addresses first: the heap hands out its free top from there.
       for (char* p = from; p < end && !m_stop.load(std::memory_order_relaxed); p += 4096)
         __atomic_fetch_add(p, 0, __ATOMIC_RELAXED);
       lock.lock();
@@ -87,19 +90,37 @@ class HeapToucher {
 
 }  // namespace
 
+bool CScrollEdit::HeapKeptAhead() {
+#ifdef QUILLON_HEAP_AHEAD
+  return true;
+#else
+  return false;
+#endif
+}
+
 void CScrollEdit::PrepareForStream() {
-#ifdef __GLIBC__
-  // The documents' buffers grow to tens of megabytes in the first seconds
-  // of a stream, and a buffer that moves lands on pages never touched. From
-  // the first bulk on, the heap grows in steps of 32 MiB, and a worker
-  // touches each new step ahead of the user-interface thread: an atomic
-  // add of 0 per page, which leaves memory already handed out as it is.
-  constexpr size_t kStep = 32 * 1024 * 1024;
+#ifdef QUILLON_HEAP_AHEAD
+  // Under a stream the Text pane's document asks for buffers of up to
+  // 32 MiB at once (its text, doubled), and the receive thread for a few
+  // MiB a block. Whatever the heap must grow for lands on pages never
+  // touched, and the copy into them is the fault storm above. So the free
+  // top of the heap is kept at least kLow large, and grown by kReserve
+  // when it is not, before anybody needs it; the worker touches what is
+  // new: an atomic add of 0 per page, which leaves memory handed out
+  // meanwhile as it is.
+  constexpr size_t kLow = 40u << 20;
+  constexpr size_t kReserve = 48u << 20;
   static char* touched = nullptr;  // the heap is touched up to here
-  if (!touched) {
-    mallopt(M_TOP_PAD, static_cast<int>(kStep));
-    touched = static_cast<char*>(sbrk(0));
-    std::free(std::malloc(kStep / 2));  // the first step now, while the stream is young
+  static char* stuckAt = nullptr;  // a reserve left the heap's end here
+  char* const before = static_cast<char*>(sbrk(0));
+  if (!touched) touched = before;
+  if (before != stuckAt && mallinfo2().keepcost < kLow) {
+    // Through a volatile, or the compiler drops the pair as unused.
+    void* volatile block = std::malloc(kReserve);
+    std::free(block);
+    // A free block that large elsewhere served it: the heap did not grow,
+    // nor will it until something else grows it.
+    if (static_cast<char*>(sbrk(0)) == before) stuckAt = before;
   }
   char* const end = static_cast<char*>(sbrk(0));
   if (end <= touched) return;
@@ -111,7 +132,6 @@ void CScrollEdit::PrepareForStream() {
 }
 
 CScrollEdit::CScrollEdit(bool textPane, QWidget* parent) : QPlainTextEdit(parent), m_textPane(textPane) {
-  KeepLargeBuffersInHeap();
   setReadOnly(true);
   setUndoRedoEnabled(false);
   setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -29,9 +29,13 @@ class CScrollEdit : public QPlainTextEdit {
   static constexpr int kHexCharsPerLine = 32;
 
   CScrollEdit(bool textPane, QWidget* parent = nullptr);
-  // A stream has begun: the heap the panes will need is mapped ahead, off
-  // the user-interface thread (once per program).
+  // Text comes in bulk: the heap keeps room for the panes' next buffers,
+  // touched ahead by a worker off the user-interface thread. Called on the
+  // user-interface thread after each large append.
   static void PrepareForStream();
+  // Whether this build keeps the heap that way (the C library's own heap;
+  // not under a sanitizer's allocator).
+  static bool HeapKeptAhead();
   bool IsTextPane() const { return m_textPane; }
 
   // Lines kept; 0 keeps everything.

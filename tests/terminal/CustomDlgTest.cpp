@@ -16,6 +16,10 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#ifdef __GLIBC__
+#include <malloc.h>
+#include <unistd.h>
+#endif
 
 #include "CustomDlg.h"
 #include "MMStatusBar.h"
@@ -296,6 +300,27 @@ TEST_F(Terminal, TextBeyondATurnsShareFollowsInLaterTurns) {
   while (doc->blockCount() < 60001 && waited.elapsed() < 10000) QCoreApplication::processEvents();
   ASSERT_EQ(doc->blockCount(), 60001);
   for (int i : {0, 12345, 59999}) EXPECT_EQ(doc->findBlockByNumber(i).text(), "+CREG: 1," + QString::number(i));
+}
+
+// A stream's large buffers (a pane's text doubling, the receive thread's
+// blocks) land on pages touched ahead: the heap's free top is kept large,
+// and a thread's buffer comes from that same heap, not from a heap of its
+// own that is unmapped once empty.
+TEST(PaneHeap, AStreamFindsTheHeapsTopFreeAndEveryThreadTakesFromIt) {
+#ifdef __GLIBC__
+  if (!CScrollEdit::HeapKeptAhead()) GTEST_SKIP() << "a sanitizer's allocator";
+  CScrollEdit::PrepareForStream();
+  EXPECT_GE(mallinfo2().keepcost, size_t{32} << 20);
+  char* block = nullptr;
+  std::thread([&block] { block = static_cast<char*>(std::malloc(size_t{4} << 20)); }).join();
+  ASSERT_NE(block, nullptr);
+  // A thread's own heap is mapped far above the program's, which ends at
+  // the break.
+  EXPECT_LT(block, static_cast<char*>(sbrk(0)));
+  std::free(block);
+#else
+  GTEST_SKIP() << "not the GNU C library";
+#endif
 }
 
 TEST_F(Terminal, LampsAndToggles) {
