@@ -32,9 +32,11 @@
 #include "Clock.h"
 #include "CommandText.h"
 #include "Folders.h"
+#include "HeapAhead.h"
 #include "LogFile.h"
 #include "MMStatusBar.h"
 #include "PlainText.h"
+#include "HeapAhead.h"
 #include "ScrollEdit.h"
 #include "SequenceDriver.h"
 #include "TreeCtrlX.h"
@@ -557,7 +559,7 @@ void CCustomDlg::DrainPanes() {
     if (taken >= kTurnMinChars) {
       m_paneCharsPerMs[hex ? 1 : 0] =
           done > appendStart ? static_cast<double>(taken) / static_cast<double>(done - appendStart) : 0;
-      CScrollEdit::PrepareForStream();  // more than a turn's worth of small answers
+      HeapAhead::Prepare();  // more than a turn's worth of small answers
     }
     if (pane->OverScrollback() && step()) pane->TrimScrollback(CScrollEdit::kTrimPieceLines);
   }

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "HeapAhead.h"
 #include "LogFile.h"
 
 void CReceivedDisplay::ShowReceivedData(std::string_view received) {
   if (received.empty()) return;
+  // A stream: what this block makes (pane text, hex, log lines: several
+  // times its size) should land on pages touched already.
+  if (received.size() >= kBulkBytes) HeapAhead::Prepare();
   const LocalTime t = m_clock.Now();
   std::lock_guard<std::mutex> lk(m_lock);
   const char* bytes = received.data();

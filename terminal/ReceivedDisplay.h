@@ -40,6 +40,9 @@ class IPaneSink {
 
 class CReceivedDisplay {
  public:
+  // A block at least this large is part of a stream.
+  static constexpr size_t kBulkBytes = 64 * 1024;
+
   CReceivedDisplay(IPaneSink& sink, ILocalClock& clock) : m_sink(sink), m_clock(clock) {}
 
   // Shows count bytes (never read past, never written, NULs allowed).

@@ -29,13 +29,6 @@ class CScrollEdit : public QPlainTextEdit {
   static constexpr int kHexCharsPerLine = 32;
 
   CScrollEdit(bool textPane, QWidget* parent = nullptr);
-  // Text comes in bulk: the heap keeps room for the panes' next buffers,
-  // touched ahead by a worker off the user-interface thread. Called on the
-  // user-interface thread after each large append.
-  static void PrepareForStream();
-  // Whether this build keeps the heap that way (the C library's own heap;
-  // not under a sanitizer's allocator).
-  static bool HeapKeptAhead();
   bool IsTextPane() const { return m_textPane; }
 
   // Lines kept; 0 keeps everything.

@@ -22,6 +22,7 @@
 #endif
 
 #include "CustomDlg.h"
+#include "HeapAhead.h"
 #include "MMStatusBar.h"
 #include "PlainText.h"
 #include "ScrollEdit.h"
@@ -308,8 +309,8 @@ TEST_F(Terminal, TextBeyondATurnsShareFollowsInLaterTurns) {
 // own that is unmapped once empty.
 TEST(PaneHeap, AStreamFindsTheHeapsTopFreeAndEveryThreadTakesFromIt) {
 #ifdef __GLIBC__
-  if (!CScrollEdit::HeapKeptAhead()) GTEST_SKIP() << "a sanitizer's allocator";
-  CScrollEdit::PrepareForStream();
+  if (!HeapAhead::Active()) GTEST_SKIP() << "a sanitizer's allocator";
+  HeapAhead::Prepare();
   EXPECT_GE(mallinfo2().keepcost, size_t{32} << 20);
   char* block = nullptr;
   std::thread([&block] { block = static_cast<char*>(std::malloc(size_t{4} << 20)); }).join();
