@@ -36,7 +36,6 @@
 #include "LogFile.h"
 #include "MMStatusBar.h"
 #include "PlainText.h"
-#include "HeapAhead.h"
 #include "ScrollEdit.h"
 #include "SequenceDriver.h"
 #include "TreeCtrlX.h"

@@ -88,11 +88,10 @@ bool HeapAhead::Active() {
 void HeapAhead::Prepare() {
 #ifdef QUILLON_HEAP_AHEAD
   // Whatever the heap must grow for lands on pages never touched, and a
-  // copy into them takes a fault a page. So the free
-  // top of the heap is kept at least kLow large, and grown by kReserve
-  // when it is not, before anybody needs it; the worker touches what is
-  // new: an atomic add of 0 per page, which leaves memory handed out
-  // meanwhile as it is.
+  // copy into them takes a fault a page. So the heap's free top is kept at
+  // least kLow large, and grown by kReserve when it is not, before anybody
+  // needs it; the worker touches what is new: an atomic add of 0 per page,
+  // which leaves memory handed out meanwhile as it is.
   constexpr size_t kLow = 40u << 20;
   constexpr size_t kReserve = 48u << 20;
   // The receive thread calls this holding g_serialLock: it never waits
