@@ -628,7 +628,7 @@ void CCustomDlg::SetLogFilePath(const std::string& path) {
   m_statusBar->SetPaneTip(kPaneLog, QString::fromStdString(path));
 }
 
-void CCustomDlg::OnExecute() {
+void CCustomDlg::OnExecute(bool takeFocus) {
   // The module takes one byte per character: a character without a
   // single-byte form would go out as '?'. The line stays for mending.
   if (const char32_t bad = m_commandEdit->FirstNonLatin1()) {
@@ -638,7 +638,7 @@ void CCustomDlg::OnExecute() {
                      QStringLiteral("*** command not sent: \"%1\" (%2) is not a Latin-1 character\r\n")
                          .arg(ch, code)
                          .toStdString()}});
-    m_commandEdit->setFocus();
+    if (takeFocus) m_commandEdit->setFocus();
     return;
   }
   ExecuteInput in;
@@ -666,7 +666,7 @@ void CCustomDlg::OnExecute() {
     m_textPane->ScrollToEnd();
     m_hexPane->ScrollToEnd();
   }
-  m_commandEdit->setFocus();
+  if (takeFocus) m_commandEdit->setFocus();
 }
 
 void CCustomDlg::OnEditComplete() {
