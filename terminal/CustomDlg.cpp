@@ -150,7 +150,9 @@ class CCustomDlg::ExecuteTarget final : public IExecuteTarget {
     const std::shared_ptr<CAtChannel> ch = m_d.m_host.Channel();
     if (!ch) return -1;
     if (secret) ch->MaskNextTx();
-    return ch->Write(bytes.data(), static_cast<int>(bytes.size()), false);
+    // Whole or not at all: a part would reach the module glued to the next
+    // command (the pane says the command was not sent).
+    return ch->WriteWhole(bytes, false);
   }
   void Notice(const std::string& text) override {
     m_d.m_display.Post({{PaneId::Text, PieceStyle::Notice, text}});
