@@ -83,7 +83,14 @@ bool CAtChannel::PortLost(std::string* reason) {
   return !why.empty();
 }
 
-int CAtChannel::Write(const char* bytes, int length, bool logFlag) {
+int CAtChannel::Write(const char* bytes, int length, bool logFlag) { return Queue(bytes, length, logFlag, false); }
+
+int CAtChannel::WriteWhole(std::string_view bytes, bool logFlag) {
+  if (bytes.size() > static_cast<size_t>(INT32_MAX)) return 0;
+  return Queue(bytes.data(), static_cast<int>(bytes.size()), logFlag, true);
+}
+
+int CAtChannel::Queue(const char* bytes, int length, bool logFlag, bool whole) {
   if (!Usable()) return -1;
   if (length < 0) return -2;
   if (length == 0) return 0;
@@ -94,6 +101,7 @@ int CAtChannel::Write(const char* bytes, int length, bool logFlag) {
     // so the caller can say the command was not sent.
     if (!m_shared->portLost.empty()) return -1;
     n = std::min<uint32_t>(static_cast<uint32_t>(length), m_shared->tx.Free());
+    if (whole && n < static_cast<uint32_t>(length)) n = 0;
     if (n) m_shared->tx.Put(bytes, n);
   }
   if (n == 0) return 0;

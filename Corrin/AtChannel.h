@@ -33,6 +33,9 @@ class CAtChannel : public CReporterClient {
   // -1 also when the port is gone: nothing is queued then.
   int Write(const char* bytes, int length, bool logFlag = false);
   int Write(std::string_view bytes, bool logFlag = false);
+  // All the bytes or none: a command cut where the ring was full would go
+  // out in part and glue itself to the next one. 0 when they do not fit.
+  int WriteWhole(std::string_view bytes, bool logFlag = false);
   int Read(char* buffer, int size, bool logFlag = true);
   // Replaces out with up to size bytes read; same results as the raw form.
   int Read(std::string& out, int size, bool logFlag = true);
@@ -74,6 +77,7 @@ class CAtChannel : public CReporterClient {
 
  private:
   bool Usable();
+  int Queue(const char* bytes, int length, bool logFlag, bool whole);
   bool GetLine(int bit, int* state);
   bool SetLine(int bit, bool on);
   // Where a wait's earlier passes left off: offsets before `from` (counted

@@ -325,8 +325,12 @@ void CTreeCtrlX::keyPressEvent(QKeyEvent* e) {
   switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      // Handled here and nowhere else: no default button sees it.
-      if (!m_bSequencing) CommandItemToEdit(true);
+      // Handled here and nowhere else: no default button sees it. The label
+      // editor passes its Enter on after taking it: that Enter only ends the
+      // edit (the delegate commits it once control is back in the event
+      // loop). Sending from here would also move the focus and close the
+      // editor before that commit, which then names an editor already gone.
+      if (!m_bSequencing && state() != EditingState) CommandItemToEdit(true);
       e->accept();
       return;
     case Qt::Key_Plus:

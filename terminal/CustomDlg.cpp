@@ -150,7 +150,9 @@ class CCustomDlg::ExecuteTarget final : public IExecuteTarget {
     const std::shared_ptr<CAtChannel> ch = m_d.m_host.Channel();
     if (!ch) return -1;
     if (secret) ch->MaskNextTx();
-    return ch->Write(bytes.data(), static_cast<int>(bytes.size()), false);
+    // Whole or not at all: a part would reach the module glued to the next
+    // command (the pane says the command was not sent).
+    return ch->WriteWhole(bytes, false);
   }
   void Notice(const std::string& text) override {
     m_d.m_display.Post({{PaneId::Text, PieceStyle::Notice, text}});
@@ -628,7 +630,7 @@ void CCustomDlg::SetLogFilePath(const std::string& path) {
   m_statusBar->SetPaneTip(kPaneLog, QString::fromStdString(path));
 }
 
-void CCustomDlg::OnExecute() {
+void CCustomDlg::OnExecute(bool takeFocus) {
   // The module takes one byte per character: a character without a
   // single-byte form would go out as '?'. The line stays for mending.
   if (const char32_t bad = m_commandEdit->FirstNonLatin1()) {
@@ -638,7 +640,7 @@ void CCustomDlg::OnExecute() {
                      QStringLiteral("*** command not sent: \"%1\" (%2) is not a Latin-1 character\r\n")
                          .arg(ch, code)
                          .toStdString()}});
-    m_commandEdit->setFocus();
+    if (takeFocus) m_commandEdit->setFocus();
     return;
   }
   ExecuteInput in;
@@ -666,7 +668,7 @@ void CCustomDlg::OnExecute() {
     m_textPane->ScrollToEnd();
     m_hexPane->ScrollToEnd();
   }
-  m_commandEdit->setFocus();
+  if (takeFocus) m_commandEdit->setFocus();
 }
 
 void CCustomDlg::OnEditComplete() {

@@ -53,8 +53,9 @@ class CCustomDlg : public QWidget {
   void ShowReceivedData(std::string_view bytes) { m_display.ShowReceivedData(bytes); }
   CReceivedDisplay& Display() { return m_display; }
 
-  // Sends the command line (user-interface thread).
-  void OnExecute();
+  // Sends the command line (user-interface thread). The focus then goes to
+  // the command line unless takeFocus is false (a sequence step).
+  void OnExecute(bool takeFocus = true);
   void OnEditComplete();
   void OnInsert(const QByteArray& bytes, bool execute);
 

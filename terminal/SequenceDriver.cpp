@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QTextCursor>
 #include <algorithm>
 #include <chrono>
 
@@ -110,15 +111,29 @@ bool CSequenceDriver::IsConnected() { return m_host.IsConnected(); }
 int CSequenceDriver::TimerSeq() { return m_host.TimerSeq(); }
 
 void CSequenceDriver::SetCommandLine(const std::string& bytes) {
-  m_dlg.CommandEdit()->SetBytes(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  // The user may be typing a command of their own while a loop runs: what
+  // they typed so far is kept and comes back after the step's send, else it
+  // went out with the step's command and the rest of it went out alone
+  // ("1" after "ATI" had gone), glued to the next command.
+  CEnterEdit* edit = m_dlg.CommandEdit();
+  m_userLine = edit->toPlainText();
+  const QTextCursor c = edit->textCursor();
+  m_userCursor = c.position();
+  m_userAnchor = c.anchor();
+  edit->SetBytes(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 void CSequenceDriver::Execute() {
   // Execute puts the focus into the command line, which is right for a
-  // click; a step must not take it from where the user is working.
-  QWidget* before = m_dlg.focusWidget();
-  m_dlg.OnExecute();
-  if (before && m_dlg.focusWidget() != before) before->setFocus(Qt::OtherFocusReason);
+  // click; a step must not take it from where the user is working (it
+  // would also end a label edit in progress, saving what is typed so far).
+  m_dlg.OnExecute(false);
+  CEnterEdit* edit = m_dlg.CommandEdit();
+  edit->setPlainText(m_userLine);
+  QTextCursor c = edit->textCursor();
+  c.setPosition(std::min(m_userAnchor, static_cast<int>(m_userLine.size())));
+  c.setPosition(std::min(m_userCursor, static_cast<int>(m_userLine.size())), QTextCursor::KeepAnchor);
+  edit->setTextCursor(c);
 }
 
 void CSequenceDriver::RunStateChanged(bool running, bool sequencing, bool looping) {

@@ -70,5 +70,9 @@ class CSequenceDriver final : public QObject,
   uint64_t m_armed = 0;
   CRunPicture* m_picSequencing = nullptr;
   CRunPicture* m_picLooping = nullptr;
+  // What the user had in the command line when a step put its command
+  // there; it is put back once the step has sent.
+  QString m_userLine;
+  int m_userCursor = 0, m_userAnchor = 0;
   CSequenceRunner m_runner;
 };

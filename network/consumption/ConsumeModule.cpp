@@ -112,10 +112,19 @@ bool ConsumeModule::WriteRule(const std::string& command) {
 
 bool ConsumeModule::WriteAction(const ActionForm& form, int* kind) {
   const ActionCommands commands = BuildActionCommands(form);
-  bool ok = false;
+  // Nothing went out for a refused form or without a channel: one message
+  // saying why, and no module error on top of it.
   if (!commands.refusal.empty()) {
-    m_session.Notify(commands.refusal);
-  } else if (auto link = Link(false)) {
+    if (m_refuse)
+      m_refuse(commands.refusal);
+    else
+      m_session.Notify(commands.refusal);
+    return false;
+  }
+  auto link = Link(true);
+  if (!link) return false;
+  bool ok;
+  {
     ExchangeGuard guard(m_session);
     ok = ::WriteAction(*link, m_session.Terminal(), commands);
   }

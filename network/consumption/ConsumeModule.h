@@ -58,10 +58,14 @@ class ConsumeModule {
   // The rule editor's Save (an empty command: not sendable); else
   // "Error ConsumeCFG".
   bool WriteRule(const std::string& command);
-  // The action editor's Save: the form is checked first and nothing is sent
-  // when it is refused; every failure ends with "Error EVMONI". kind gets the
-  // kind written.
+  // The action editor's Save: the form is checked first, and a refused form
+  // sends nothing and gets its reason only (through the refusal notifier).
+  // Without a channel the channel's message; "Error EVMONI" only when a
+  // command went out and failed. kind gets the kind written.
   bool WriteAction(const ActionForm& form, int* kind = nullptr);
+  // Where a refused form's reason goes: the window that refused shows it
+  // over itself. Unset: the session's box.
+  void SetRefusalNotifier(std::function<void(const std::string&)> notify) { m_refuse = std::move(notify); }
 
   // The last successful reads.
   const EnaConsumeValues& EnaConsume() const { return m_ena; }
@@ -82,6 +86,7 @@ class ConsumeModule {
   ISession& m_session;
   LinkSource m_links;
   IClock& m_pauses;
+  std::function<void(const std::string&)> m_refuse;
   int m_present = 0;
   bool m_ipConsume = false;
   EnaConsumeValues m_ena;

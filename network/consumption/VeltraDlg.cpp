@@ -7,6 +7,7 @@
 #include <QTabWidget>
 
 #include "AtChannelLink.h"
+#include "PlainText.h"
 #include "VeltraActions.h"
 #include "VeltraGeneralDlg.h"
 #include "VeltraRules.h"
@@ -29,6 +30,11 @@ CVeltraDlg::CVeltraDlg(ISession& session, QWidget* parent, IClock* clock) : QDia
         return std::make_shared<AtChannelLink>(std::move(channel), c);
       },
       *c);
+  // A refused value is said over this window, so the focus comes back here
+  // when the box closes (the session's box may open over the main window).
+  m_module->SetRefusalNotifier([this](const std::string& text) {
+    ShowPlainBox(this, QMessageBox::Warning, windowTitle(), QString::fromStdString(text));
+  });
 
   setWindowTitle(QStringLiteral("IoT Connectivity - Consume"));
   setModal(false);

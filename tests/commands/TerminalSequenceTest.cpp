@@ -194,4 +194,90 @@ TEST(TerminalSequenceEndToEnd, ASequenceReachesTheModuleInOrderAndItsAnswersAreS
   fs::remove_all(dir);
 }
 
+// Counts the times text occurs in s.
+size_t Occurrences(const std::string& s, const std::string& text) {
+  size_t n = 0;
+  for (size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + text.size())) ++n;
+  return n;
+}
+
+// The user types in the command line while a loop runs on its timer: every
+// command, the loop's and the typed ones, reaches the module whole. A step
+// that comes between two keys (made sure of in half of the rounds) must
+// neither take the typed start with it nor leave the rest to go out alone.
+TEST(TerminalSequenceEndToEnd, TypedCommandsAndALoopReachTheModuleWholeCommandByCommand) {
+  modemsim::ModemSim sim;
+  ASSERT_TRUE(sim.Start());
+  auto channel = OpenSimChannel(sim.SlavePath());
+  ASSERT_TRUE(channel->IsOpen());
+
+  const fs::path dir = TestDir("terminal_sequence_typing");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / kCustomFileNames[0], std::ios::binary) << "Status [20ms]\r\n\t;AT+CREG?\r\n";
+  ShownTerminal term(channel, dir.string());
+  std::unique_ptr<CCustomDlg>& dlg = term.dlg;
+  CEnterEdit* edit = dlg->CommandEdit();
+
+  CTreeCtrlX* tree = dlg->CommandTree();
+  Menu(tree, Top(tree, "Status [20ms]"), kCmdStartLooping);
+  ASSERT_TRUE(tree->m_bLooping);
+  edit->setFocus();
+  auto loopCommands = [&] { return Occurrences(sim.Received(), "AT+CREG?\r"); };
+  auto pause = [](int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+  };
+
+  int typed = 0;
+  for (int round = 0; round < 16; ++round) {
+    QTest::keyClicks(edit, "AT");
+    if (round % 2 == 0) {
+      // A step between "AT" and the rest.
+      const size_t before = loopCommands();
+      ASSERT_TRUE(Until([&] { return loopCommands() > before; }, 3000)) << round;
+    } else {
+      pause(round * 5 % 37);
+    }
+    QTest::keyClicks(edit, "I");
+    pause(round * 7 % 23);
+    QTest::keyClicks(edit, "1");
+    QTest::keyClick(edit, Qt::Key_Return);
+    ++typed;
+    pause(round * 11 % 29);
+  }
+  Menu(tree, Top(tree, "Status [20ms]"), kCmdStopLooping);
+  // The last command typed goes out after everything else.
+  QTest::keyClicks(edit, "ATI9");
+  QTest::keyClick(edit, Qt::Key_Return);
+  ASSERT_TRUE(sim.WaitForReceived("ATI9\r", 3000));
+  term.StopReceiving();
+
+  // Command by command: each is whole, nothing stray before or between.
+  const std::string received = sim.Received();
+  std::vector<std::string> commands;
+  size_t start = 0;
+  for (size_t cr = received.find('\r'); cr != std::string::npos; cr = received.find('\r', start)) {
+    commands.push_back(received.substr(start, cr - start));
+    start = cr + 1;
+  }
+  EXPECT_EQ(start, received.size()) << "bytes after the last command";
+  int ati1 = 0, creg = 0;
+  for (const std::string& c : commands) {
+    if (c == "ATI1")
+      ++ati1;
+    else if (c == "AT+CREG?")
+      ++creg;
+    else if (c != "ATI9")
+      ADD_FAILURE() << "sent as \"" << c << "\"";
+  }
+  EXPECT_EQ(ati1, typed);
+  EXPECT_GE(creg, 8);
+  EXPECT_EQ(commands.back(), "ATI9");
+  EXPECT_TRUE(edit->toPlainText().isEmpty());
+  dlg.reset();
+  fs::remove_all(dir);
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
@@ -150,6 +152,111 @@ TEST_F(TerminalTree, TheTreeFontFollowsGrowAndShrink) {
   dlg->ShrinkFont();
   dlg->ShrinkFont();
   EXPECT_EQ(QFontInfo(Tree()->font()).pixelSize(), 10);
+}
+
+// Qt's warnings while a test runs.
+struct QtWarnings {
+  QtWarnings() {
+    Seen().clear();
+    m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+      if (type != QtDebugMsg && type != QtInfoMsg) Seen().push_back(msg.toStdString());
+    });
+  }
+  ~QtWarnings() { qInstallMessageHandler(m_previous); }
+  static std::vector<std::string>& Seen() {
+    static std::vector<std::string> seen;
+    return seen;
+  }
+  QtMessageHandler m_previous;
+};
+
+// The label editor of a connected terminal, typed into as the user does.
+struct TerminalLabelEdit : ::testing::Test {
+  FakeClock clock;
+  FixedLocalClock localClock;
+  FakeHost host;
+  FakePrompt prompt;
+  SharedTestChannel ch{&clock};
+  fs::path dir;
+  std::unique_ptr<CCustomDlg> dlg;
+  QtWarnings warnings;
+
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("commands_label_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    host.dataFolder = dir.string();
+    host.channel = ch.channel;
+    host.connected = true;
+    std::ofstream(dir / kCustomFileNames[0], std::ios::binary)
+        << "Status [200ms]\r\n\t;AT+CREG? [500ms]\r\n\t;AT+CSQ\r\n";
+    dlg = std::make_unique<CCustomDlg>(host, &prompt, &clock, &localClock);
+    dlg->show();
+    QCoreApplication::processEvents();
+  }
+  void TearDown() override {
+    dlg.reset();
+    fs::remove_all(dir);
+  }
+  CTreeCtrlX* Tree() const { return dlg->CommandTree(); }
+  std::string File() const { return ReadAll(dir / kCustomFileNames[0]); }
+  QTreeWidgetItem* Creg() const {
+    QTreeWidgetItem* root = Tree()->topLevelItem(0);
+    root->setExpanded(true);
+    return root->child(0);
+  }
+  // Right-click on the label, "edit label", then the old marker replaced
+  // key by key.
+  QLineEdit* StartEdit() {
+    QTreeWidgetItem* item = Creg();
+    Tree()->scrollToItem(item);
+    const QRect r = Tree()->visualItemRect(item);
+    EXPECT_TRUE(Tree()->PrepareMenu(QPoint(r.left() + 4, r.center().y())));
+    Tree()->RunMenuCommand(kCmdEditLabel);
+    QCoreApplication::processEvents();
+    auto* editor = Tree()->viewport()->findChild<QLineEdit*>();
+    if (!editor) return nullptr;
+    QTest::keyClick(editor, Qt::Key_End);
+    for (int i = 0; i < 7; ++i) QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, "[400ms]");
+    return editor;
+  }
+  void Settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+};
+
+TEST_F(TerminalLabelEdit, EnterInTheLabelEditorSavesTheLabelAndSendsNothing) {
+  QPointer<QLineEdit> editor = StartEdit();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(Tree()->Selected(), Creg());
+  QTest::keyClick(editor, Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(ch.dev().TakeSent(), "");
+  EXPECT_TRUE(editor.isNull());
+  EXPECT_EQ(Creg()->text(0), "AT+CREG? [400ms]");
+  EXPECT_EQ(File(), "Status [200ms]\r\n\t;AT+CREG? [400ms]\r\n\t;AT+CSQ\r\n");
+  EXPECT_EQ(QtWarnings::Seen(), std::vector<std::string>{});
+  EXPECT_TRUE(prompt.messages.empty());
+
+  // With the edit over, Enter on the tree sends the command again.
+  Tree()->setFocus();
+  QTest::keyClick(Tree(), Qt::Key_Return);
+  EXPECT_EQ(ch.dev().TakeSent(), "AT+CREG?\r");
+}
+
+TEST_F(TerminalLabelEdit, AnEditEndedByAClickElsewhereSavesTheLabelAndSendsNothing) {
+  QPointer<QLineEdit> editor = StartEdit();
+  ASSERT_NE(editor, nullptr);
+  QTest::mouseClick(dlg->CommandEdit()->viewport(), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(ch.dev().TakeSent(), "");
+  EXPECT_TRUE(editor.isNull());
+  EXPECT_EQ(File(), "Status [200ms]\r\n\t;AT+CREG? [400ms]\r\n\t;AT+CSQ\r\n");
+  EXPECT_EQ(QtWarnings::Seen(), std::vector<std::string>{});
 }
 
 TEST(TerminalTreeEndToEnd, ATreeCommandSentWithEnterReachesTheModuleAndItsAnswerIsShown) {

@@ -235,6 +235,20 @@ TEST_F(Terminal, CommandNotSentIsSaid) {
   EXPECT_EQ(Text(), "*** command not sent\n");
 }
 
+TEST_F(Terminal, ACommandThatDoesNotFitTheTransmitRingIsNotSentInPart) {
+  Make();
+  // The module holds the line (flow control): the ring is full but for 3 bytes.
+  const std::string held(static_cast<size_t>(ch.channel->TxFree()) - 3, 'x');
+  ASSERT_EQ(ch.channel->Write(held), static_cast<int>(held.size()));
+  Type("ATI1");
+  const std::string sent = ch.dev().TakeSent();
+  EXPECT_EQ(sent.size(), held.size());
+  EXPECT_EQ(sent.substr(std::min(sent.size(), held.size())), "");  // no "ATI" after it
+  EXPECT_EQ(Text(), "*** command not sent\n");
+  Type("AT");  // fits
+  EXPECT_EQ(ch.dev().TakeSent(), "AT\r");
+}
+
 TEST_F(Terminal, ReceivedFromAnotherThreadArrivesInOrderWithoutWaiting) {
   Make();
   std::thread t([this] {

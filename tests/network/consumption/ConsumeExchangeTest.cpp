@@ -450,14 +450,21 @@ TEST_F(ConsumeModuleTest, RefusedActionFormSendsNothing) {
   f.text = "Limit";
   EXPECT_FALSE(m.WriteAction(f));
   EXPECT_TRUE(link->written.empty());
-  EXPECT_EQ(session.shown, (std::vector<std::string>{kNoTcpTextRefusal, "Error EVMONI",
-                                                     kBadNumberRefusal, "Error EVMONI"}));
-  // Without a channel: the closing message only.
+  // One message each: the reason, no module error (nothing went out).
+  EXPECT_EQ(session.shown, (std::vector<std::string>{kNoTcpTextRefusal, kBadNumberRefusal}));
+  // The window's own notifier takes the reasons instead of the session.
+  std::vector<std::string> refused;
+  m.SetRefusalNotifier([&](const std::string& t) { refused.push_back(t); });
   session.shown.clear();
+  EXPECT_FALSE(m.WriteAction(f));
+  EXPECT_EQ(refused, std::vector<std::string>{kBadNumberRefusal});
+  EXPECT_TRUE(session.shown.empty());
+  // Without a channel: that is what is said, not a module error.
   connected = false;
   f.telephoneNumber = "+123";
   EXPECT_FALSE(m.WriteAction(f));
-  EXPECT_EQ(session.shown, std::vector<std::string>{"Error EVMONI"});
+  EXPECT_EQ(session.shown, std::vector<std::string>{"Error serial active"});
+  EXPECT_TRUE(link->written.empty());
 }
 
 // An OK in the echo of a command whose text holds "OK" is no success.

@@ -10,12 +10,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "AtChannel.h"
 #include "FakeLink.h"
@@ -46,6 +49,29 @@ void Click(QAbstractButton* b) {
     QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(6, b->height() / 2));
   else
     QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// The message boxes that open while f runs, each with its text and parent,
+// closed with OK as the user would.
+struct Box {
+  std::string text;
+  QWidget* parent;
+};
+std::vector<Box> BoxesDuring(const std::function<void()>& f) {
+  std::vector<Box> boxes;
+  QTimer poll;
+  poll.setInterval(1);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || box->property("seen").toBool()) return;
+    box->setProperty("seen", true);
+    boxes.push_back({box->text().toStdString(), box->parentWidget()});
+    box->button(QMessageBox::Ok)->click();
+  });
+  poll.start();
+  f();
+  poll.stop();
+  return boxes;
 }
 
 void PressTab(QTabBar* bar, int index) {
@@ -307,7 +333,7 @@ TEST_F(ConsumeWindow, ActionsWrittenAndSeenOnTheNextRead) {
   EXPECT_EQ(e.m_comboService->currentText(), "SMS All");
 }
 
-TEST_F(ConsumeWindow, RefusedActionSendsNothing) {
+TEST_F(ConsumeWindow, ARefusedActionSaysWhyOnceOverTheWindowAndSendsNothing) {
   StartModule();
   CVeltraDlg& w = Shown();
   PressTab(w.m_tabs->tabBar(), 2);
@@ -328,20 +354,31 @@ TEST_F(ConsumeWindow, RefusedActionSendsNothing) {
       {e.m_radioSms, "+123", "Limit 5 €", "", "", "The alerting text holds \"€\" (U+20AC)" + notLatin1},
       {e.m_radioTcp, "", "Quota ≥ 90%", "10.0.0.1", "80", "The alerting text holds \"≥\" (U+2265)" + notLatin1},
       {e.m_radioSms, "+123", "Say \"hi\"", "", "", kUnsafeTextRefusal},
+      {e.m_radioTcp, "", "Say \"hi\"", "10.0.0.1", "80", kUnsafeTextRefusal},
       {e.m_radioSms, "+123", "Line\nbreak", "", "", kUnsafeTextRefusal},
       {e.m_radioTcp, "", "", "10.0.0.1", "80", "No text for the TCP"},
       {e.m_radioTcp, "", "x", "10.0.0", "80", kBadAddressRefusal},
+      {e.m_radioTcp, "", "x", "300.1.1.1", "80", kBadAddressRefusal},
       {e.m_radioTcp, "", "x", "10.0.0.1", "0", kBadPortRefusal},
+      {e.m_radioTcp, "", "x", "10.0.0.1", "70000", kBadPortRefusal},
   };
   for (const Case& c : cases) {
     session.shown.clear();
     Click(c.kind);
     e.m_editTelNbr->setText(QString::fromUtf8(c.number));
     e.m_editText->setPlainText(QString::fromUtf8(c.text));
-    e.m_editAddress->setText(c.address);
-    e.m_editPort->setText(c.port);
-    Click(e.m_btnSave);
-    EXPECT_EQ(session.shown, (std::vector<std::string>{c.refusal, "Error EVMONI"})) << c.refusal;
+    // Typed, as the user does: the editors' validators let these through.
+    e.m_editAddress->clear();
+    QTest::keyClicks(e.m_editAddress, c.address);
+    e.m_editPort->clear();
+    QTest::keyClicks(e.m_editPort, c.port);
+    ASSERT_EQ(e.m_editAddress->text(), c.address);
+    ASSERT_EQ(e.m_editPort->text(), c.port);
+    const std::vector<Box> boxes = BoxesDuring([&] { Click(e.m_btnSave); });
+    ASSERT_EQ(boxes.size(), 1u) << c.refusal;
+    EXPECT_EQ(boxes[0].text, c.refusal);
+    EXPECT_EQ(boxes[0].parent, &w) << c.refusal;
+    EXPECT_TRUE(session.shown.empty()) << c.refusal;
     EXPECT_TRUE(e.m_btnSave->isEnabled());
   }
   EXPECT_TRUE(sim->Commands().empty());
