@@ -8,10 +8,8 @@ constexpr std::string_view kPinMask = "****";
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool Digit(char c) { return c >= '0' && c <= '9'; }
 bool Letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-// Blanks count too: a module ignores them there, so "= 1234" sends a PIN.
-bool ValueByte(char c, bool commas) { return Digit(c) || c == '"' || c == ' ' || (commas && c == ','); }
-// A facility ("SC", "P2", "AO", ...) or a mode in front of a password.
-bool FieldByte(char c) { return Digit(c) || Letter(c) || c == '"' || c == ' '; }
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+bool LineEnd(char c) { return c == '\r' || c == '\n'; }
 }  // namespace
 
 void CPinEchoMask::Feed(std::string_view bytes, std::string& out) {
@@ -28,80 +26,125 @@ void CPinEchoMask::Feed(std::string_view bytes, std::string& out) {
       p = stop;
       continue;
     }
-    const char c = *p++;
-    if (m_state == State::Value) {
-      if (ValueByte(c, m_commas) && m_valueLen < kMaxValue) {
-        if (m_valueLen++ == 0) out.append(kPinMask);
-        continue;
-      }
-      // The value has ended: this byte is the stream's again.
-      m_state = State::Idle;
-    }
-    out.push_back(c);
-    Step(c);
+    Step(*p++, out);
   }
 }
 
-void CPinEchoMask::Step(char c) {
-  // A byte that ends a name or a field is looked at once more from Idle: it
-  // may be the '+' of the next command ("AT+CLCK=?;+CPIN=1234").
+void CPinEchoMask::Step(char c, std::string& out) {
+  // A byte that ends a name, a field or the mask is looked at once more from
+  // Idle: it may be the '+' of the next command ("AT+CLCK=?;+CPIN=1234").
   for (;;) {
     switch (m_state) {
       case State::Idle:
+        out.push_back(c);
         if (c == '+') m_state = State::Plus;
         return;
       case State::Plus:
         if (c == 'C' || c == 'c') {
+          out.push_back(c);
           m_state = State::Name;
           m_nameLen = 0;
-        } else if (c != '+') {
-          m_state = State::Idle;
+          return;
         }
-        return;
+        if (Blank(c)) {
+          out.push_back(c);
+          return;
+        }
+        m_state = State::Idle;
+        continue;
       case State::Name: {
         if (c == '=') {
+          out.push_back(c);
           const std::string_view name(m_name, m_nameLen);
+          m_state = State::Equals;
+          m_field = 0;
+          m_quoted = false;
           m_valueLen = 0;
-          m_fieldLen = 0;
           if (name == "PIN" || name == "PIN2") {
-            m_state = State::Value;  // PIN, or PUK and new PIN
-            m_commas = true;
+            m_firstSecret = 0;  // PIN, or PUK and new PIN
+            m_lastSecret = 1;
           } else if (name == "PWD") {
-            m_state = State::Field;  // facility, then old and new password
-            m_fieldsLeft = 1;
-            m_commas = true;
+            m_firstSecret = 1;  // facility, old and new password
+            m_lastSecret = 2;
           } else if (name == "LCK") {
-            m_state = State::Field;  // facility, mode, then the password alone
-            m_fieldsLeft = 2;
-            m_commas = false;
+            m_firstSecret = 2;  // facility, mode, password, class
+            m_lastSecret = 2;
           } else {
             m_state = State::Idle;
           }
           return;
         }
+        if (Blank(c)) {
+          out.push_back(c);
+          return;
+        }
         const char u = Upper(c);
         if ((Letter(u) || Digit(u)) && m_nameLen < sizeof m_name) {
+          out.push_back(c);
           m_name[m_nameLen++] = u;
           return;
         }
         m_state = State::Idle;
         continue;
       }
+      case State::Equals:
+        if (Blank(c)) {
+          out.push_back(c);
+          return;
+        }
+        if (c == '?') {  // the test form
+          m_state = State::Idle;
+          continue;
+        }
+        m_state = m_firstSecret == 0 ? State::Lead : State::Field;
+        continue;
       case State::Field:
-        if (c == ',') {
-          m_fieldLen = 0;
-          if (--m_fieldsLeft == 0) m_state = State::Value;
+        // A facility is quoted and a mode a number: a '+' outside quotes
+        // starts the next command.
+        if (LineEnd(c) || (!m_quoted && (c == ';' || c == '+'))) {
+          m_state = State::Idle;
+          continue;
+        }
+        out.push_back(c);
+        if (c == '"') {
+          m_quoted = !m_quoted;
+        } else if (!m_quoted && c == ',' && ++m_field == m_firstSecret) {
+          m_state = State::Lead;
+        }
+        return;
+      case State::Lead:
+        if (Blank(c)) {
+          out.push_back(c);
           return;
         }
-        if (FieldByte(c) && m_fieldLen < kMaxField) {
-          ++m_fieldLen;
+        if (LineEnd(c) || c == ';') {
+          m_state = State::Idle;
+          continue;
+        }
+        if (c == ',') {  // an empty password: nothing to hide
+          out.push_back(c);
+          if (++m_field > m_lastSecret) m_state = State::Idle;
           return;
         }
-        m_state = State::Idle;
+        out.append(kPinMask);
+        m_state = State::Value;
         continue;
-      case State::Value:  // Feed handles the value's bytes
-        m_state = State::Idle;
-        continue;
+      case State::Value:
+        if (LineEnd(c) || (!m_quoted && c == ';') || m_valueLen >= kMaxValue) {
+          m_state = State::Idle;
+          continue;
+        }
+        if (!m_quoted && c == ',') {
+          if (m_field == m_lastSecret) {  // the +CLCK class after it is shown
+            m_state = State::Idle;
+            continue;
+          }
+          ++m_field;  // the second password: under the same mask
+        } else if (c == '"') {
+          m_quoted = !m_quoted;
+        }
+        ++m_valueLen;
+        return;
     }
   }
 }

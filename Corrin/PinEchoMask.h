@@ -4,13 +4,18 @@
 //   +CPIN=  and +CPIN2=  the PIN, or the PUK and the new PIN  AT+CPIN=****
 //   +CPWD=               the old and the new password        AT+CPWD="SC",****
 //   +CLCK=               the password field                  AT+CLCK="SC",1,****,7
-// Only the value is masked: the digits, quotes and commas that passwords are
-// written with ("12345678","1234"), and the blanks a module skips between
-// them ("AT+CPIN= 1234"), at most kMaxValue bytes; the first other byte ends
-// the value and passes, as does everything after it. In +CLCK= a comma ends
-// the password, so the class field after it stays readable; the fields in
-// front of a password (facility, mode) pass as they are. The test forms
-// ("AT+CPIN=?", "AT+CLCK=?") stay readable.
+// Blanks and tabs may stand around the '=' and inside the name, as a module
+// skips them there ("AT+CPIN =4321", "AT+CLCK = ..."). The fields in front
+// of a password (facility, mode) and the class after the +CLCK password
+// stay readable, as do the test and read forms ("AT+CPIN=?", "AT+CLCK= ?").
+// A password field is masked whole, whatever it holds: a quoted one to its
+// closing quote (commas and semicolons inside are its own), an unquoted one
+// where the module ends it: the next field's comma, the next command's
+// semicolon. A line end always ends it. Two passwords in a row (PUK and new
+// PIN, old and new password) and the comma between them are one mask, and
+// the mask is "****" whatever the length, so it tells nothing about them.
+// A run longer than kMaxValue is no password: the mask ends there, so a
+// stream that never ends its line is not swallowed.
 // Nothing is held back: every byte that is not masked goes through at once
 // and in order. One pass over the bytes, no allocation but the output's.
 
@@ -21,30 +26,31 @@
 
 class CPinEchoMask {
  public:
-  // A quoted 8-digit PUK and a quoted 8-digit new PIN with their comma take
-  // 21 bytes; a longer run of digits is no PIN and is not hidden further.
-  static constexpr size_t kMaxValue = 24;
-  // A field in front of a password: a quoted facility or a mode, with blanks.
-  static constexpr size_t kMaxField = 16;
+  // No module takes a command line anywhere near this long.
+  static constexpr size_t kMaxValue = 1024;
 
   // Appends the masked form of bytes to out.
   void Feed(std::string_view bytes, std::string& out);
 
  private:
   enum class State : uint8_t {
-    Idle,   // looking for '+'
-    Plus,   // after '+'
-    Name,   // after "+C": the command's name up to '='
-    Field,  // a field in front of the password
-    Value,  // the password itself
+    Idle,    // looking for '+'
+    Plus,    // after '+'
+    Name,    // after "+C": the command's name up to '='
+    Equals,  // after '=': blanks, then '?' (test form) or the first field
+    Field,   // a readable field in front of the passwords
+    Lead,    // a password field before its first byte other than a blank
+    Value,   // inside the mask
   };
-  void Step(char c);
+  // Handles one byte after the Idle stretch; appends what is shown of it.
+  void Step(char c, std::string& out);
 
   State m_state = State::Idle;
-  char m_name[4] = {};      // the name after "+C", upper case
+  char m_name[4] = {};        // the name after "+C", upper case
   uint8_t m_nameLen = 0;
-  uint8_t m_fieldsLeft = 0;  // fields in front of the password still to pass
-  uint8_t m_fieldLen = 0;
-  bool m_commas = false;     // a comma belongs to the value (two passwords)
-  size_t m_valueLen = 0;     // value bytes masked so far
+  uint8_t m_field = 0;        // index of the field the byte is in
+  uint8_t m_firstSecret = 0;  // the command's password fields
+  uint8_t m_lastSecret = 0;
+  bool m_quoted = false;      // inside a quoted string
+  size_t m_valueLen = 0;      // bytes masked for this command
 };

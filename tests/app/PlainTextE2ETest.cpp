@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -60,7 +61,12 @@ class PipeOpenCounter {
 class PlainTextE2E : public MainDlgFixture {};
 
 TEST_F(PlainTextE2E, RichLookingModuleTextIsShownAsItIsAndOpensNoFile) {
-  const std::string pipe = (tmp.path() + "/picture").toStdString();
+  // The path goes into the module's firmware answer, whose release ends at
+  // "-P": a random folder name after a '-' ("...-Pq3xZa") or a TMPDIR
+  // could cut it short. Here only letters follow a fixed "_".
+  QTemporaryDir pipeDir(QStringLiteral("/tmp/quillon_hostile_XXXXXX"));
+  ASSERT_TRUE(pipeDir.isValid());
+  const std::string pipe = (pipeDir.path() + "/picture").toStdString();
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   PipeOpenCounter counter(pipe);
 

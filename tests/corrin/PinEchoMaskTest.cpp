@@ -2,6 +2,7 @@
 // split at every pair of points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,25 +18,49 @@ struct Case {
 
 using namespace std::string_literals;
 
+const std::string kThirtyDigits = "123456789012345678901234567890";
+const std::string kLongWord(100, 'k');
+
 const std::vector<Case> kCases = {
     {"AT+CPIN=1234\r\r\nOK\r\n", "AT+CPIN=****\r\r\nOK\r\n", {"1234"}},
     {"at+cPin=1234\n", "at+cPin=****\n", {"1234"}},
     // A PUK and the new PIN.
     {"AT+CPIN=\"12345678\",\"4321\"\r", "AT+CPIN=****\r", {"12345678", "4321"}},
+    {"AT+CPIN=\"PUKabcd\",\"NEWpin\"\r", "AT+CPIN=****\r", {"PUKabcd", "NEWpin"}},
     {"+CME ERROR: 16\r\nAT+CPIN=9876", "+CME ERROR: 16\r\nAT+CPIN=****", {"9876"}},
     {"OK\r\nAT+CPIN=0000\nAT+CP\rAT+CPIN=5555\r", "OK\r\nAT+CPIN=****\nAT+CP\rAT+CPIN=****\r", {"0000", "5555"}},
     {"xAT+CPIN=12\r\n", "xAT+CPIN=****\r\n", {"12"}},
     {"AT+CFUN=1;+CPIN=2468\r", "AT+CFUN=1;+CPIN=****\r", {"2468"}},
     {"++CPIN=1357\n", "++CPIN=****\n", {"1357"}},
-    // Blanks a module skips are part of the value.
-    {"AT+CPIN= \"2580\"\r", "AT+CPIN=****\r", {"2580"}},
+    // Blanks and tabs around the '=' are skipped by a module; those in
+    // front of a password tell nothing and are shown.
+    {"AT+CPIN =4321\r", "AT+CPIN =****\r", {"4321"}},
+    {"AT+CPIN= \"2580\"\r", "AT+CPIN= ****\r", {"2580"}},
+    {"AT+CLCK = \"SC\",1,\"9876\"\r", "AT+CLCK = \"SC\",1,****\r", {"9876"}},
+    {"AT+CPWD\t=\t\"SC\" ,\t\"p@ss word;1\",x9z\r", "AT+CPWD\t=\t\"SC\" ,\t****\r", {"p@ss word;1", "x9z"}},
+    // A password is masked whole, whatever it holds and however long; the
+    // mask is as long for every one.
+    {"AT+CPWD=\"SC\",\"ab12\",\"cd34\"\r", "AT+CPWD=\"SC\",****\r", {"ab12", "cd34"}},
+    {"AT+CLCK=\"AO\",1,\"ab12\"\r", "AT+CLCK=\"AO\",1,****\r", {"ab12"}},
+    {"at+cpwd=\"PN\",\"1234567890123456\",\"6543210987654321\"\r", "at+cpwd=\"PN\",****\r",
+     {"1234567890123456", "6543210987654321"}},
+    {"AT+CPIN=" + kThirtyDigits + "\r", "AT+CPIN=****\r", {kThirtyDigits}},
+    {"AT+CPIN=\"" + kLongWord + "\"\r\r\nOK\r\n", "AT+CPIN=****\r\r\nOK\r\n", {kLongWord}},
+    // Unquoted: to the next field's comma or the next command's semicolon;
+    // blanks inside are the module's to skip. Quoted: commas and semicolons
+    // inside are the password's.
+    {"AT+CPIN=12 34\r", "AT+CPIN=****\r", {"12 34"}},
+    {"at+clck=\"SC\",1,s3cr3t;+CSQ\r", "at+clck=\"SC\",1,****;+CSQ\r", {"s3cr3t"}},
+    {"AT+CLCK=\"AB\",0,\"pa,ss;wd\",7\r", "AT+CLCK=\"AB\",0,****,7\r", {"pa,ss;wd"}},
+    {"AT+CLCK=\"S,C\",1,\"zz99\"\r", "AT+CLCK=\"S,C\",1,****\r", {"zz99"}},
+    // A quote left open runs to the line end.
+    {"AT+CPWD=\"SC\",\"abc\r\nOK\r\n", "AT+CPWD=\"SC\",****\r\nOK\r\n", {"abc"}},
     // Only the value: what follows it on the line and after is shown.
     {"AT+CPIN=1470;+CSQ\r\r\n+CSQ: 20,99\r\n", "AT+CPIN=****;+CSQ\r\r\n+CSQ: 20,99\r\n", {"1470"}},
-    {"data +cpin=no line end, 0123 more", "data +cpin=no line end, 0123 more", {}},
-    {"+CPIN=7\x1a\x1b", "+CPIN=****\x1a\x1b", {}},
-    // A run of digits longer than any PIN is masked only up to the bound.
-    {"AT+CPIN=" + std::string(30, '9') + "\r", "AT+CPIN=****" + std::string(30 - CPinEchoMask::kMaxValue, '9') + "\r",
-     {}},
+    {"data +cpin=no line end, 0123 more", "data +cpin=****", {"no line end", "0123 more"}},
+    // A module skips control bytes inside a command line: they are the
+    // password's too.
+    {"+CPIN=7\x1a\x1b8\r\n", "+CPIN=****\r\n", {"8"}},
     // The other commands that carry a SIM password. PIN2, or PUK2 and the
     // new PIN2:
     {"AT+CPIN2=4826\r\r\nOK\r\n", "AT+CPIN2=****\r\r\nOK\r\n", {"4826"}},
@@ -43,32 +68,43 @@ const std::vector<Case> kCases = {
     // The facility stays, the old and the new password go.
     {"AT+CPWD=\"SC\",\"5917\",\"7391\"\r\r\nOK\r\n", "AT+CPWD=\"SC\",****\r\r\nOK\r\n", {"5917", "7391"}},
     {"at+cPwd= \"p2\" ,5917, 7391\r", "at+cPwd= \"p2\" ,****\r", {"5917", "7391"}},
+    {"AT+CPWD=\"SC\",,\"8080\"\r", "AT+CPWD=\"SC\",,****\r", {"8080"}},
     // The facility and the mode stay, and the class after the password.
     {"AT+CLCK=\"SC\",1,\"2468\"\r\r\nOK\r\n", "AT+CLCK=\"SC\",1,****\r\r\nOK\r\n", {"2468"}},
     {"at+clck=\"AO\",0,5690,7\r", "at+clck=\"AO\",0,****,7\r", {"5690"}},
     {"AT+CLCK=?;+CPIN2=4826\r", "AT+CLCK=?;+CPIN2=****\r", {"4826"}},
     {"AT+CLCK=\"SC\",2;+CPWD=\"AB\",1111,2222;+CSQ\r", "AT+CLCK=\"SC\",2;+CPWD=\"AB\",****;+CSQ\r",
      {"1111", "2222"}},
-    {"AT+CLCK=\"SC\",1,+CLCK=\"AI\",1,\"3579\"\r", "AT+CLCK=\"SC\",1,+CLCK=\"AI\",1,****\r", {"3579"}},
+    {"AT+CLCK=\"SC\",1;+CLCK=\"AI\",1,\"3579\"\r", "AT+CLCK=\"SC\",1;+CLCK=\"AI\",1,****\r", {"3579"}},
     // Not masked: the test and read forms, an empty value, something else
     // that starts alike.
     {"AT+CPIN=?\r\r\n+CPIN: (READY)\r\n", "AT+CPIN=?\r\r\n+CPIN: (READY)\r\n", {}},
+    {"AT+CPIN = ?\r", "AT+CPIN = ?\r", {}},
     {"AT+CPIN=?7\r", "AT+CPIN=?7\r", {}},
     {"AT+CPIN?\r\r\n+CPIN: SIM PIN\r\n", "AT+CPIN?\r\r\n+CPIN: SIM PIN\r\n", {}},
+    {"AT+CPIN ?\r", "AT+CPIN ?\r", {}},
     {"AT+CPIN=\r\r\nERROR\r\n", "AT+CPIN=\r\r\nERROR\r\n", {}},
     {"AT+C\0PIN=1\r\nAAT\r\n"s, "AT+C\0PIN=1\r\nAAT\r\n"s, {}},
     {"A", "A", {}},
     {"AT+CPIN2?\r\r\n+CPIN2: SIM PIN2\r\n", "AT+CPIN2?\r\r\n+CPIN2: SIM PIN2\r\n", {}},
     {"AT+CPWD=?\r\r\n+CPWD: (\"SC\",8),(\"P2\",8)\r\n", "AT+CPWD=?\r\r\n+CPWD: (\"SC\",8),(\"P2\",8)\r\n", {}},
+    {"AT+CPWD =?\r", "AT+CPWD =?\r", {}},
     {"AT+CLCK=?\r\r\n+CLCK: (\"SC\",\"AO\")\r\n", "AT+CLCK=?\r\r\n+CLCK: (\"SC\",\"AO\")\r\n", {}},
+    {"AT+CLCK= ?\r", "AT+CLCK= ?\r", {}},
     // A query of a lock carries no password; its answer is shown.
     {"AT+CLCK=\"SC\",2\r\r\n+CLCK: 1\r\n", "AT+CLCK=\"SC\",2\r\r\n+CLCK: 1\r\n", {}},
     {"AT+CLCK=\"SC\",1,\r", "AT+CLCK=\"SC\",1,\r", {}},
+    {"AT+CLCK=\"SC\",1,,7\r", "AT+CLCK=\"SC\",1,,7\r", {}},
     {"AT+CPINX=1234\r+CPWDX=1\r", "AT+CPINX=1234\r+CPWDX=1\r", {}},
 };
 
+// No secret, and no four bytes of one in a row (a tail let through).
 void ExpectNoSecret(const std::string& out, const std::vector<std::string>& secrets) {
-  for (const std::string& s : secrets) EXPECT_EQ(out.find(s), std::string::npos) << s << " in " << out;
+  for (const std::string& s : secrets) {
+    const size_t n = std::min<size_t>(4, s.size());
+    for (size_t at = 0; at + n <= s.size(); ++at)
+      EXPECT_EQ(out.find(s.substr(at, n)), std::string::npos) << s << " in " << out;
+  }
 }
 
 std::string Feed(CPinEchoMask& m, const std::string& part, const std::vector<std::string>& secrets) {
@@ -105,15 +141,20 @@ TEST(PinEchoMask, HoldsNothingBack) {
   EXPECT_EQ(out, "OK\r\nAT+CPIN=?");
 }
 
-// A "+CPIN=" that no line end follows does not swallow the stream: every
-// later byte comes out, block after block.
+// A "+CPIN=" that no line end follows does not swallow the stream: past
+// the longest command line every later byte comes out, block after block;
+// a value as long as that is masked whole.
 TEST(PinEchoMask, StreamAfterAnUnendedPinCommandPasses) {
   CPinEchoMask m;
   std::string out;
   m.Feed("data +cpin=", out);
   const std::string block(1000, 'x');
   for (int i = 0; i < 5; ++i) m.Feed(block, out);
-  EXPECT_EQ(out, "data +cpin=" + std::string(5000, 'x'));
+  EXPECT_EQ(out, "data +cpin=****" + std::string(5000 - CPinEchoMask::kMaxValue, 'x'));
+
+  out.clear();
+  m.Feed("\r\nAT+CPWD=\"SC\",\"" + std::string(CPinEchoMask::kMaxValue - 2, 'y') + "\"\r\nOK\r\n", out);
+  EXPECT_EQ(out, "\r\nAT+CPWD=\"SC\",****\r\nOK\r\n");
 }
 
 }  // namespace

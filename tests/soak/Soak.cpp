@@ -83,6 +83,10 @@ constexpr const char* kPuk2 = "19375284";
 constexpr const char* kOldPassword = "5917";
 constexpr const char* kNewPassword = "7391";
 constexpr const char* kLockPassword = "2468";
+// A facility password of letters, and a PIN2 typed with a blank before the
+// '=' ("AT+CPIN2 =...").
+constexpr const char* kLetterPassword = "tZ9wQk";
+constexpr const char* kBlankPin2 = "7034";
 constexpr int kRoundTripLimitMs = 200;
 constexpr double kMemoryGrowthLimit = 0.10;
 
@@ -467,6 +471,8 @@ void Soak::TypePasswords() {
       std::string("at+cpin2=\"") + kPuk2 + "\",\"" + kPin2 + "\"",
       std::string("AT+CPWD=\"SC\",\"") + kOldPassword + "\",\"" + kNewPassword + "\"",
       std::string("AT+CLCK=\"SC\",1,\"") + kLockPassword + "\"",
+      std::string("AT+CLCK=\"AO\",1,\"") + kLetterPassword + "\"",
+      std::string("AT+CPIN2 =") + kBlankPin2,
   };
   for (const std::string& c : commands) {
     Type(c);
@@ -653,7 +659,9 @@ void Soak::CheckSecrets() {
                             {kPuk2, Hex(kPuk2)},
                             {kOldPassword, Hex(kOldPassword)},
                             {kNewPassword, Hex(kNewPassword)},
-                            {kLockPassword, Hex(kLockPassword)}};
+                            {kLockPassword, Hex(kLockPassword)},
+                            {kLetterPassword, Hex(kLetterPassword)},
+                            {kBlankPin2, Hex(kBlankPin2)}};
   auto check = [&](const std::string& where, const std::string& text, bool hexToo) {
     for (const Secret& s : secrets) {
       if (text.find(s.text) != std::string::npos) Fail("the secret \"" + s.text + "\" is in " + where);

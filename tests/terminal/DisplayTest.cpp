@@ -18,6 +18,7 @@
 #include "LogFile.h"
 #include "CustomDlg.h"
 #include "ReceivedDisplay.h"
+#include "ReporterClient.h"
 #include "TestDevice.h"
 
 namespace fs = std::filesystem;
@@ -193,8 +194,8 @@ TEST_F(DisplayFixture, LogErrorSwitchesLoggingOffWithOneNotice) {
   EXPECT_EQ(sink.pieces.size(), 2u);  // the display goes on
 }
 
-// "+CPIN=" without a line end masks its value only: the stream after it
-// reaches both panes and the log whole.
+// "+CPIN=" without a line end masks no more than the longest command line:
+// the stream after it reaches both panes and the log whole.
 TEST_F(DisplayFixture, PinMaskLeavesTheStreamAfterTheValue) {
   display.StartLogging();
   display.SetHexView(true);
@@ -202,6 +203,7 @@ TEST_F(DisplayFixture, PinMaskLeavesTheStreamAfterTheValue) {
   const std::string stream(5000, 'x');
   Show(stream);
   Show("\r\n");
+  const std::string after = stream.substr(CPinEchoMask::kMaxValue);
   size_t groups = 0;  // "%02x " groups in the Hex pane
   std::string text;
   for (const auto& p : sink.pieces) {
@@ -213,9 +215,9 @@ TEST_F(DisplayFixture, PinMaskLeavesTheStreamAfterTheValue) {
     for (std::string w; words >> w;)
       if (w.size() == 2 && std::isxdigit(static_cast<unsigned char>(w[0]))) ++groups;
   }
-  EXPECT_EQ(groups, 11u + 5000u + 2u);
-  EXPECT_EQ(text, "data +cpin=" + stream + "\r\n");
-  EXPECT_NE(ReadAll(path).find("<<<:  data +cpin=" + stream + "\r\n"), std::string::npos);
+  EXPECT_EQ(groups, 11u + 4u + after.size() + 2u);
+  EXPECT_EQ(text, "data +cpin=****" + after + "\r\n");
+  EXPECT_NE(ReadAll(path).find("<<<:  data +cpin=****" + after + "\r\n"), std::string::npos);
 }
 
 // A CR that ended the last block, without its LF, ends its line before an
@@ -252,53 +254,80 @@ TEST_F(DisplayFixture, EchoOfMaskedCommandIsMasked) {
   EXPECT_NE(ReadAll(path).find("<<<:  AT+CPIN=****\r\r\n"), std::string::npos);
 }
 
-// A received "AT+CPIN=" line split anywhere over blocks never shows its
-// PIN, in either pane or the log, and loses or reorders no other byte.
-TEST_F(DisplayFixture, PinEchoSplitAnywhereIsMaskedInPanesAndLog) {
-  const std::string echo = "AT+CPIN=1234\r\r\nOK\r\n";
-  const std::string shown = "AT+CPIN=****\r\r\nOK\r\n";
-  std::string shownHex;
-  for (unsigned char c : shown) {
-    char b[4];
-    std::snprintf(b, sizeof b, "%02x ", c);
-    shownHex += b;
-  }
-  const std::string log = dir.File("split.log");
-  // Runs the display over the parts; gives the Text pane, the Hex pane's
-  // groups (line prefixes and ends left out) and the log file.
-  auto run = [&](const std::vector<std::string>& parts, std::string& text, std::string& hexGroups) {
-    RecordingSink rec;
-    CReceivedDisplay d(rec, clock);
-    fs::remove(log);
-    d.SetLogFilePath(log);
-    d.SetHexView(true);
-    d.StartLogging();
-    d.SetSentCommand("AT+CPIN=1234\r", "AT+CPIN=****\r");  // sent earlier
-    for (const std::string& part : parts) d.ShowReceivedData(part);
-    std::string hex;
-    bool pendingCr = false;  // as the pane shows it: a CR at a block's end is left to the next
-    for (const auto& p : rec.pieces) {
-      if (p.pane == PaneId::Text) text += PaneLineBreaks(p.bytes, pendingCr);
-      else hex += p.bytes;
-    }
-    const std::string prefix = TimePrefix(kT);
-    for (size_t at; (at = hex.find(prefix)) != std::string::npos;) hex.erase(at, prefix.size());
-    for (char c : hex)
-      if (c != '\r' && c != '\n') hexGroups += c;
-    return ReadAll(log);
+// The echo of a command that carries a password, split anywhere over
+// blocks, never shows a password in either pane or the log, and loses or
+// reorders no other byte.
+TEST_F(DisplayFixture, PasswordEchoSplitAnywhereIsMaskedInPanesAndLog) {
+  struct Row {
+    std::string sent;   // as Execute sends it
+    std::string shown;  // as the panes and the log show its echo
+    std::vector<std::string> secrets;
   };
-  std::string wantText, wantHex;
-  const std::string wantLog = run({shown}, wantText, wantHex);
-  ASSERT_EQ(wantHex, shownHex);
-  ASSERT_NE(wantLog.find("<<<:  AT+CPIN=****\r\r\n"), std::string::npos);
-  for (size_t a = 0; a <= echo.size(); ++a) {
-    for (size_t b = a; b <= echo.size(); ++b) {
-      SCOPED_TRACE("split at " + std::to_string(a) + ", " + std::to_string(b));
-      std::string text, hex;
-      const std::string logged = run({echo.substr(0, a), echo.substr(a, b - a), echo.substr(b)}, text, hex);
-      EXPECT_EQ(text, wantText);
-      EXPECT_EQ(hex, shownHex);
-      EXPECT_EQ(logged, wantLog);
+  const Row rows[] = {
+      {"AT+CPIN=1234\r", "AT+CPIN=****\r", {"1234"}},
+      {"AT+CPIN =4321\r", "AT+CPIN =****\r", {"4321"}},
+      {"AT+CLCK = \"SC\",1,\"9876\"\r", "AT+CLCK = \"SC\",1,****\r", {"9876"}},
+      {"AT+CPWD=\"SC\",\"ab12\",\"cd34\"\r", "AT+CPWD=\"SC\",****\r", {"ab12", "cd34"}},
+      {"AT+CLCK=\"AO\",1,\"ab12\"\r", "AT+CLCK=\"AO\",1,****\r", {"ab12"}},
+      {"at+cpwd=\"PN\",\"1234567890123456\",\"6543210987654321\"\r", "at+cpwd=\"PN\",****\r",
+       {"1234567890123456", "6543210987654321"}},
+      {"AT+CPIN=123456789012345678901234567890\r", "AT+CPIN=****\r", {"123456789012345678901234567890"}},
+  };
+  auto hexOf = [](const std::string& bytes) {
+    std::string hex;
+    for (unsigned char c : bytes) {
+      char b[4];
+      std::snprintf(b, sizeof b, "%02x ", c);
+      hex += b;
+    }
+    return hex;
+  };
+  const std::string log = dir.File("split.log");
+  for (const Row& row : rows) {
+    const std::string echo = row.sent + "\r\nOK\r\n";
+    const std::string shown = row.shown + "\r\nOK\r\n";
+    const std::string shownHex = hexOf(shown);
+    // Runs the display over the parts; gives the Text pane, the Hex pane's
+    // groups (line prefixes and ends left out) and the log file.
+    auto run = [&](const std::vector<std::string>& parts, std::string& text, std::string& hexGroups) {
+      RecordingSink rec;
+      CReceivedDisplay d(rec, clock);
+      fs::remove(log);
+      d.SetLogFilePath(log);
+      d.SetHexView(true);
+      d.StartLogging();
+      d.SetSentCommand(row.sent, RedactSecrets(row.sent));  // as Execute does
+      for (const std::string& part : parts) d.ShowReceivedData(part);
+      std::string hex;
+      bool pendingCr = false;  // as the pane shows it: a CR at a block's end is left to the next
+      for (const auto& p : rec.pieces) {
+        if (p.pane == PaneId::Text) text += PaneLineBreaks(p.bytes, pendingCr);
+        else hex += p.bytes;
+      }
+      const std::string prefix = TimePrefix(kT);
+      for (size_t at; (at = hex.find(prefix)) != std::string::npos;) hex.erase(at, prefix.size());
+      for (char c : hex)
+        if (c != '\r' && c != '\n') hexGroups += c;
+      return ReadAll(log);
+    };
+    std::string wantText, wantHex;
+    const std::string wantLog = run({shown}, wantText, wantHex);
+    ASSERT_EQ(wantHex, shownHex);
+    ASSERT_NE(wantLog.find("<<<:  " + row.shown + "\r\n"), std::string::npos) << wantLog;
+    for (size_t a = 0; a <= echo.size(); ++a) {
+      for (size_t b = a; b <= echo.size(); ++b) {
+        SCOPED_TRACE(row.sent + " split at " + std::to_string(a) + ", " + std::to_string(b));
+        std::string text, hex;
+        const std::string logged = run({echo.substr(0, a), echo.substr(a, b - a), echo.substr(b)}, text, hex);
+        EXPECT_EQ(text, wantText);
+        EXPECT_EQ(hex, shownHex);
+        EXPECT_EQ(logged, wantLog);
+        for (const std::string& secret : row.secrets) {
+          EXPECT_EQ(text.find(secret), std::string::npos);
+          EXPECT_EQ(hex.find(hexOf(secret)), std::string::npos);
+          EXPECT_EQ(logged.find(secret), std::string::npos);
+        }
+      }
     }
   }
 }

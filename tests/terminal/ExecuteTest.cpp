@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -232,19 +232,30 @@ TEST(ExecutePlan, SecretsMasked) {
     EXPECT_EQ(s->find("1234"), std::string::npos) << *s;
   EXPECT_EQ(p.shown, "AT+CPIN=****\r");
   // Every command that carries a SIM password, typed in any case.
+  // Passwords of any characters and length, blanks around the '='.
   const std::pair<const char*, const char*> typed[] = {
       {"at+cpin2=\"19375284\",\"7391\"", "at+cpin2=****\r"},
       {"AT+CPWD=\"SC\",\"5917\",\"7391\"", "AT+CPWD=\"SC\",****\r"},
       {"AT+CLCK=\"SC\",1,\"5917\"", "AT+CLCK=\"SC\",1,****\r"},
+      {"AT+CPIN =4321", "AT+CPIN =****\r"},
+      {"AT+CLCK = \"SC\",1,\"9876\"", "AT+CLCK = \"SC\",1,****\r"},
+      {"AT+CPWD=\"SC\",\"ab12\",\"cd34\"", "AT+CPWD=\"SC\",****\r"},
+      {"AT+CLCK=\"AO\",1,\"ab12\"", "AT+CLCK=\"AO\",1,****\r"},
+      {"at+cpwd=\"PN\",\"1234567890123456\",\"6543210987654321\"", "at+cpwd=\"PN\",****\r"},
+      {"AT+CPIN=123456789012345678901234567890", "AT+CPIN=****\r"},
   };
+  const char* const secrets[] = {"5917", "7391", "19375284", "4321", "9876", "ab12", "cd34", "5678", "1234"};
   for (const auto& [line, shown] : typed) {
     in = In(line);
     in.showAlways = true;
     p = PlanExecute(in);
     EXPECT_EQ(p.bytes, std::string(line) + "\r");
     EXPECT_EQ(p.shown, shown);
-    for (const std::string* s : {&p.logLine, &p.localEcho, &p.hexEcho, &p.shown})
-      for (const char* secret : {"5917", "7391", "19375284"}) EXPECT_EQ(s->find(secret), std::string::npos) << *s;
+    EXPECT_EQ(p.logLine, ">>>:  " + std::string(shown, std::strlen(shown) - 1));
+    for (const std::string* s : {&p.logLine, &p.localEcho, &p.hexEcho, &p.shown}) {
+      for (const char* secret : secrets) EXPECT_EQ(s->find(secret), std::string::npos) << *s;
+      EXPECT_EQ(s->find("31 32 33 34"), std::string::npos) << *s;  // "1234" in the Hex pane
+    }
   }
   // A query carries no PIN and is shown as it is.
   EXPECT_EQ(RedactSecrets("AT+CPIN?"), "AT+CPIN?");
