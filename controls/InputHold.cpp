@@ -48,7 +48,7 @@ class InputDropper final : public QObject {
   QPointer<QWidget> modalAtStart;
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
+  bool eventFilter(QObject*, QEvent* event) override {
     // Only what comes from the window system; what the program sends itself
     // goes through.
     if (depth == 0 || !event->spontaneous() || !IsUserInput(event->type())) return false;
@@ -57,7 +57,6 @@ class InputDropper final : public QObject {
     if (QApplication::activePopupWidget()) return false;
     QWidget* modal = QApplication::activeModalWidget();
     if (modal && modal != modalAtStart) return false;
-    Q_UNUSED(watched);
     ++dropped;
     return true;
   }
