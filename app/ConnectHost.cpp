@@ -10,6 +10,7 @@
 #include "CustomDlg.h"
 #include "FeatureHost.h"
 #include "FtdiApi.h"
+#include "InputHold.h"
 #include "MMStatusBar.h"
 #include "QuillonDlg.h"
 #include "TerminalTools.h"
@@ -215,6 +216,8 @@ void CQuillonDlg::ShowConnectMessage(const std::string& text) {
 
 void CQuillonDlg::OnConnect() {
   if (!m_pRxThread) return;  // the window is closing
+  // Clicks made while the module is identified are dropped, not run after.
+  UserInputHold hold;
   CConnection& c = Connection();
   ConnectSettings s;
   s.comPort = m_strComPort;
@@ -296,6 +299,7 @@ void CQuillonDlg::DisconnectForHandOver() { RunDisconnectGivingBack(SavedStorage
 
 void CQuillonDlg::RunDisconnectGivingBack(const SavedStorages& saved, bool portGone) {
   if (!m_pRxThread) return;  // the window is closing
+  UserInputHold hold;  // as for Connect
   CConnection& c = Connection();
   c.state.connected = m_bConnected.load();
   DisconnectContext ctx{c.disconnectHost, *m_pRxThread, m_pDisconnectClock};

@@ -31,10 +31,16 @@ int CQuillonApp::InitInstance() {
   prompt.SetParent(&dlg);
   // The window shows itself during its start-up (messages then appear over
   // it); the program ends when it is closed.
-  QObject::connect(&dlg, &QDialog::finished, this, &QCoreApplication::quit,
-                   Qt::QueuedConnection);
+  EndProgramWith(dlg);
   dlg.OnInitDialog();
   exec();
   prompt.SetParent(nullptr);
   return 0;
+}
+
+void EndProgramWith(QDialog& mainWindow) {
+  // Not quit(): it asks every window to close first and gives up at the
+  // first that does not (one that is busy, or one that only hides).
+  QObject::connect(&mainWindow, &QDialog::finished, qApp, [] { QCoreApplication::exit(0); },
+                   Qt::QueuedConnection);
 }

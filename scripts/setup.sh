@@ -9,7 +9,7 @@ packages=(
   libftdi1-dev libudev-dev libsecret-1-dev
   clang
   libclang-rt-14-dev
-  xvfb xauth openbox
+  xvfb xauth openbox libxcb1-dev
   xxd
 )
 

@@ -1,10 +1,9 @@
 #include "PumpingLink.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-
 #include <algorithm>
 #include <chrono>
+
+#include "InputHold.h"
 
 namespace {
 
@@ -33,9 +32,7 @@ int Sliced(uint32_t ms, const std::function<bool()>& ended, Wait wait) {
 
 }  // namespace
 
-void PumpUiEvents() {
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
+void PumpUiEvents() { PumpEventsDroppingInput(); }
 
 int CPumpingLink::WaitFor(std::string_view text, uint32_t ms) {
   return Sliced(ms, m_ended, [&](uint32_t slice) { return m_inner->WaitFor(text, slice); });

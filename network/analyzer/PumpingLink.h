@@ -3,8 +3,9 @@
 // block, as the page actions do, until the module has answered: up to
 // minutes for an operator scan. So that the windows keep painting meanwhile,
 // the waits and pauses here are cut into short slices between which the
-// thread handles its pending events, user input excepted (the user cannot
-// click or type into anything until the action is over).
+// thread handles its pending events; the user's clicks and keys meanwhile
+// are dropped (UserInputHold), and a close request from the window system
+// is handled at once.
 
 #include <functional>
 #include <memory>
@@ -62,5 +63,6 @@ class CPumpingClock final : public IClock {
   std::function<bool()> m_ended;
 };
 
-// Handles the pending events of the user-interface thread except user input.
+// Handles the pending events of the user-interface thread, the user's input
+// dropped.
 void PumpUiEvents();

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "AtChannelLink.h"
+#include "InputHold.h"
 #include "NW_AN_GeneralInfo.h"
 #include "NetworkAnalyzerCelssInformation.h"
 #include "PumpingLink.h"
@@ -59,6 +60,9 @@ bool CZarelNetworkAnalyzer::RunAction(const std::function<void(IAtLink&)>& actio
   m_busy = true;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   {
+    // Clicks and keys made while the module is asked are dropped; a close
+    // request from the window system is handled at once.
+    UserInputHold hold;
     // The channel as it is now; the copy keeps it alive for the action.
     // Closing the program ends the action at once, as a channel that went
     // away does (its waits fail at once, and so do its pauses here).

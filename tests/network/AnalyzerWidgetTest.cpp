@@ -28,6 +28,7 @@
 #include "NW_AN_GeneralInfo.h"
 #include "NetworkAnalyzerCelssInformation.h"
 #include "PageView.h"
+#include "QuillonApp.h"
 #include "QuillonDlg.h"
 #include "ZarelNetworkAnalyzer.h"
 
@@ -294,7 +295,7 @@ TEST_F(AnalyzerWindow, ClosingTheProgramEndsAWaitingActionAtOnce) {
     analyzer = OpenNetworkAnalyzer(dlg->Session(), dlg->m_pCustomDlg);
     ASSERT_TRUE(WaitUntil([&] { return analyzer && analyzer->FirstRefreshDone(); }));
     // As the program's start-up joins its end to the main window.
-    QObject::connect(dlg.get(), &QDialog::finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    EndProgramWith(*dlg);
     QElapsedTimer closed;
     QTimer::singleShot(0, analyzer.data(), [&] { c.start(); });
     QTimer::singleShot(500, dlg.get(), [&] {

@@ -1,0 +1,118 @@
+#include "InputHold.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QThread>
+#include <QWidget>
+
+namespace {
+
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::InputMethod:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Installed on the application while a hold is in force.
+class InputDropper final : public QObject {
+ public:
+  int depth = 0;
+  int dropped = 0;
+  QPointer<QWidget> modalAtStart;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    // Only what comes from the window system; what the program sends itself
+    // goes through.
+    if (depth == 0 || !event->spontaneous() || !IsUserInput(event->type())) return false;
+    // A box that asks the user something meanwhile (or an open menu) takes
+    // its input: without it the box could never be answered.
+    if (QApplication::activePopupWidget()) return false;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != modalAtStart) return false;
+    ++dropped;
+    return true;
+  }
+};
+
+InputDropper* Dropper() {
+  static InputDropper* dropper = nullptr;
+  if (!dropper) dropper = new InputDropper;
+  return dropper;
+}
+
+bool OnUiThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return app && app->thread() == QThread::currentThread();
+}
+
+// Hands over what the window system has queued (a busy thread leaves it
+// waiting): window-system and posted events. Timers and socket notifiers
+// wait for the event loop, so no new exchange starts from here.
+void HandleWaitingEvents() {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (!dispatcher) return;
+  const QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
+  // A pass may leave events that it made itself; a few passes, bounded.
+  for (int pass = 0; pass < 4 && dispatcher->processEvents(flags); ++pass) {
+  }
+}
+
+}  // namespace
+
+UserInputHold::UserInputHold() {
+  if (!OnUiThread()) return;
+  InputDropper* d = Dropper();
+  if (d->depth++ == 0) {
+    d->modalAtStart = QApplication::activeModalWidget();
+    qApp->installEventFilter(d);
+  }
+}
+
+UserInputHold::~UserInputHold() {
+  if (!OnUiThread()) return;
+  InputDropper* d = Dropper();
+  if (d->depth == 1) {
+    // Still in force: what the user did during the hold is dropped here.
+    HandleWaitingEvents();
+    qApp->removeEventFilter(d);
+  }
+  --d->depth;
+}
+
+bool UserInputHold::Active() { return OnUiThread() && Dropper()->depth > 0; }
+
+int UserInputHold::Dropped() { return Dropper()->dropped; }
+
+void PumpEventsDroppingInput() {
+  if (!OnUiThread()) return;
+  UserInputHold hold;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// While the user-interface thread runs an exchange with the module, what
+// the user clicks or types is dropped, not kept for later. The window
+// system queues the user's input while the thread is busy and hands it
+// over once the thread handles events again: ten clicks on Connect and
+// Disconnect made during one identification ran ten more identifications,
+// seconds after the user had stopped. Qt's own way of putting input off
+// (QEventLoop::ExcludeUserInputEvents) keeps it for later as well, and
+// counts the window system's close request as input: a close made while
+// an operator scan ran waited for the scan to end.
+//
+// A close request is not dropped: it is handled at once, as a close made
+// by the program is (the main window's close ends the program, and the
+// waits that ask the session whether it is closing end with it).
+//
+// A window opened during the hold that takes the user's answer (a message
+// box, modal) gets its input as usual.
+
+// Holds the user's input back for its scope on the user-interface thread
+// (holds nest). When the outermost ends, the events that are waiting are
+// handled, the user's input among them dropped; then input goes through
+// again.
+class UserInputHold {
+ public:
+  UserInputHold();
+  ~UserInputHold();
+  UserInputHold(const UserInputHold&) = delete;
+  UserInputHold& operator=(const UserInputHold&) = delete;
+
+  // A hold is in force (user-interface thread).
+  static bool Active();
+  // The user's input events dropped since the program started (for tests
+  // and traces).
+  static int Dropped();
+};
+
+// Handles the pending events of the user-interface thread, the user's input
+// dropped (the caller waits for the module between two such calls).
+void PumpEventsDroppingInput();
