@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include "SettingsStore.h"
@@ -89,6 +90,22 @@ TEST_F(SettingsFileStore, WritesAndCreationFailWhenTheFolderIsGone) {
   store.Close();
   EXPECT_FALSE(store.Open());
   EXPECT_FALSE(store.Create());
+}
+
+// The standard place is found without a QSettings (whose constructor would
+// read what is there) and is the one QSettings itself uses.
+TEST(SettingsFilePlace, IsTheUsersIniFileOfQSettings) {
+  QTemporaryDir config;
+  const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  const std::string ours = QSettingsStore().FileName();
+  const QString qt = QSettings(QSettings::IniFormat, QSettings::UserScope, "Zarel", "Vantorel").fileName();
+  if (old.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", old);
+  EXPECT_EQ(ours, (config.path() + "/Zarel/Vantorel.ini").toStdString());
+  EXPECT_EQ(QString::fromStdString(ours), qt);
 }
 
 // QSettings reads every key of a file with a line it cannot read, and drops
