@@ -1,5 +1,6 @@
 #include "SettingsStore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -63,6 +65,32 @@ bool ReadRegularFile(const std::string& path, QByteArray& bytes) {
   return ok;
 }
 
+// Whether the contents a new QSettings holds came from a read that met a
+// line it could not read. QSettings keeps what it read of a file for the
+// whole process and reads it again only when its size or time changed; a
+// QSettings that takes the kept contents reports no error, so a second Open
+// of the same unchanged file would miss the line and let the next write drop
+// it. The same rule is kept here for the errors seen.
+bool FormatErrorOfRead(const std::string& path, QSettings::Status status) {
+  struct Seen {
+    qint64 size;
+    QDateTime time;
+  };
+  static std::map<QString, Seen> withError;
+  const QFileInfo fi(QString::fromStdString(path));
+  const QString key = fi.absoluteFilePath();
+  const Seen now{fi.size(), fi.lastModified().toUTC()};
+  if (status == QSettings::FormatError) {
+    withError[key] = now;
+    return true;
+  }
+  const auto it = withError.find(key);
+  if (it == withError.end()) return false;
+  if (it->second.size == now.size && it->second.time == now.time) return true;
+  withError.erase(it);
+  return false;
+}
+
 }  // namespace
 
 QSettingsStore::QSettingsStore(std::string fileName) : m_fileName(std::move(fileName)) {
@@ -94,7 +122,7 @@ bool QSettingsStore::Open() {
   (void)s->allKeys();  // the file is read on first use
   if (s->status() == QSettings::AccessError) return false;
   // A line it cannot read costs none of the keys that it can.
-  const bool formatError = s->status() == QSettings::FormatError;
+  const bool formatError = FormatErrorOfRead(m_fileName, s->status());
   m_passedOver = DroppedLines(bytes, formatError);
   m_dropsLines = !m_passedOver.empty();
   if (m_dropsLines) KeepCopy(bytes);

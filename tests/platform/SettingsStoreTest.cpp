@@ -173,6 +173,24 @@ TEST_F(PassedOverLines, WithoutACopyNothingIsWritten) {
   EXPECT_EQ(Read(QString::fromStdString(Path())), kText);
 }
 
+// QSettings keeps what it read of a file for the process and does not read
+// an unchanged file again, nor report its error again: a later Open (the
+// close's) missed the line, and without a copy its write dropped it.
+TEST_F(PassedOverLines, AreNamedAgainAtEveryOpenOfTheUnchangedFile) {
+  for (int n = 0; n < 10; ++n) Write(Copy(n), "other " + QByteArray::number(n));
+  const std::vector<std::string> named = {"line 3: \"# note\" (could not be read)",
+                                          "line 4: \"; mine\" (a comment, not kept)"};
+  for (int open = 0; open < 3; ++open) {
+    QSettingsStore store(Path());
+    ASSERT_TRUE(store.Open());
+    EXPECT_EQ(store.PassedOver(), named) << "open " << open;
+    EXPECT_TRUE(store.NoCopyKept());
+    EXPECT_FALSE(store.WriteText("ComPort", "COM1"));
+    store.Close();
+  }
+  EXPECT_EQ(Read(QString::fromStdString(Path())), kText);
+}
+
 TEST_F(PassedOverLines, AnEarlierCopyOfTheSameBytesIsUsedAgain) {
   Write(Copy(), "something older");
   Write(Copy(1), kText);
