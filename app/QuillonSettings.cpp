@@ -1,5 +1,7 @@
 #include "QuillonSettings.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr NumberRange kFlag{0, 1, 1, 1};          // any other value is "on"
@@ -167,6 +169,10 @@ std::string PassedOverText(const std::vector<std::string>& passed, const std::ve
 
 }  // namespace
 
+const char* const kNotWrittenWithoutCopy =
+    "The settings were not saved: the settings file is not written because no copy of it could be kept "
+    "beside it, and writing it would drop the lines it passed over.";
+
 const SettingEntry* SettingsTable(size_t* count) {
   *count = std::size(kTable);
   return kTable;
@@ -193,7 +199,9 @@ bool LoadSettings(ISettingsStore& store, ISecretStore& secrets, IUserPrompt& pro
   QuillonSettings work = settings;
   work.m_keptInFile.clear();
   std::vector<std::string> unread;
-  bool fillFailed = false;
+  // Without a copy of what the file passed over nothing is written, which
+  // the message below says; no fill is tried.
+  bool fillFailed = store.NoCopyKept();
   for (const SettingEntry& e : kTable) {
     if (e.kind == SettingKind::Pin) {
       LoadPin(store, secrets, work);
@@ -213,6 +221,7 @@ bool LoadSettings(ISettingsStore& store, ISecretStore& secrets, IUserPrompt& pro
   std::vector<std::string> passed = store.PassedOver();
   const std::string copy = store.CopyKept();
   store.Close();
+  work.m_passedOverAtLoad = passed;
   settings = work;
   if (!passed.empty() || !unread.empty()) prompt.Warn(PassedOverText(passed, unread, copy));
   return true;
@@ -224,8 +233,17 @@ bool SaveSettings(ISettingsStore& store, ISecretStore& secrets, IUserPrompt& pro
     prompt.Warn("failed to open the registry");
     return false;
   }
-  // Lines added to the file while the program ran.
-  if (!store.PassedOver().empty()) prompt.Warn(PassedOverText(store.PassedOver(), {}, store.CopyKept()));
+  // Lines added to the file while the program ran; what the load named
+  // is not named again.
+  const std::vector<std::string> passed = store.PassedOver();
+  const bool named = std::any_of(passed.begin(), passed.end(), [&](const std::string& p) {
+    return std::find(settings.m_passedOverAtLoad.begin(), settings.m_passedOverAtLoad.end(), p) ==
+           settings.m_passedOverAtLoad.end();
+  });
+  if (named) prompt.Warn(PassedOverText(passed, {}, store.CopyKept()));
+  // Writing would drop those lines, and no copy of them could be kept.
+  const bool fileRefused = store.NoCopyKept();
+  if (fileRefused && !named) prompt.Warn(kNotWrittenWithoutCopy);
   QuillonSettings rec = settings;
   bool pinSaved = true;
   for (const SettingEntry& e : kTable) {
@@ -238,6 +256,7 @@ bool SaveSettings(ISettingsStore& store, ISecretStore& secrets, IUserPrompt& pro
       }
       continue;
     }
+    if (fileRefused) continue;
     // What the load could not take as it stood stays as the user wrote it,
     // unless the run changed it.
     const auto kept = rec.m_keptInFile.find(e.name);
@@ -249,5 +268,5 @@ bool SaveSettings(ISettingsStore& store, ISecretStore& secrets, IUserPrompt& pro
     }
   }
   store.Close();
-  return pinSaved;
+  return pinSaved && !fileRefused;
 }

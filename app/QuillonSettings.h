@@ -7,6 +7,7 @@
 #include <climits>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "SecretStore.h"
 #include "SettingsStore.h"
@@ -46,6 +47,9 @@ struct QuillonSettings {
   // outside its range) with what the run uses instead, as text. The close
   // leaves them in the file as they were unless the run changed them.
   std::map<std::string, std::string> m_keptInFile;
+  // What the load named of the lines the settings file passed over; the
+  // close names them again only when the file has changed since.
+  std::vector<std::string> m_passedOverAtLoad;
 
   QuillonSettings& Settings() { return *this; }
   const QuillonSettings& Settings() const { return *this; }
@@ -101,10 +105,16 @@ inline constexpr const char* kPinSecretName = "CPIN_pin";
 bool LoadSettings(ISettingsStore& store, ISecretStore& secrets, IUserPrompt& prompt,
                   QuillonSettings& settings);
 
+// Shown at the close when the settings file holds lines a write would drop
+// and no copy of it could be kept: nothing of the file is written.
+extern const char* const kNotWrittenWithoutCopy;
+
 // Writes every value in table order, except those the load kept in the file
 // and the run did not change; stops at the first failure of the file with
-// its message. The PIN goes to the secret store only: when that store
-// refuses it, its message is shown once and the file is still written whole.
-// True when everything was saved.
+// its message. Lines the file passed over are named only when the load did
+// not name them; when no copy of them could be kept the file is not written
+// (kNotWrittenWithoutCopy). The PIN goes to the secret store only: when that
+// store refuses it, its message is shown once and the file is still written
+// whole. True when everything was saved.
 bool SaveSettings(ISettingsStore& store, ISecretStore& secrets, IUserPrompt& prompt,
                   const QuillonSettings& settings);

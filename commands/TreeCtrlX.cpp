@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include "CommandFiles.h"
 #include "CommandText.h"
@@ -244,6 +245,7 @@ void CTreeCtrlX::Populate(QTreeWidgetItem* item) {
 bool CTreeCtrlX::LoadCommandTree() {
   // The items point into the model: they go before it is read again.
   m_hMenuItem = nullptr;
+  m_reloadPending = false;
   clear();
   LoadSettings s;
   s.folder = m_host.DataFolder();
@@ -282,7 +284,57 @@ bool CTreeCtrlX::SaveCommandFile(int f, bool addRoot) {
   std::string error;
   if (SaveCustomFile(m_host.DataFolder(), m_model, f, addRoot, &error)) return true;
   m_host.Message("Error opening ATCommands_Custom\n" + error);
+  // The change the file refused must not stay in the tree as if it were saved.
+  ReloadAfterRefusedSave();
   return false;
+}
+
+void CTreeCtrlX::ReloadAfterRefusedSave() {
+  if (m_reloadPending) return;
+  m_reloadPending = true;
+  // Not at once: the caller (an editor ending in setData, a menu command)
+  // still uses its item, and a running sequence or loop holds nodes of the
+  // model until it ends (SetRunState). A reload in between (a menu
+  // command's own) makes this one unneeded.
+  QMetaObject::invokeMethod(this, [this] { TryPendingReload(); }, Qt::QueuedConnection);
+}
+
+void CTreeCtrlX::TryPendingReload() {
+  // A run's end calls again (SetRunState).
+  if (!m_reloadPending || m_running || m_bSequencing || m_bLooping) return;
+  ReloadKeepingOpenRoots();
+}
+
+void CTreeCtrlX::SetRunState(bool running, bool sequencing, bool looping) {
+  m_running = running;
+  m_bSequencing = sequencing;
+  m_bLooping = looping;
+  if (m_reloadPending && !running && !sequencing && !looping)
+    QMetaObject::invokeMethod(this, [this] { TryPendingReload(); }, Qt::QueuedConnection);
+}
+
+std::pair<int, int> CTreeCtrlX::RootPlace(int topIndex) const {
+  const CommandNode* n = NodeOf(topLevelItem(topIndex));
+  if (!n) return {-2, -1};
+  if (!n->data.bBase) {
+    const int f = n->data.File();
+    return f < 0 ? std::pair{-2, -1} : std::pair{f, m_model.File(f).SlotOf(n)};
+  }
+  // The base roots follow the custom files' roots in the tree.
+  size_t custom = 0;
+  for (int f = 0; f < kCustomFiles; ++f) custom += m_model.File(f).roots.size();
+  return {-1, topIndex - static_cast<int>(custom)};
+}
+
+void CTreeCtrlX::ReloadKeepingOpenRoots() {
+  std::vector<std::pair<int, int>> open;
+  for (int i = 0; i < topLevelItemCount(); ++i)
+    if (topLevelItem(i)->isExpanded()) open.push_back(RootPlace(i));
+  const int scrolled = verticalScrollBar()->value();
+  LoadCommandTree();
+  for (int i = 0; i < topLevelItemCount(); ++i)
+    if (std::find(open.begin(), open.end(), RootPlace(i)) != open.end()) topLevelItem(i)->setExpanded(true);
+  verticalScrollBar()->setValue(scrolled);
 }
 
 void CTreeCtrlX::CopyToCommandLine(QTreeWidgetItem* item) {
@@ -602,8 +654,8 @@ void CTreeCtrlX::OnEndLabelEdit(CommandTreeItem* item, const QString& text) {
   WidenFor(item->parent());
   // Base items change in the tree only; the next load restores them.
   if (n->data.bBase) return;
-  SaveCommandFile(n->data.File());
-  if (n->data.pRootSaved && n->data.pRootLabel) *n->data.pRootSaved = *n->data.pRootLabel;
+  if (SaveCommandFile(n->data.File()) && n->data.pRootSaved && n->data.pRootLabel)
+    *n->data.pRootSaved = *n->data.pRootLabel;
 }
 
 void CTreeCtrlX::AddNew(const std::string& commandLine) {

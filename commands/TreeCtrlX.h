@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <array>
 #include <string>
+#include <utility>
 
 #include "CommandModel.h"
 #include "CommandTreeHost.h"
@@ -47,6 +48,9 @@ class CTreeCtrlX : public QTreeWidget {
   // sequencing: they gate Enter and the menu.
   bool m_bSequencing = false;
   bool m_bLooping = false;
+  // The terminal's sequencing: the flags above, and whether a run holds
+  // nodes of the model; a reload waiting for the run is made when it ends.
+  void SetRunState(bool running, bool sequencing, bool looping);
   // The item under the cursor at the last right-click: the target of every
   // menu command. Null after a reload.
   QTreeWidgetItem* m_hMenuItem = nullptr;
@@ -116,6 +120,14 @@ class CTreeCtrlX : public QTreeWidget {
   int GroupsFromSelection() const;
   bool RefuseWhileRunning(const char* text);
   void ReloadAndExpand(int file, int slot);
+  // After a refused save: the tree goes back to what the files hold, once
+  // the caller is done with its items and no run holds them.
+  void ReloadAfterRefusedSave();
+  void TryPendingReload();
+  void ReloadKeepingOpenRoots();
+  // Where a top-level item's node stands: custom file and slot, or -1 and
+  // its place among the base roots.
+  std::pair<int, int> RootPlace(int topIndex) const;
   void UpdateFonts();
   QTreeWidgetItem* MakeItem(CommandNode* node);
   void Populate(QTreeWidgetItem* item);
@@ -126,4 +138,6 @@ class CTreeCtrlX : public QTreeWidget {
   CommandModel m_model;
   std::array<QFont, 4> m_fonts;
   int m_widest = 0;  // the widest label shown so far, indentation included
+  bool m_reloadPending = false;
+  bool m_running = false;
 };

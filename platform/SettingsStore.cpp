@@ -1,15 +1,20 @@
 #include "SettingsStore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -43,13 +48,59 @@ std::vector<std::string> DroppedLines(const QByteArray& bytes, bool formatError)
   return out;
 }
 
+// The whole file, when what the name opens (without waiting: a FIFO put there
+// since the caller looked) is a regular file.
+bool ReadRegularFile(const std::string& path, QByteArray& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok) {
+    QFile file;
+    ok = file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+    if (ok) bytes = file.readAll();
+    ok = ok && file.error() == QFileDevice::NoError;
+  }
+  ::close(fd);
+  return ok;
+}
+
+// Whether the contents a new QSettings holds came from a read that met a
+// line it could not read. QSettings keeps what it read of a file for the
+// whole process and reads it again only when its size or time changed; a
+// QSettings that takes the kept contents reports no error, so a second Open
+// of the same unchanged file would miss the line and let the next write drop
+// it. The same rule is kept here for the errors seen.
+bool FormatErrorOfRead(const std::string& path, QSettings::Status status) {
+  struct Seen {
+    qint64 size;
+    QDateTime time;
+  };
+  static std::map<QString, Seen> withError;
+  const QFileInfo fi(QString::fromStdString(path));
+  const QString key = fi.absoluteFilePath();
+  const Seen now{fi.size(), fi.lastModified().toUTC()};
+  if (status == QSettings::FormatError) {
+    withError[key] = now;
+    return true;
+  }
+  const auto it = withError.find(key);
+  if (it == withError.end()) return false;
+  if (it->second.size == now.size && it->second.time == now.time) return true;
+  withError.erase(it);
+  return false;
+}
+
 }  // namespace
 
 QSettingsStore::QSettingsStore(std::string fileName) : m_fileName(std::move(fileName)) {
-  if (m_fileName.empty()) {
-    QSettings probe(QSettings::IniFormat, QSettings::UserScope, "Zarel", "Vantorel");
-    m_fileName = probe.fileName().toStdString();
-  }
+  // The place QSettings gives the user's INI file, found without a QSettings:
+  // its constructor reads the file, and a FIFO there would wait in open() for
+  // ever before Open could look at what the path is.
+  if (m_fileName.empty())
+    m_fileName = (QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                  "/Zarel/Vantorel.ini")
+                     .toStdString();
 }
 
 QSettingsStore::~QSettingsStore() = default;
@@ -61,16 +112,17 @@ bool QSettingsStore::Open() {
   m_passedOver.clear();
   m_copy.clear();
   m_dropsLines = false;
+  // Only a regular file is opened: a FIFO would wait in open() for a writer,
+  // and opening a device can act on it (a tty raises its lines).
   QFileInfo fi(Q(m_fileName));
   if (!fi.exists() || !fi.isFile() || !fi.isReadable()) return false;
+  QByteArray bytes;
+  if (!ReadRegularFile(m_fileName, bytes)) return false;
   auto s = std::make_unique<QSettings>(Q(m_fileName), QSettings::IniFormat);
   (void)s->allKeys();  // the file is read on first use
   if (s->status() == QSettings::AccessError) return false;
   // A line it cannot read costs none of the keys that it can.
-  const bool formatError = s->status() == QSettings::FormatError;
-  QFile file(Q(m_fileName));
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = file.readAll();
+  const bool formatError = FormatErrorOfRead(m_fileName, s->status());
   m_passedOver = DroppedLines(bytes, formatError);
   m_dropsLines = !m_passedOver.empty();
   if (m_dropsLines) KeepCopy(bytes);

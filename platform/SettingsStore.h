@@ -42,6 +42,9 @@ class ISettingsStore {
   // copy of the store as it was is kept. Empty when there was nothing.
   virtual std::vector<std::string> PassedOver() const { return {}; }
   virtual std::string CopyKept() const { return {}; }
+  // True when the store writes nothing because what it passed over could
+  // not be kept in a copy.
+  virtual bool NoCopyKept() const { return false; }
 };
 
 // Longest text value that is taken as it stands; longer ones are refused.
@@ -72,6 +75,7 @@ class QSettingsStore final : public ISettingsStore {
 
   std::vector<std::string> PassedOver() const override { return m_passedOver; }
   std::string CopyKept() const override { return m_copy; }
+  bool NoCopyKept() const override { return m_settings && m_dropsLines && m_copy.empty(); }
 
   std::string FileName() const;
 

@@ -137,9 +137,7 @@ void CSequenceDriver::Execute() {
 }
 
 void CSequenceDriver::RunStateChanged(bool running, bool sequencing, bool looping) {
-  CTreeCtrlX* tree = m_dlg.CommandTree();
-  tree->m_bSequencing = sequencing;
-  tree->m_bLooping = looping;
+  m_dlg.CommandTree()->SetRunState(running, sequencing, looping);
   m_dlg.SetSequenceBusy(running);
   m_picSequencing->setVisible(running && !looping);
   m_picLooping->setVisible(running && looping);

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include "CustomDlg.h"
 #include "MMStatusBar.h"
@@ -202,6 +203,93 @@ TEST_F(MainDlg, ASettingsLineThatCannotBeReadCostsNoSavedValueFromStartToClose) 
   EXPECT_TRUE(text.contains("ComSpeed=9600"));
   EXPECT_TRUE(text.contains("TimerSeq=2147484"));  // as the user wrote it
   EXPECT_EQ(prompt.shown.size(), 1u);
+}
+
+// Every key of the table as a line of the settings file, one line that the
+// file cannot read after the first `before` of them.
+QByteArray EveryKeyAndANote(size_t before) {
+  size_t count = 0;
+  const SettingEntry* table = SettingsTable(&count);
+  QByteArray text;
+  for (size_t i = 0; i < count; ++i) {
+    const SettingEntry& e = table[i];
+    if (i == before) text += "# note\n";
+    if (e.kind == SettingKind::Pin) continue;
+    const QByteArray name(e.name);
+    text += name + "=" +
+            (name == "ComPort" ? "/dev/ttyUSB3" : e.kind == SettingKind::Text ? "kept" : "1") + "\n";
+  }
+  return text;
+}
+
+QByteArray ReadBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// With every key present the load writes nothing, so the close found the
+// line that cannot be read still there and showed the same message again,
+// word for word. It is shown once a run; the close writes the file without
+// it, the copy keeps it.
+TEST_F(MainDlg, ALineThatCannotBeReadIsNamedOnceFromStartToClose) {
+  const QString path = tmp.path() + "/Zarel/Vantorel.conf";
+  QDir().mkpath(tmp.path() + "/Zarel");
+  const QByteArray text = EveryKeyAndANote(3);
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  QSettingsStore file(path.toStdString());
+  services.settings = &file;
+  auto dlg = Make();
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_NE(prompt.shown[0].find("line 4: \"# note\" (could not be read)"), std::string::npos) << prompt.shown[0];
+  EXPECT_EQ(ReadBytes(path), text);  // nothing written at the start
+  dlg->m_nTimerSeq = 17;
+  dlg->windowHandle()->close();  // the window system's close request
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(prompt.shown.size(), 1u) << prompt.shown.back();
+  const QByteArray now = ReadBytes(path);
+  EXPECT_TRUE(now.contains("ComPort=/dev/ttyUSB3")) << now.constData();
+  EXPECT_TRUE(now.contains("TimerSeq=17"));
+  EXPECT_FALSE(now.contains("note"));
+  EXPECT_EQ(ReadBytes(path + ".bak"), text);
+}
+
+// Every name a copy could take holds something else: nothing is written, and
+// the close says why instead of "failed to set COM port registry value";
+// the load, with keys missing, tried no fill and said nothing of one.
+TEST_F(MainDlg, WithoutACopyOfTheLinesPassedOverTheCloseSaysTheFileIsNotWritten) {
+  const QString path = tmp.path() + "/Zarel/Vantorel.conf";
+  QDir().mkpath(tmp.path() + "/Zarel");
+  for (int n = 0; n < 10; ++n) {
+    QFile copy(path + ".bak" + (n ? "." + QString::number(n) : QString()));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write("something else " + QByteArray::number(n));
+  }
+  for (const QByteArray& text : {EveryKeyAndANote(3), QByteArray("ComPort=/dev/ttyUSB3\n# note\n")}) {
+    SCOPED_TRACE(text.constData());
+    {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(text);
+    }
+    prompt.shown.clear();
+    QSettingsStore file(path.toStdString());
+    services.settings = &file;
+    auto dlg = Make();
+    EXPECT_EQ(dlg->m_strComPort, "/dev/ttyUSB3");
+    ASSERT_EQ(prompt.shown.size(), 1u) << prompt.shown[0];
+    EXPECT_NE(prompt.shown[0].find("# note"), std::string::npos) << prompt.shown[0];
+    EXPECT_NE(prompt.shown[0].find("No copy of the settings file could be kept"), std::string::npos)
+        << prompt.shown[0];
+    dlg->m_nTimerSeq = 17;
+    dlg->windowHandle()->close();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(prompt.shown, (std::vector<std::string>{prompt.shown[0], kNotWrittenWithoutCopy}));
+    EXPECT_EQ(ReadBytes(path), text);
+  }
 }
 
 TEST_F(MainDlg, AboutBoxOnF1) {

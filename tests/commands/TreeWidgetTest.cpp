@@ -382,6 +382,117 @@ TEST_F(Tree, ASaveIntoAReadOnlyFileIsRefusedWithTheReason) {
   EXPECT_EQ(File(0), before);
 }
 
+// What the tree shows of its roots and their commands: text, colour, bold,
+// selectable, one line each.
+std::string Shown(CTreeCtrlX& t) {
+  std::string out;
+  auto line = [&](QTreeWidgetItem* item, const char* indent) {
+    out += indent + item->text(0).toStdString() + " | " +
+           item->data(0, Qt::ForegroundRole).value<QBrush>().color().name().toStdString() +
+           (item->font(0).bold() ? " bold" : "") + ((item->flags() & Qt::ItemIsSelectable) ? "" : " off") + "\n";
+  };
+  for (int i = 0; i < t.topLevelItemCount(); ++i) {
+    QTreeWidgetItem* root = t.topLevelItem(i);
+    line(root, "");
+    for (int c = 0; c < root->childCount(); ++c) line(root->child(c), "  ");
+  }
+  return out;
+}
+
+struct RefusedCase {
+  const char* name;
+  void (*change)(Tree&);
+  bool ownReload;  // the command reloads the tree itself, as it does after a save
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+struct RefusedSave : Tree, ::testing::WithParamInterface<RefusedCase> {};
+
+// A save the file refuses (no write permission, also for the superuser) kept
+// the refused change in the tree until the next start: Add New's command
+// stood under its root as if saved. The tree goes back to what the file
+// holds, with the roots that were open still open.
+TEST_P(RefusedSave, LeavesTheTreeShowingWhatTheFileHolds) {
+  Make();
+  const std::string before = File(0);
+  Top("Modem")->setExpanded(true);
+  Top("Network")->setExpanded(true);
+  ASSERT_EQ(::chmod((dir / kCustomFileNames[0]).c_str(), 0444), 0);
+  const std::string loaded = Shown(*tree);
+  GetParam().change(*this);
+  QCoreApplication::processEvents();
+
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].rfind("Error opening ATCommands_Custom\n", 0), 0u) << host.messages[0];
+  EXPECT_NE(host.messages[0].find("ATCommands_Custom0.txt: "), std::string::npos) << host.messages[0];
+  EXPECT_EQ(File(0), before);
+  FakeTreeHost freshHost;
+  freshHost.folder = host.folder;
+  CTreeCtrlX fresh(freshHost);
+  fresh.LoadCommandTree();
+  EXPECT_EQ(Shown(*tree), Shown(fresh));
+  EXPECT_EQ(Shown(*tree), loaded);
+  if (!GetParam().ownReload) {
+    ASSERT_NE(Top("Modem"), nullptr);
+    EXPECT_TRUE(Top("Modem")->isExpanded());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RefusedSave,
+    ::testing::Values(
+        RefusedCase{"AddNew",
+                    [](Tree& t) {
+                      t.tree->setCurrentItem(t.Top("Modem"));
+                      t.tree->AddNew("AT+CSQ");
+                    },
+                    false},
+        RefusedCase{"CommandLabel",
+                    [](Tree& t) { t.Child("Network", "AT+CREG?")->setData(0, Qt::EditRole, "AT+CEREG?"); }, false},
+        RefusedCase{"RootLabel", [](Tree& t) { t.Top("Network")->setData(0, Qt::EditRole, "Net"); }, false},
+        RefusedCase{"LabelInTheEditor",
+                    [](Tree& t) {
+                      t.tree->EditTreeLabel(t.Child("Modem", "ATI"));
+                      QCoreApplication::processEvents();
+                      auto* editor = t.tree->viewport()->findChild<QLineEdit*>();
+                      ASSERT_NE(editor, nullptr);
+                      editor->setText("ATI9");
+                      QTest::keyClick(editor, Qt::Key_Return);
+                      QCoreApplication::processEvents();  // the editor ends
+                    },
+                    false},
+        RefusedCase{"DeleteCommand",
+                    [](Tree& t) {
+                      t.tree->setCurrentItem(t.Child("Network", "AT+CREG?"));
+                      t.tree->DeleteCommandItem(false);
+                    },
+                    false},
+        RefusedCase{"DisableCommand", [](Tree& t) { t.Menu(t.Child("Modem", "ATI"), kCmdDisable); }, false},
+        RefusedCase{"EnableRoot", [](Tree& t) { t.Menu(t.Top("Old"), kCmdEnable); }, false},
+        RefusedCase{"MoveCommandUp", [](Tree& t) { t.Menu(t.Child("Modem", "AT+CGMM"), kCmdMoveUp); }, true},
+        RefusedCase{"MoveRootDown", [](Tree& t) { t.Menu(t.Top("Modem"), kCmdMoveDown); }, true},
+        RefusedCase{"AddRoot", [](Tree& t) { t.Menu(t.Top("Modem"), kCmdAddRoot); }, true},
+        RefusedCase{"DeleteRoot", [](Tree& t) { t.Menu(t.Top("Network"), kCmdDeleteRoot); }, true}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+// A running sequence or loop holds nodes of the tree: the refused label stays
+// until the run ends, then the tree shows the file.
+TEST_F(Tree, ARefusedSaveDuringARunReloadsWhenTheRunEnds) {
+  Make();
+  ASSERT_EQ(::chmod((dir / kCustomFileNames[0]).c_str(), 0444), 0);
+  tree->SetRunState(true, false, true);
+  QTreeWidgetItem* creg = Child("Network", "AT+CREG?");
+  creg->setData(0, Qt::EditRole, "AT+CEREG?");
+  QCoreApplication::processEvents();
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(Child("Network", "AT+CEREG?"), creg);  // the same item: not reloaded under the run
+  tree->SetRunState(false, false, false);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Child("Network", "AT+CEREG?"), nullptr);
+  EXPECT_NE(Child("Network", "AT+CREG?"), nullptr);
+  EXPECT_EQ(File(0), kFile0);
+}
+
 TEST_F(Tree, TheMenuSelectsOnlyWhenTheClickIsOnTheLabel) {
   Make();
   tree->setCurrentItem(Top("Network"));

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include "SettingsStore.h"
@@ -91,6 +92,22 @@ TEST_F(SettingsFileStore, WritesAndCreationFailWhenTheFolderIsGone) {
   EXPECT_FALSE(store.Create());
 }
 
+// The standard place is found without a QSettings (whose constructor would
+// read what is there) and is the one QSettings itself uses.
+TEST(SettingsFilePlace, IsTheUsersIniFileOfQSettings) {
+  QTemporaryDir config;
+  const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  const std::string ours = QSettingsStore().FileName();
+  const QString qt = QSettings(QSettings::IniFormat, QSettings::UserScope, "Zarel", "Vantorel").fileName();
+  if (old.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", old);
+  EXPECT_EQ(ours, (config.path() + "/Zarel/Vantorel.ini").toStdString());
+  EXPECT_EQ(QString::fromStdString(ours), qt);
+}
+
 // QSettings reads every key of a file with a line it cannot read, and drops
 // such lines and comments when it writes the file: the store keeps a copy
 // first, names the lines, and writes nothing when it cannot keep the copy.
@@ -153,6 +170,24 @@ TEST_F(PassedOverLines, WithoutACopyNothingIsWritten) {
   EXPECT_FALSE(store.WriteText("ComPort", "COM1"));
   EXPECT_FALSE(store.Remove("ComSpeed"));
   store.Close();
+  EXPECT_EQ(Read(QString::fromStdString(Path())), kText);
+}
+
+// QSettings keeps what it read of a file for the process and does not read
+// an unchanged file again, nor report its error again: a later Open (the
+// close's) missed the line, and without a copy its write dropped it.
+TEST_F(PassedOverLines, AreNamedAgainAtEveryOpenOfTheUnchangedFile) {
+  for (int n = 0; n < 10; ++n) Write(Copy(n), "other " + QByteArray::number(n));
+  const std::vector<std::string> named = {"line 3: \"# note\" (could not be read)",
+                                          "line 4: \"; mine\" (a comment, not kept)"};
+  for (int open = 0; open < 3; ++open) {
+    QSettingsStore store(Path());
+    ASSERT_TRUE(store.Open());
+    EXPECT_EQ(store.PassedOver(), named) << "open " << open;
+    EXPECT_TRUE(store.NoCopyKept());
+    EXPECT_FALSE(store.WriteText("ComPort", "COM1"));
+    store.Close();
+  }
   EXPECT_EQ(Read(QString::fromStdString(Path())), kText);
 }
 
