@@ -68,7 +68,9 @@ struct FakeToolsUi : ITerminalToolsUi {
 };
 
 // The worker's pauses pass at once; the first (the first chunk is out by
-// then) runs a change to the file.
+// then) runs a change to the file. The erase's wait for the ring after a cut
+// takes real time: passed at once, the next exchange's flush could drop the
+// erase.
 struct ChangingClock : IClock {
   uint64_t NowMs() override { return SteadyClock::Instance().NowMs(); }
   bool WaitOn(std::condition_variable&, std::unique_lock<std::mutex>&, uint64_t,
@@ -76,7 +78,7 @@ struct ChangingClock : IClock {
     if (++pauses == 1 && atFirstPause) atFirstPause();
     return pred();
   }
-  void SleepMs(uint64_t) override {}
+  void SleepMs(uint64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   std::function<void()> atFirstPause;
   std::atomic<int> pauses{0};
 };
