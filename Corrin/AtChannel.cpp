@@ -239,9 +239,11 @@ void CAtChannel::TakeUnloggedLocked(std::vector<char>& out) {
   m_shared->rxLogged = rx.write;
 }
 
-bool CAtChannel::TxFlush() {
+bool CAtChannel::TxFlush(uint32_t* dropped) {
+  if (dropped) *dropped = 0;
   if (!Usable()) return true;
   std::lock_guard<std::mutex> lk(m_shared->lock);
+  if (dropped) *dropped = m_shared->tx.Held();
   m_shared->tx.write = m_shared->tx.read;
   ++m_shared->txFlushes;
   return false;

@@ -42,7 +42,9 @@ class CAtChannel : public CReporterClient {
   int RxAvailable();
   int TxFree();
   bool RxFlush();
-  bool TxFlush();
+  // Drops what is still queued; dropped (when given) gets how many bytes
+  // that was: the device already took every byte before them.
+  bool TxFlush(uint32_t* dropped = nullptr);
   // Waits until the device has taken every queued byte out of the transmit
   // ring (on its way to the port), so that a TxFlush after it drops nothing:
   // 0, -2 on time-out, -1 not usable or the port is gone.

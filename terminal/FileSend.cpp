@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "AtChannel.h"
 #include "ByteRing.h"
@@ -23,8 +24,10 @@ class ChannelTransfer final : public ITransferChannel {
     out.clear();
     return m_ch ? m_ch->Read(out, max, false) : -1;
   }
-  void TxFlush() override {
-    if (m_ch) m_ch->TxFlush();
+  int TxFlush() override {
+    uint32_t dropped = 0;
+    if (!m_ch || m_ch->TxFlush(&dropped)) return -1;
+    return static_cast<int>(dropped);
   }
 
  private:
@@ -75,32 +78,59 @@ void TransferSignals::Pause(uint32_t ms) {
 
 namespace {
 
-// Counts the bytes sent since the last CR: what the module's command line
-// holds when the transfer stops there.
-uint64_t AfterLastCr(uint64_t before, std::string_view chunk) {
-  const size_t cr = chunk.rfind('\r');
-  return cr == std::string_view::npos ? before + chunk.size() : chunk.size() - cr - 1;
-}
+// The file's bytes lately queued, kept as far back as the ring can hold
+// them unsent plus the longest line erased: enough to find where the line
+// the module was on began, wherever the flush cut what was queued.
+class SentBytes {
+ public:
+  SentBytes() : m_buf(kSize) {}
+  void Add(std::string_view bytes) {
+    for (const char c : bytes) m_buf[m_end++ & (kSize - 1)] = c;
+  }
+  // How many of the first `end` bytes queued come after their last CR: the
+  // line the module holds when just those reached it; kLineEraseMax + 1 for
+  // a longer one. A line whose start is no longer kept counts as
+  // kLineEraseMax: backspaces never run anything.
+  uint64_t LineBefore(uint64_t end) const {
+    const uint64_t known = m_end > kSize ? m_end - kSize : 0;
+    for (uint64_t n = 0; n <= kLineEraseMax; ++n) {
+      if (n == end) return n;  // a transfer starts on an empty line
+      const uint64_t at = end - n - 1;
+      if (at < known) return kLineEraseMax;
+      if (m_buf[at & (kSize - 1)] == '\r') return n;
+    }
+    return kLineEraseMax + 1;
+  }
+
+ private:
+  static constexpr uint64_t kSize = 2 * uint64_t{ByteRing::kSize};
+  std::vector<char> m_buf;
+  uint64_t m_end = 0;
+};
 
 // A transfer that stopped before the size announced. What was still queued
 // of it must not reach the module after the end was reported. When the
 // program cut it (Cancel, a file that shrank or could not be read),
 // Transfer Data also left the module the file's bytes after their last CR:
 // the next command would be appended to them and not be understood, so
-// they are erased without being run. The erase is waited out, so that the
-// next exchange's flush cannot drop it.
-void EndCutTransfer(const FileSendParam& p, TransferSignals& control, int result, uint64_t afterLastCr) {
+// they are erased without being run. Only the bytes the channel had passed
+// on before the flush reached the module: its line is counted up to there,
+// not up to what was queued. The erase is waited out, so that the next
+// exchange's flush cannot drop it.
+void EndCutTransfer(const FileSendParam& p, TransferSignals& control, int result, const SentBytes* sentBytes,
+                    uint64_t sent) {
   ITransferChannel& ch = *p.channel;
-  const bool erase = p.eraseCutLine && afterLastCr > 0 &&
-                     (result == kTransferCancelled || result == kTransferFileChanged ||
-                      result == kTransferFileError);
+  const bool erase = sentBytes && (result == kTransferCancelled || result == kTransferFileChanged ||
+                                   result == kTransferFileError);
   {
     std::lock_guard<std::recursive_mutex> lk(g_serialLock);
-    ch.TxFlush();
-    if (!erase) return;
+    const int dropped = ch.TxFlush();
+    if (!erase || dropped < 0) return;
+    const uint64_t line = sentBytes->LineBefore(sent - std::min<uint64_t>(sent, static_cast<uint64_t>(dropped)));
+    if (line == 0) return;
     // More than the upper bound of what is there does no harm: a backspace
     // on an empty command line is ignored.
-    ch.Write(afterLastCr <= kLineEraseMax ? std::string(afterLastCr, '\b') : std::string("\r"));
+    ch.Write(line <= kLineEraseMax ? std::string(line, '\b') : std::string("\r"));
   }
   constexpr uint32_t kStepMs = 10;
   for (uint32_t waited = 0; waited < kEraseDrainMs; waited += kStepMs) {
@@ -129,7 +159,8 @@ int FileSendWorker(const FileSendParam& p, TransferSignals& control, ITransferRe
   const int64_t step = TransferProgressStep(count);
   int64_t index = 0;
   uint64_t sent = 0;
-  uint64_t afterLastCr = 0;
+  // Transfer Data only: what the erase of a cut line is counted on.
+  std::unique_ptr<SentBytes> sentBytes = p.eraseCutLine ? std::make_unique<SentBytes>() : nullptr;
   int result = kTransferSent;
   char chunk[kTransferChunk];
   std::string answer;
@@ -170,7 +201,7 @@ int FileSendWorker(const FileSendParam& p, TransferSignals& control, ITransferRe
       if (ch.Read(answer, kAnswerMax) > 0) Echo(p.terminal, answer);
     }
     sent += static_cast<uint64_t>(n);
-    afterLastCr = AfterLastCr(afterLastCr, std::string_view(chunk, static_cast<size_t>(n)));
+    if (sentBytes) sentBytes->Add(std::string_view(chunk, static_cast<size_t>(n)));
     if (control.Cancelled()) {
       result = kTransferCancelled;
       break;
@@ -187,7 +218,7 @@ int FileSendWorker(const FileSendParam& p, TransferSignals& control, ITransferRe
   // Grown, or shrunk after its last bytes were read.
   if (result == kTransferSent && file.CurrentSize() != static_cast<int64_t>(p.size)) result = kTransferFileChanged;
   // A short write flushed already.
-  if (sent < p.size && result != kTransferShortWrite) EndCutTransfer(p, control, result, afterLastCr);
+  if (sent < p.size && result != kTransferShortWrite) EndCutTransfer(p, control, result, sentBytes.get(), sent);
   report.Done(result);
   return result;
 }

@@ -43,7 +43,9 @@ class ITransferChannel {
   virtual int Write(std::string_view bytes) = 0;
   // Replaces out with up to max received bytes; the count (negative: closed).
   virtual int Read(std::string& out, int max) = 0;
-  virtual void TxFlush() = 0;
+  // Drops what is still queued: how many bytes that was, all of them after
+  // every byte already on its way to the module (negative: closed).
+  virtual int TxFlush() = 0;
 };
 
 // ITransferChannel over the connection's channel, which it keeps alive.

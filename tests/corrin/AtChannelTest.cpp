@@ -145,10 +145,17 @@ TEST_F(ChannelTest, WriteQueuesOnlyWhatFits) {
   EXPECT_EQ(t.ch().Write(big), 0);
   EXPECT_EQ(t.ch().Write("x", -1), -2);
   EXPECT_EQ(t.ch().Write("x", 0), 0);
-  EXPECT_FALSE(t.ch().TxFlush());
+  // The flush tells how much it dropped: what the device had not taken.
+  uint32_t dropped = 0;
+  EXPECT_FALSE(t.ch().TxFlush(&dropped));
+  EXPECT_EQ(dropped, 1048575u);
   EXPECT_EQ(t.ch().TxFree(), 1048575);
   EXPECT_EQ(t.ch().Write("AT\r"), 3);
   EXPECT_EQ(t.dev().TakeSent(), "AT\r");
+  EXPECT_EQ(t.ch().Write("AT+CSQ\r"), 7);
+  EXPECT_FALSE(t.ch().TxFlush(&dropped));
+  EXPECT_EQ(dropped, 7u);
+  EXPECT_EQ(t.dev().TakeSent(), "");
 }
 
 // A caller that flushes after writing first waits until the device took its
@@ -198,7 +205,9 @@ void ExpectClosed(CAtChannel& ch) {
   EXPECT_EQ(ch.WaitRx(10), -1);
   EXPECT_EQ(ch.GetSpeed(buf, 8), -1);
   EXPECT_TRUE(ch.RxFlush());
-  EXPECT_TRUE(ch.TxFlush());
+  uint32_t dropped = 5;
+  EXPECT_TRUE(ch.TxFlush(&dropped));
+  EXPECT_EQ(dropped, 0u);
   EXPECT_TRUE(ch.Configure("9600", "N81", "N"));
   EXPECT_TRUE(ch.SetLnTerminator("\r", "\n"));
   EXPECT_TRUE(ch.SetRts(true));

@@ -244,6 +244,22 @@ TEST_F(ModemSimPty, DelayedChunkedSilentAndInjected) {
   EXPECT_EQ(c.Ask("AT\r"), "\r\nOK\r\n");
 }
 
+// Held, the module takes nothing: the bytes wait in the line. A backspace
+// takes back the line's last character (nothing on an empty line); what is
+// left before a command spoils it, and such a line gets no answer.
+TEST_F(ModemSimPty, HeldInputWaitsAndBackspacesEditTheLine) {
+  sim.UpdateState([](modemsim::SimState& s) { s.echo = false; });
+  Client c(sim.SlavePath());
+  sim.HoldInput(true);
+  c.Send("QQQ\b\b\b\bAT\r");
+  EXPECT_FALSE(sim.WaitForReceived("QQQ", 50));
+  sim.HoldInput(false);
+  EXPECT_EQ(c.Until("OK\r\n"), "\r\nOK\r\n");
+  c.Send("QQ\x7F" "AT\r");
+  EXPECT_EQ(c.Ask("AT+CGMI\r"), "\r\nZarel\r\n\r\nOK\r\n");
+  EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"AT", "AT+CGMI"}));
+}
+
 TEST_F(ModemSimPty, StreamKeepsItsPaceAndEveryByte) {
   // 40 slices of 500 bytes, 5 ms apart: the last one 195 ms after the first
   // (the module counts whole milliseconds).

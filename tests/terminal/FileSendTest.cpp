@@ -44,7 +44,14 @@ struct FakeTransferChannel : ITransferChannel {
     answers.erase(0, out.size());
     return static_cast<int>(out.size());
   }
-  void TxFlush() override { ++flushes; }
+  // The last `unsent` bytes written had not gone out yet: the flush drops them.
+  int TxFlush() override {
+    ++flushes;
+    const size_t dropped = std::min(unsent, sent.size());
+    sent.resize(sent.size() - dropped);
+    unsent = 0;
+    return closed ? -1 : static_cast<int>(dropped);
+  }
 
   static bool LockFreeElsewhere() {
     bool free = false;
@@ -65,6 +72,7 @@ struct FakeTransferChannel : ITransferChannel {
   std::function<void(int)> onWrite;
   std::string sent, answers;
   int flushes = 0;
+  size_t unsent = 0;
 };
 
 struct RecordingReport : ITransferReport {
@@ -241,20 +249,32 @@ TEST_F(FileSend, ATransferCutShortDropsWhatIsQueuedAndErasesTheHalfLineItLeft) {
   // of an unfinished line. 5000 bytes without a CR: a line past any module's.
   std::string lines(300, 'x');
   lines[99] = '\r';
+  // CRs at 99 and 500: what the module holds depends on where the flush cut
+  // the queue, not on what was queued (11 bytes after the last CR).
+  std::string late(600, 'x');
+  late[99] = late[500] = '\r';
   struct Case {
     const char* name;
     std::string file;
     bool commands;  // Transfer Data, not an application
     bool stop;      // Disconnect instead of Cancel
     int atWrite;
+    size_t unsent;      // of what was queued, still in the ring at the flush
     std::string after;  // what went out after the chunks
   };
   const Case cases[] = {
-      {"cancelled", lines, true, false, 1, std::string(156, '\b')},
-      {"cancelled at a line end", std::string(255, 'x') + "\r" + std::string(100, 'x'), true, false, 1, ""},
-      {"cancelled past a command line's length", std::string(5000, 'x'), true, false, 17, "\r"},
-      {"application cancelled", lines, false, false, 1, ""},
-      {"stopped", lines, true, true, 1, ""},
+      {"cancelled", lines, true, false, 1, 0, std::string(156, '\b')},
+      {"cancelled at a line end", std::string(255, 'x') + "\r" + std::string(100, 'x'), true, false, 1, 0, ""},
+      {"cancelled past a command line's length", std::string(5000, 'x'), true, false, 17, 0, "\r"},
+      {"cancelled, the last chunk and its CR not sent", late, true, false, 2, 256, std::string(156, '\b')},
+      {"cancelled, a CR not sent", late, true, false, 2, 100, std::string(312, '\b')},
+      {"cancelled, the line end sent but what followed not", late, true, false, 2, 11, ""},
+      {"cancelled, nothing sent", late, true, false, 2, 512, ""},
+      {"cancelled, a CR not sent after a line past a command line's length",
+       std::string(5000, 'x') + "\r" + std::string(1000, 'x'), true, false, 20, 200, "\r"},
+      {"application cancelled", lines, false, false, 1, 0, ""},
+      {"application cancelled, its last chunk not sent", late, false, false, 2, 100, ""},
+      {"stopped", lines, true, true, 1, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -263,12 +283,15 @@ TEST_F(FileSend, ATransferCutShortDropsWhatIsQueuedAndErasesTheHalfLineItLeft) {
     channel = std::make_shared<FakeTransferChannel>();
     TransferSignals control(&clock);
     channel->onWrite = [&](int n) {
-      if (n == c.atWrite) c.stop ? control.Stop() : control.Cancel();
+      if (n == c.atWrite) {
+        c.stop ? control.Stop() : control.Cancel();
+        channel->unsent = c.unsent;
+      }
     };
     FileSendParam p{path.string(), c.file.size(), channel, nullptr, c.commands};
     EXPECT_EQ(FileSendWorker(p, control, report), c.stop ? kTransferStopped : kTransferCancelled);
     const size_t chunks = static_cast<size_t>(c.atWrite) * kTransferChunk;
-    EXPECT_EQ(channel->sent, c.file.substr(0, chunks) + c.after);
+    EXPECT_EQ(channel->sent, c.file.substr(0, chunks - c.unsent) + c.after);
     EXPECT_EQ(channel->flushes, 1);  // the rest of the file, queued, does not go out
     EXPECT_TRUE(channel->lockedOnWrite);
   }

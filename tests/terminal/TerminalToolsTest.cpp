@@ -68,7 +68,9 @@ struct FakeToolsUi : ITerminalToolsUi {
 };
 
 // The worker's pauses pass at once; the first (the first chunk is out by
-// then) runs a change to the file.
+// then) runs a change to the file. The erase's wait for the ring after a cut
+// takes real time: passed at once, the next exchange's flush could drop the
+// erase.
 struct ChangingClock : IClock {
   uint64_t NowMs() override { return SteadyClock::Instance().NowMs(); }
   bool WaitOn(std::condition_variable&, std::unique_lock<std::mutex>&, uint64_t,
@@ -76,9 +78,53 @@ struct ChangingClock : IClock {
     if (++pauses == 1 && atFirstPause) atFirstPause();
     return pred();
   }
-  void SleepMs(uint64_t) override {}
+  void SleepMs(uint64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   std::function<void()> atFirstPause;
   std::atomic<int> pauses{0};
+};
+
+// The worker's pauses pass at once, so a file is queued faster than the
+// module takes it. At pause cancelAt (that many chunks queued) the progress
+// window's Cancel is clicked and the worker waits for it: the transfer is
+// cut once cancelAt + 1 chunks are queued. From pause holdAt on, once it
+// has all before, the module takes nothing more: what the pseudo-terminal
+// and the port's own buffer cannot hold stays queued in the channel's ring,
+// where the cut drops it. The erase's wait for the ring (a real sleep) lets
+// the module read again. Without a cut to make (an application download) a
+// pause lasts until the channel has passed on what was queued, as 30 ms do
+// at the line's speed, so that the run sequence's flush finds none of it.
+struct CuttingClock : IClock {
+  uint64_t NowMs() override { return SteadyClock::Instance().NowMs(); }
+  bool WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lk, uint64_t,
+              const std::function<bool()>& pred) override {
+    const int n = ++pauses;
+    if (n == holdAt) {
+      const size_t queued = static_cast<size_t>(n) * kTransferChunk;
+      for (int i = 0; i < 5000 && sim->Received().size() < queued; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      sim->HoldInput(true);
+      held = true;
+    }
+    if (cancelAt == 0) channel->WaitTxSent(1000);
+    if (n != cancelAt) return pred();
+    QMetaObject::invokeMethod(
+        tools, [t = tools] { if (CProgDlg* p = t->ProgressWindow()) p->CancelButton()->click(); },
+        Qt::QueuedConnection);
+    return cv.wait_for(lk, std::chrono::seconds(10), pred);
+  }
+  void SleepMs(uint64_t ms) override {
+    Release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+  void Release() {
+    sim->HoldInput(false);
+    held = false;
+  }
+  modemsim::ModemSim* sim = nullptr;
+  CAtChannel* channel = nullptr;
+  std::atomic<bool> held{false};
+  CTerminalTools* tools = nullptr;
+  std::atomic<int> pauses{0}, cancelAt{0}, holdAt{0};
 };
 
 struct RecordingLauncher : IFlashToolLauncher {
@@ -370,6 +416,65 @@ TEST_F(Tools, StopFromOutsideEndsTheTransfer) {
   tools->OnTransferData();
   EXPECT_EQ(session.shown, std::vector<std::string>{"File name:big, error in download\r\n"});
   EXPECT_FALSE(tools->TransferRunning());
+}
+
+// Transfer Data of lines of 99 'Q' and a CR, cut at points through the file
+// (mid-line and right after a CR; with the module keeping up, and with the
+// end of what was queued, CRs among it, dropped before it went out), each
+// followed at once by an application download. The erase left the module's
+// command line empty, so the first folder command is taken.
+TEST_F(Tools, ApplicationDownloadRightAfterTransferDataCutAnywhereWorksAtTheFirstTry) {
+  std::string text;
+  while (text.size() < 120000) text += std::string(99, 'Q') + "\r";
+  ui.file = (dir / "lines.txt").string();
+  std::ofstream(ui.file, std::ios::binary) << text;
+  const std::string lines = ui.file;
+  const std::string app = MakeFile("app.bin", 5125);
+  CuttingClock clock;
+  clock.sim = &sim;
+  clock.channel = channel.get();
+  RemakeTools(&clock);
+  clock.tools = tools.get();
+  struct Case {
+    int chunks;  // queued when the cut comes
+    int holdAt;  // chunks the module takes before it falls behind; 0: it keeps up
+  };
+  std::vector<Case> cases;
+  // 25 chunks are 6,400 bytes: 100 whole lines.
+  for (int chunks : {2, 3, 4, 5, 8, 13, 25, 39, 50, 77, 100, 150, 199, 250, 375, 468})
+    cases.push_back({chunks, 0});
+  for (Case c : {Case{300, 1}, Case{325, 7}, Case{350, 13}, Case{375, 30}, Case{400, 51}, Case{425, 77},
+                 Case{450, 100}, Case{468, 150}})
+    cases.push_back(c);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("cut after " + std::to_string(c.chunks * kTransferChunk) + " bytes, module behind after " +
+                 std::to_string(c.holdAt * kTransferChunk));
+    session.shown.clear();
+    sim.UpdateState([](modemsim::SimState& st) { st.m2mFiles.clear(); });
+    clock.pauses = 0;
+    clock.holdAt = c.holdAt;
+    clock.cancelAt = c.chunks - 1;
+    ui.file = lines;
+    QElapsedTimer t;
+    t.start();
+    tools->OnTransferData();
+    EXPECT_LT(t.elapsed(), 5000);
+    clock.Release();
+    clock.holdAt = 0;
+    clock.cancelAt = 0;
+    EXPECT_EQ(session.shown, std::vector<std::string>{"download of File name:lines cancelled\r\n"});
+
+    session.shown.clear();
+    sim.ClearReceived();
+    ui.file = app;
+    tools->OnDravelDwnl();
+    EXPECT_TRUE(session.shown.empty()) << session.shown[0];
+    const modemsim::SimState st = sim.State();
+    EXPECT_TRUE(st.m2mFiles.count("/mod/app.bin") && st.m2mFiles.at("/mod/app.bin") == content);
+    const std::vector<std::string> cmds = sim.Commands();
+    EXPECT_EQ(cmds.empty() ? "none" : cmds[0], "AT#M2MCHDIR=\"/mod\"");
+    EXPECT_EQ(std::count(cmds.begin(), cmds.end(), "AT#M2MCHDIR=\"\\MOD\""), 0);
+  }
 }
 
 TEST_F(Tools, ApplicationDownloadArrivesByteExactAndStarts) {

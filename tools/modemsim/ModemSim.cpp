@@ -626,6 +626,12 @@ void ModemSim::SetSilent(bool silent) {
   m_silent = silent;
 }
 
+void ModemSim::HoldInput(bool hold) {
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_inputHeld = hold;
+  WakeLocked();
+}
+
 void ModemSim::UpdateState(const std::function<void(SimState&)>& edit) {
   std::lock_guard<std::mutex> lk(m_mu);
   edit(m_scenario.state);
@@ -1072,7 +1078,7 @@ void ModemSim::Run() {
       const uint64_t due = m_timers.begin()->first;
       timeout = due <= now ? 0 : std::min(timeout, static_cast<int>(std::min<uint64_t>(due - now, 1000)));
     }
-    pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_master, POLLIN, 0}};
+    pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_master, static_cast<short>(m_inputHeld ? 0 : POLLIN), 0}};
     if (writeReady) fds[1].events |= POLLOUT;
     const nfds_t nfds = m_master >= 0 ? 2 : 1;
     lk.unlock();

@@ -308,6 +308,10 @@ class ModemSim {
   void SetChunking(int size, int gapMs);
   // A silent module: neither echo nor answers until cleared.
   void SetSilent(bool silent);
+  // Takes nothing from the line while held: what the program writes waits
+  // in the pseudo-terminal and then in the program's own queue, as with a
+  // module that takes the bytes slower than they are written.
+  void HoldInput(bool hold);
   void UpdateState(const std::function<void(SimState&)>& edit);
   SimState State() const;
 
@@ -398,6 +402,7 @@ class ModemSim {
   int m_wake = -1;
   bool m_stop = false;
   bool m_silent = false;
+  bool m_inputHeld = false;
   std::string m_slavePath;
 
   std::string m_received;
