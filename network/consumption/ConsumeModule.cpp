@@ -114,7 +114,7 @@ bool ConsumeModule::WriteAction(const ActionForm& form, int* kind) {
   const ActionCommands commands = BuildActionCommands(form);
   bool ok = false;
   if (!commands.refusal.empty()) {
-    m_session.Notify(commands.refusal);
+    m_session.NotifyUtf8(commands.refusal);  // may name a character beyond Latin-1
   } else if (auto link = Link(false)) {
     ExchangeGuard guard(m_session);
     ok = ::WriteAction(*link, m_session.Terminal(), commands);
