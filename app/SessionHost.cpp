@@ -74,6 +74,14 @@ bool CSessionHost::RunActive() { return m_dlg.m_pCustomDlg && m_dlg.m_pCustomDlg
 
 void CSessionHost::Notify(const std::string& text) { NotifyTitled(kAppTitle, text); }
 
+void CSessionHost::NotifyUtf8(const std::string& text) {
+  if (ITerminalPrompt* p = m_dlg.Services().terminalPrompt) {
+    p->Message(text);
+    return;
+  }
+  ShowPlainBox(BoxParent(m_dlg), QMessageBox::NoIcon, QString::fromStdString(kAppTitle), QString::fromStdString(text));
+}
+
 bool CSessionHost::AskYesNo(const std::string& text) { return AskYesNoTitled(kAppTitle, text); }
 
 void CSessionHost::NotifyTitled(const std::string& title, const std::string& text) {

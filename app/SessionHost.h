@@ -20,6 +20,7 @@ class CSessionHost final : public ISession {
   IEchoSink* Terminal() override;
   bool RunActive() override;
   void Notify(const std::string& text) override;
+  void NotifyUtf8(const std::string& text) override;
   bool AskYesNo(const std::string& text) override;
   void NotifyTitled(const std::string& title, const std::string& text) override;
   bool AskYesNoTitled(const std::string& title, const std::string& text) override;

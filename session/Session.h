@@ -83,6 +83,10 @@ class ISession {
   // Message boxes, UI thread. The plain ones carry the application's
   // title; the titled ones the caption given.
   virtual void Notify(const std::string& text) = 0;
+  // The same box with a text in UTF-8: the program's own message naming a
+  // character the module cannot take ("€", "你", an emoji), which Latin-1,
+  // the form of the texts above (they carry the module's bytes), lacks.
+  virtual void NotifyUtf8(const std::string& text) = 0;
   virtual bool AskYesNo(const std::string& text) = 0;
   virtual void NotifyTitled(const std::string& title, const std::string& text) = 0;
   virtual bool AskYesNoTitled(const std::string& title, const std::string& text) = 0;

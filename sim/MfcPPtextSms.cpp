@@ -128,7 +128,7 @@ void CMfcPPtextSms::OnSendMsg() {
   bool go = refusal.empty();
   m_bBusy = true;
   if (!go)
-    m_session.Notify(refusal);
+    m_session.NotifyUtf8(refusal);  // names the character itself
   else if (StripSmsControls(body).empty())
     go = m_session.AskYesNo("The message is empty.\nSend an empty SMS message?");
   m_bBusy = false;

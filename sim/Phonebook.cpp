@@ -69,6 +69,10 @@ bool ParseLine(std::string_view line, PbEntry& e) {
   if (quoted || !(type.empty() || Decimal(type))) return false;
   e.index.assign(index);
   e.number.assign(number);
+  // Modules list an international number without its '+' and give type
+  // 145 ("+CPBR: 122,\"12345\",145,\"Name\""): the '+' is put back, so the
+  // number is dialled with its prefix and written back as 145, not as 129.
+  if (type == "145" && !number.empty() && IsDigit(number.front())) e.number.insert(0, 1, '+');
   e.name.clear();
   std::string_view rest = TrimBlanks(line.substr(std::min(pos, line.size())));
   if (rest.empty()) return true;  // no name field

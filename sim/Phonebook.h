@@ -13,7 +13,10 @@
 
 // One phonebook line.
 struct PbEntry {
-  std::string number;  // the dialling number as the module gives it, without quotes
+  // The dialling number as the module gives it, without quotes; with a '+'
+  // put before it when type 145 says international and the module left the
+  // '+' out.
+  std::string number;
   std::string index;   // the storage place, decimal
   std::string name;    // without its quotes; may be empty
 };

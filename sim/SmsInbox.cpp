@@ -88,6 +88,8 @@ std::string DecodeProblem(int result) {
     case CSmsPdu::kUserDataShort: why = "user data shorter than announced"; break;
     case CSmsPdu::kUserDataLong: why = "bytes after the user data"; break;
     case CSmsPdu::kUserDataHeaderShort: why = "header longer than the user data"; break;
+    case CSmsPdu::kDeliverAddressLong:
+    case CSmsPdu::kSubmitAddressLong: why = "address longer than 20 digits"; break;
     default: why = "cut short"; break;
   }
   return "not decoded: " + std::string(why) + " (" + std::to_string(result) + ")";
@@ -107,6 +109,7 @@ void Decode(std::string_view hex, CSmsPdu& pdu, SmsRecord& r) {
   r.decodeResult = pdu.Decode(r.pdu);
   // What was decoded before a failure (number, time stamp) stays in the row.
   r.number = std::move(pdu.m_strAddress);
+  r.timeStampBad = pdu.m_bDeliver && pdu.m_bTimeStampBad;
   if (pdu.m_bDeliver && !pdu.m_strDate.empty()) {
     r.timeStamp.reserve(pdu.m_strDate.size() + 1 + pdu.m_strTime.size());
     r.timeStamp.append(pdu.m_strDate).append(1, ',').append(pdu.m_strTime);
@@ -155,7 +158,7 @@ std::vector<SmsRecord> ParseCmglListing(std::string_view listing, CSmsPdu& pdu) 
 
 std::array<std::string, 3> InboxRowTexts(const SmsRecord& r) {
   std::string date = r.timeStamp;
-  if (!r.problem.empty() && date.empty())
+  if ((!r.problem.empty() || r.timeStampBad) && date.empty())
     date = "not decoded";
   else if (date.empty() && r.status == "2")
     date = "stored, unsent";

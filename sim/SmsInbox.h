@@ -17,6 +17,7 @@ struct SmsRecord {
   int index = 0;          // storage index from its +CMGL line
   std::string status;     // the <stat> digit of its +CMGL line
   std::string timeStamp;  // "25-12-2023,12:34:56 +2"; empty without one
+  bool timeStampBad = false;  // one came, but no date (a damaged PDU)
   std::string text;       // the decoded text, ISO 8859-1
   std::u16string wideText;  // the text as the message view shows it
   // Beyond the listing: the PDU as listed, the codec's result, and why a

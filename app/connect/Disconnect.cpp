@@ -23,10 +23,35 @@ std::string FirstQuotedStorage(std::string_view answer) {
 }
 
 namespace {
+constexpr uint32_t kRecheckMs = 10;
+constexpr uint32_t kSliceMs = 50;
+
+int Earliest(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
+
 // The ok of either result form: a module set to numeric result codes ends
 // with the line "0" and would otherwise cost the whole wait and a failure.
+// An error result ("ERROR", "+CME ERROR: <err>", the line "4") ends the wait
+// at once with false: the module has answered.
 bool WaitOk(IAtLink& link) {
-  return WaitForEitherText(link, WaitText::Plain("OK"), WaitText::Code('0'), kStorageMs, nullptr) >= 0;
+  const uint64_t start = link.NowMs();
+  for (;;) {
+    const int ok = Earliest(FindWaitText(link, WaitText::Plain("OK")), FindWaitText(link, WaitText::Code('0')));
+    const int error = Earliest(FindWaitText(link, WaitText::Plain("ERROR")), FindWaitText(link, WaitText::Code('4')));
+    if (ok >= 0 && (error < 0 || ok < error)) return true;
+    if (error >= 0) return false;
+    const uint64_t elapsed = link.NowMs() - start;
+    if (elapsed >= kStorageMs) return false;
+    const uint32_t left = static_cast<uint32_t>(kStorageMs - elapsed);
+    // A digit and CR inside other text ("250\r"): the result line it might
+    // start needs more bytes, so look again shortly. Otherwise wait for a
+    // verbose result, a slice at a time so that a numeric one is seen too.
+    if (link.FindInRx("0\r") >= 0 || link.FindInRx("4\r") >= 0) {
+      link.SleepMs(std::min(left, kRecheckMs));
+      continue;
+    }
+    bool ignored = false;
+    if (link.WaitForEither("OK", "ERROR", std::min(left, kSliceMs), &ignored) == -1) return false;
+  }
 }
 
 // One query of SaveInitialStorages; 0, or the two failure codes. tag: the
@@ -53,23 +78,30 @@ int SaveOne(IAtLink& link, std::string_view command, std::string_view tag, int n
 
 int SaveInitialStorages(IAtLink* link, SavedStorages& saved) {
   if (!link) return -1;
-  int r = SaveOne(*link, "AT+CPBS?\r", "+CPBS:", -3, -4, saved.phonebook);
-  if (r) return r;
-  return SaveOne(*link, "AT+CPMS?\r", "+CPMS:", -5, -6, saved.messages);
+  // Each on its own: a module without phonebook storages still has message
+  // memories the inbox changes, and Disconnect gives them back.
+  const int phonebook = SaveOne(*link, "AT+CPBS?\r", "+CPBS:", -3, -4, saved.phonebook);
+  link->RxFlush();
+  const int messages = SaveOne(*link, "AT+CPMS?\r", "+CPMS:", -5, -6, saved.messages);
+  return phonebook ? phonebook : messages;
 }
 
 int RestoreStorages(IAtLink* link, const SavedStorages& saved) {
   if (!link) return -1;
   if (!link->IsOpen()) return -2;
-  if (saved.phonebook.empty()) return 1;
-  link->RxFlush();
-  link->Write("AT+CPBS=" + saved.phonebook + "\r");
-  if (!WaitOk(*link)) return -3;
-  if (saved.messages.empty()) return 1;
-  link->RxFlush();
-  link->Write("AT+CPMS=" + saved.messages + "\r");
-  if (!WaitOk(*link)) return -4;
-  return 0;
+  if (saved.phonebook.empty() && saved.messages.empty()) return 1;
+  int r = 0;
+  if (!saved.phonebook.empty()) {
+    link->RxFlush();
+    link->Write("AT+CPBS=" + saved.phonebook + "\r");
+    if (!WaitOk(*link)) r = -3;
+  }
+  if (!saved.messages.empty()) {
+    link->RxFlush();
+    link->Write("AT+CPMS=" + saved.messages + "\r");
+    if (!WaitOk(*link) && r == 0) r = -4;
+  }
+  return r;
 }
 
 const char* RestingLabel(IdentityField field) {

@@ -26,14 +26,18 @@ struct SavedStorages {
 std::string FirstQuotedStorage(std::string_view answer);
 
 // Run once per connection before the first change of either storage (the
-// inbox, the last-dialled list, the phonebook), with g_serialLock held. 0 done, -1 no channel, -3 no "OK" to "AT+CPBS?", -4 no
-// quoted storage in its answer, -5 no "OK" to "AT+CPMS?", -6 no quoted
-// storage in its answer.
+// inbox, the last-dialled list, the phonebook), with g_serialLock held. Both
+// are asked, each recorded on its own; an error result ends its wait at once.
+// 0 done, -1 no channel, -3 no "OK" to "AT+CPBS?", -4 no quoted storage in
+// its answer, -5 no "OK" to "AT+CPMS?", -6 no quoted storage in its answer
+// (the phonebook's failure first).
 int SaveInitialStorages(IAtLink* link, SavedStorages& saved);
 
-// 1 nothing (more) to restore, 0 both restored, -1 no channel, -2 channel
-// not open, -3 no "OK" to the phonebook command, -4 no "OK" to the message
-// command (4000 ms each).
+// Gives back whichever of the two was recorded. 1 nothing to restore, 0
+// restored, -1 no channel, -2 channel not open, -3 no "OK" to the phonebook
+// command, -4 no "OK" to the message command (4000 ms each, an error result
+// ends the wait at once; the message storage is sent also after a refused
+// phonebook one).
 int RestoreStorages(IAtLink* link, const SavedStorages& saved);
 
 // Texts the identity labels rest at.

@@ -68,11 +68,37 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
+bool IsFinalResultCode(std::string_view text) {
+  const std::string t = TrimBlanks(text);
+  if (t == "OK" || t == "ERROR") return true;
+  for (std::string_view tag : {"+CME ERROR:", "+CMS ERROR:"})
+    if (t.compare(0, tag.size(), tag) == 0) return true;
+  return false;
+}
+
+namespace {
+// "AT+CGMM\r\r\nOK\r\n": the module has no value to give.
+std::string NoResultCode(std::string text) { return IsFinalResultCode(text) ? std::string() : text; }
+
+// Every line of the answer is empty or a final result code.
+bool OnlyResultCodes(std::string_view a) {
+  size_t p = 0;
+  while (p < a.size()) {
+    size_t end = a.find_first_of("\r\n", p);
+    if (end == std::string_view::npos) end = a.size();
+    const std::string line = TrimBlanks(a.substr(p, end - p));
+    if (!line.empty() && !IsFinalResultCode(line)) return false;
+    p = end + 1;
+  }
+  return true;
+}
+}  // namespace
+
 std::string PrefixedText(std::string_view answer, size_t offset, std::string_view prefix,
                          size_t prefixExtra) {
   std::string text = Slice(answer, offset, offset);
   if (SkipPrefix(text, prefix, prefixExtra)) QuoteRule(text);
-  return text;
+  return NoResultCode(std::move(text));
 }
 
 std::optional<int> ParseYlc(std::string_view answer, size_t offset) {
@@ -85,7 +111,7 @@ std::optional<int> ParseYlc(std::string_view answer, size_t offset) {
 }
 
 std::string ParseModel(std::string_view answer, size_t offset) {
-  std::string text = Slice(answer, offset, offset);
+  std::string text = NoResultCode(Slice(answer, offset, offset));
   if (!SkipPrefix(text, "+CGMM:", 1)) return text;
   if (text.empty() || text[0] != '"') return text;
   text.erase(0, 1);
@@ -102,7 +128,7 @@ std::string ParseModel(std::string_view answer, size_t offset) {
 }
 
 std::string ParseRevision(std::string_view answer, size_t offset) {
-  std::string text = Slice(answer, offset, offset);
+  std::string text = NoResultCode(Slice(answer, offset, offset));
   if (!SkipPrefix(text, "+CGMR:", 1)) return text;
   size_t b = 0, e = text.size();
   while (b < e && IsBlank(text[b])) ++b;
@@ -120,11 +146,13 @@ std::string ParseSwPackage(std::string_view answer, size_t offset) {
   // that sends the release alone ("25.30.226\r\n\r\nOK") ends it at its line end,
   // so the result code never shows as part of the release.
   size_t p = std::min(rest.find("-P"), rest.find_first_of("\r\n"));
-  return std::string(p == std::string_view::npos ? rest : rest.substr(0, p));
+  return NoResultCode(std::string(p == std::string_view::npos ? rest : rest.substr(0, p)));
 }
 
 std::optional<std::string> DigitRule(std::string_view answer) {
   std::string_view a = AsText(answer);
+  // "\r\n+CME ERROR: 10\r\n": the digits of an error are no IMEI.
+  if (OnlyResultCodes(a)) return std::nullopt;
   auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   size_t first = 0;
   while (first < a.size() && !isDigit(a[first])) ++first;
@@ -150,7 +178,7 @@ std::optional<std::string> OkRule(std::string_view answer) {
   std::string text;
   for (char c : part)
     if (c != '\r' && c != '\n') text += c;
-  if (text.empty()) return std::nullopt;
+  if (text.empty() || IsFinalResultCode(text)) return std::nullopt;
   return text;
 }
 

@@ -31,8 +31,14 @@ size_t AnswerOffset(std::string_view answer, std::string_view command, size_t of
 // character after it; then, only after a skipped prefix, a leading double
 // quote is skipped and the text cut at the next one. prefixExtra is the
 // number of characters skipped after the prefix (1, or 0 for "+YLC:").
+// A final result code alone gives an empty text (so do the rules below).
 std::string PrefixedText(std::string_view answer, size_t offset, std::string_view prefix,
                          size_t prefixExtra = 1);
+
+// A final result code alone, blanks and line ends around it allowed: "OK",
+// "ERROR", "+CME ERROR: <err>", "+CMS ERROR: <err>". What a module answers
+// in place of a value, so it is never taken for one.
+bool IsFinalResultCode(std::string_view text);
 
 // The +YLC state of an answer: 0, 1, or none.
 std::optional<int> ParseYlc(std::string_view answer, size_t offset);
@@ -47,11 +53,13 @@ std::string ParseRevision(std::string_view answer, size_t offset);
 std::string ParseSwPackage(std::string_view answer, size_t offset);
 
 // Without echo: the IMEI from the first digit, as long as one plus the
-// digits that follow it anywhere in the answer. None without a digit.
+// digits that follow it anywhere in the answer. None without a digit, or
+// when the answer's lines are final result codes alone.
 std::optional<std::string> DigitRule(std::string_view answer);
 
 // Without echo: the text around the first and last "OK", CR and LF
-// removed. None when there is no "OK" or the text is empty.
+// removed. None when there is no "OK", or the text is empty or a final
+// result code.
 std::optional<std::string> OkRule(std::string_view answer);
 
 // Without the blanks (and line ends) around it.

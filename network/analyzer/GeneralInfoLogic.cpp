@@ -278,7 +278,14 @@ void CGeneralInfoLogic::OnOperatorList(IAtLink& link) {
       }
     }
   }
-  for (int id : {kBtnSelectMode, kBtnSelectIotTech, kComboNetworkMode, kBtnRefresh}) m_view.SetEnabled(id, true);
+  for (int id : {kBtnSelectMode, kComboNetworkMode, kBtnRefresh}) m_view.SetEnabled(id, true);
+  m_view.SetEnabled(kBtnSelectIotTech, IotTechToSelect());
+}
+
+bool CGeneralInfoLogic::IotTechToSelect() {
+  // A module without #WS46, or a refresh that could not read its list, leaves
+  // the list off and empty: there is nothing the button could send.
+  return m_view.IsEnabled(kComboIotTech) && m_view.ComboSelection(kComboIotTech) >= 0;
 }
 
 void CGeneralInfoLogic::OnItemSelected(int item) {
@@ -348,6 +355,11 @@ void CGeneralInfoLogic::RunModeCommand(IAtLink& link, bool iot) {
       if (selection >= 0 && g_ws46ModeIndex[i] == selection)
         command = "AT+WS46=" + std::to_string(kNetworkModes[i]) + "\r";
   }
+  // No technology picked (the list empty): nothing is sent, nothing changes.
+  if (iot && command.empty()) {
+    m_view.SetEnabled(kBtnSelectIotTech, false);
+    return;
+  }
   m_view.SetEnabled(iot ? kBtnSelectIotTech : kBtnSelectMode, false);
   m_view.SetEnabled(kBtnRefresh, false);
   m_view.SetEnabled(combo, false);
@@ -366,8 +378,10 @@ void CGeneralInfoLogic::RunModeCommand(IAtLink& link, bool iot) {
   m_view.SetEnabled(combo, true);
   if (iot) m_view.SetEnabled(kLblIotTech, true);
   m_view.SetEnabled(kBtnRefresh, true);
-  // Whether or not the module took it: the operators listed may have changed.
-  ClearOperatorRows();
+  // Whether or not the module took it: the operators listed may have changed
+  // with the network mode. The IoT technology keeps the list the user asked
+  // for.
+  if (!iot) ClearOperatorRows();
 }
 
 void CGeneralInfoLogic::OnSelectMode(IAtLink& link) { RunModeCommand(link, false); }
@@ -379,7 +393,8 @@ void CGeneralInfoLogic::OnNetworkModeChanged() {
 }
 
 void CGeneralInfoLogic::OnIotTechChanged() {
-  m_view.SetEnabled(kBtnSelectIotTech, m_view.ComboSelection(kComboIotTech) != m_nCurrentIotPos);
+  m_view.SetEnabled(kBtnSelectIotTech,
+                    IotTechToSelect() && m_view.ComboSelection(kComboIotTech) != m_nCurrentIotPos);
 }
 
 }  // namespace analyzer

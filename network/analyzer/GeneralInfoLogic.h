@@ -76,6 +76,8 @@ class CGeneralInfoLogic {
   void ClearOperatorRows();
   void SetOperatorRows();
   void RunModeCommand(IAtLink& link, bool iot);
+  // The IoT Technology list is on and has a technology picked.
+  bool IotTechToSelect();
 
   ISession& m_session;
   IPageView& m_view;

@@ -118,7 +118,7 @@ bool ConsumeModule::WriteAction(const ActionForm& form, int* kind) {
     if (m_refuse)
       m_refuse(commands.refusal);
     else
-      m_session.Notify(commands.refusal);
+      m_session.NotifyUtf8(commands.refusal);  // may name a character beyond Latin-1
     return false;
   }
   auto link = Link(true);

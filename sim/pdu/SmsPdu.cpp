@@ -76,6 +76,35 @@ std::string AddressDigits(const std::string& swapped, size_t useful) {
   return ShowDigits(std::move(digits));
 }
 
+// TP-OA and TP-DA hold at most 10 octets of digits (3GPP TS 23.040 9.1.2.5);
+// a larger length is a damaged PDU, whose "number" would be its next fields.
+constexpr int kMaxAddressDigits = 20;
+
+// The value of two swapped semi-octets (units first), -1 unless both are 0-9.
+int SemiOctetValue(char units, char tens) {
+  const int u = NibbleValue(units), t = NibbleValue(tens);
+  return u < 0 || u > 9 || t < 0 || t > 9 ? -1 : 10 * t + u;
+}
+
+// TP-SCTS (7 octets, 14 hex digits): year, month, day, hour, minute, second
+// and the time zone in quarters of an hour, whose tens digit carries the sign
+// in its bit 3. Every field a date can have; zones from -14 h to +14 h.
+bool TimeStampValid(const std::string& c) {
+  if (c.size() < 14) return false;
+  int v[6];
+  for (int k = 0; k < 6; ++k)
+    if ((v[k] = SemiOctetValue(c[2 * k], c[2 * k + 1])) < 0) return false;
+  const int year = 2000 + v[0], month = v[1], day = v[2];
+  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) return false;
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  if (month == 2 && day == 29 && !leap) return false;
+  if (v[3] > 23 || v[4] > 59 || v[5] > 59) return false;
+  const int units = NibbleValue(c[12]), tens = NibbleValue(c[13]);
+  if (units < 0 || units > 9 || tens < 0) return false;
+  return 10 * (tens & 7) + units <= 56;
+}
+
 // Type-of-address number types (bits 6-4).
 bool IsInternational(int type) { return type >= 0 && ((type >> 4) & 7) == 1; }
 bool IsAlphanumeric(int type) { return type >= 0 && ((type >> 4) & 7) == 5; }
@@ -178,6 +207,7 @@ int CSmsPdu::Decode(std::string hex) {
 
 int CSmsPdu::DecodeDeliver(const std::string& hex, size_t pos) {
   if (!ReadOctet(hex, pos, m_nAddressLength)) return kDeliverNoAddressLength;
+  if (m_nAddressLength > kMaxAddressDigits) return kDeliverAddressLong;
   if (!ReadOctet(hex, pos, m_nAddressType)) return kDeliverNoAddressType;
   size_t n = (size_t(std::max(m_nAddressLength, 0)) + 1) & ~size_t(1);
   if (IsAlphanumeric(m_nAddressType)) {
@@ -211,6 +241,7 @@ int CSmsPdu::DecodeDeliver(const std::string& hex, size_t pos) {
 int CSmsPdu::DecodeSubmit(const std::string& hex, size_t pos, int firstOctet) {
   if (!ReadOctet(hex, pos, m_nMessageRef)) return kSubmitNoMessageRef;
   if (!ReadOctet(hex, pos, m_nAddressLength)) return kSubmitNoAddressLength;
+  if (m_nAddressLength > kMaxAddressDigits) return kSubmitAddressLong;
   if (!ReadOctet(hex, pos, m_nAddressType)) return kSubmitNoAddressType;
   size_t n = (size_t(std::max(m_nAddressLength, 0)) + 1) & ~size_t(1);
   if (Remaining(hex, pos) < n) return kSubmitAddressShort;
@@ -302,6 +333,12 @@ void CSmsPdu::DecodeUcs2(const std::vector<uint8_t>& octets, size_t header) {
 
 void CSmsPdu::SetTimeTexts() {
   const std::string& c = m_strTimeStamp;
+  m_bTimeStampBad = !TimeStampValid(c);
+  if (m_bTimeStampBad) {
+    m_strDate.clear();
+    m_strTime.clear();
+    return;
+  }
   m_strDate = std::string{c[5], c[4], '-', c[3], c[2], '-', '2', '0', c[1], c[0]};
   int tens = std::max(NibbleValue(c[13]), 0);
   int units = std::max(NibbleValue(c[12]), 0);

@@ -34,6 +34,7 @@ class CSmsPdu {
     kUserDataShort = -25,
     kUserDataLong = -26,
     kUserDataHeaderShort = -27,  // user-data header flag set, header longer than the user data
+    kSubmitAddressLong = -28,    // TP-DA of more than 20 digits: a damaged length
     kDeliverNoAddressLength = -33,
     kDeliverNoAddressType = -34,
     kDeliverAddressShort = -35,
@@ -41,6 +42,7 @@ class CSmsPdu {
     kDeliverNoDcs = -37,
     kDeliverTimeStampShort = -38,
     kDeliverNoUserDataLength = -39,
+    kDeliverAddressLong = -40,  // TP-OA of more than 20 digits: a damaged length
   };
 
   // Values of m_nAlphabet.
@@ -64,8 +66,12 @@ class CSmsPdu {
   int m_bHasUdh = 0;
   int m_nUdhLength = 0;
   std::string m_strText;
+  // From TP-SCTS: "25-12-2023" and "12:34:56 +2". Both empty, with
+  // m_bTimeStampBad set, when a field is out of range or a digit above 9
+  // (a damaged PDU): no impossible date is shown.
   std::string m_strTime;
   std::string m_strDate;
+  bool m_bTimeStampBad = false;
   unsigned char m_bDeliver = 0;
   std::u16string m_strWideText;
 

@@ -15,8 +15,11 @@
 #include "FlashToolLauncher.h"
 #include "ProgDlg.h"
 #include "TerminalTools.h"
+#include "SmsSend.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QElapsedTimer>
@@ -120,6 +123,36 @@ TEST_F(SessionHost, SettingsRunStateTerminalAndBoxes) {
   EXPECT_FALSE(session.AskYesNoTitled("Launch M2M App", "three?"));
   EXPECT_EQ(termPrompt.shown, (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(termPrompt.asked, (std::vector<std::string>{"three?"}));
+}
+
+// The refusal of a character the module cannot take names it in the box as
+// itself, not as its UTF-8 bytes read as Latin-1 ("â\x82¬" for "€").
+TEST_F(SessionHost, ARefusedCharacterShowsAsItselfInTheBox) {
+  ASSERT_NO_FATAL_FAILURE(StartModule("cellular"));
+  MakeDialog();  // no recording prompt: the real boxes
+  ISession& session = dlg->Session();
+  const struct {
+    std::u16string text;
+    const char* shown;  // UTF-8
+  } cases[] = {
+      {u"Price: 5\u20AC", "The character \"\u20AC\" (U+20AC) cannot be sent"},
+      {u"\u4F60\u597D", "The character \"\u4F60\" (U+4F60) cannot be sent"},
+      {u"Hi \U0001F600", "The character \"\U0001F600\" (U+1F600) cannot be sent"},
+  };
+  for (const auto& c : cases) {
+    QString boxText;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      boxText = box->text();
+      poll.stop();
+      box->done(QMessageBox::Ok);
+    });
+    poll.start(5);
+    session.NotifyUtf8(GsmTextRefusal(c.text, false));
+    EXPECT_TRUE(boxText.startsWith(QString::fromUtf8(c.shown))) << boxText.toStdString();
+  }
 }
 
 TEST_F(SessionHost, HandOverDisconnectSendsNoStorages) {

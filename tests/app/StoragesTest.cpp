@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -28,12 +29,13 @@ class Storages : public MainDlgFixture {
   void SetUp() override {
     MainDlgFixture::SetUp();
     services.terminalPrompt = &termPrompt;
-    ASSERT_NO_FATAL_FAILURE(StartModule("cellular", [](modemsim::Scenario& s) {
-      ASSERT_TRUE(s.Parse("cpbs ME\ncpms ME ME ME\n"));
+    ASSERT_NO_FATAL_FAILURE(StartModule("cellular", [this](modemsim::Scenario& s) {
+      ASSERT_TRUE(s.Parse("cpbs ME\ncpms ME ME ME\n" + extraScenario));
     }));
     MakeDialog();
     dlg->m_pDisconnectClock = &clock;
   }
+  std::string extraScenario;
 
   // The window's read, as the user asks for it; each changes its storage.
   void Read(Window w) {
@@ -123,6 +125,33 @@ TEST_F(Storages, EachConnectionRecordsTheStoragesItFinds) {
   dlg->m_btnDisconnect->click();
   EXPECT_EQ(sim->Commands(), (std::vector<std::string>{"AT+CPBS=\"SM\"", "AT+CPMS=\"SM\""}));
   EXPECT_EQ(sim->State().cpbs, "SM");
+}
+
+// A module that refuses AT+CPBS? (no phonebook storages to ask): its
+// refusal ends the wait at once, the message memories are still recorded,
+// and Disconnect gives them back after the inbox changed them.
+class StoragesRefused : public Storages {
+ protected:
+  void SetUp() override {
+    extraScenario = "AT+CPBS? => ERROR\n";
+    Storages::SetUp();
+  }
+};
+
+TEST_F(StoragesRefused, TheMessageMemoriesAreGivenBackWhenThePhonebookQueryIsRefused) {
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  sim->ClearReceived();
+  QElapsedTimer t;
+  t.start();
+  ASSERT_NO_FATAL_FAILURE(Read(kInbox));
+  EXPECT_LT(t.elapsed(), 3000);  // not the 4 s the refusal cost before
+  EXPECT_EQ(Count("AT+CPBS?"), 1u);
+  EXPECT_EQ(Count("AT+CPMS?"), 1u);
+  sim->ClearReceived();
+  dlg->m_btnDisconnect->click();
+  EXPECT_EQ(sim->Commands(), std::vector<std::string>{"AT+CPMS=\"ME\""});
+  EXPECT_EQ(sim->State().cpms[0], "ME");
 }
 
 }  // namespace

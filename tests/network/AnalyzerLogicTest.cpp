@@ -525,16 +525,60 @@ TEST_F(Analyzer, NetworkModeAndIotTechnology) {
   EXPECT_TRUE(generalView.IsEnabled(kBtnRefresh));
   EXPECT_TRUE(generalView.lists[kListOperators].rows.empty());
 
-  // Refused: no refresh, and the list is emptied all the same.
+  // Refused: no refresh; the operator list stays.
   general.OnOperatorList(module.link);
   generalView.combos[kComboIotTech].selection = 2;
   module.sent.clear();
   general.OnSelectIotTech(module.link);
   EXPECT_EQ(module.Commands(), (Cmds{"AT#WS46=2"}));
-  EXPECT_TRUE(generalView.lists[kListOperators].rows.empty());
+  EXPECT_EQ(generalView.lists[kListOperators].rows.size(), 4u);
   EXPECT_TRUE(generalView.IsEnabled(kComboIotTech));
   EXPECT_TRUE(generalView.IsEnabled(kLblIotTech));
   EXPECT_EQ(session.pause.Count(), 0);
+}
+
+// "Select IoT Tech" is on only with a technology to select, and never
+// empties the operator list: after a scan on a module without #WS46, after
+// Operator List on a lost port, and after a technology is taken.
+TEST_F(Analyzer, SelectIotTechNeedsATechnologyAndKeepsTheOperatorList) {
+  using namespace general;
+  // A module without #WS46: its list off and empty.
+  module.script.silent.insert("AT#WS46=?");
+  general.RefreshGeneralInfo(module.link, false);
+  ASSERT_FALSE(generalView.IsEnabled(kComboIotTech));
+  general.OnOperatorList(module.link);
+  ASSERT_EQ(generalView.lists[kListOperators].rows.size(), 4u);
+  EXPECT_FALSE(generalView.IsEnabled(kBtnSelectIotTech));
+  EXPECT_TRUE(generalView.IsEnabled(kBtnSelectMode));
+  // A press that comes all the same sends nothing and keeps the list.
+  module.sent.clear();
+  general.OnSelectIotTech(module.link);
+  EXPECT_TRUE(module.sent.empty());
+  EXPECT_EQ(generalView.lists[kListOperators].rows.size(), 4u);
+  EXPECT_FALSE(generalView.IsEnabled(kBtnSelectIotTech));
+
+  // The port lost: the refresh reads no list, the scan gets no answer.
+  module.script.silent.clear();
+  module.link.open = false;
+  general.RefreshGeneralInfo(module.link, false);
+  general.OnOperatorList(module.link);
+  EXPECT_FALSE(generalView.IsEnabled(kBtnSelectIotTech));
+  EXPECT_EQ(generalView.lists[kListOperators].rows.size(), 4u);
+
+  // With the list read, the button is on after a scan; a technology taken
+  // refreshes the page and keeps the operators listed.
+  module.link.open = true;
+  general.RefreshGeneralInfo(module.link, false);
+  general.OnOperatorList(module.link);
+  EXPECT_TRUE(generalView.IsEnabled(kBtnSelectIotTech));
+  module.script.answers["AT#WS46=2"] = "";
+  generalView.combos[kComboIotTech].selection = 2;
+  general.OnIotTechChanged();
+  EXPECT_TRUE(generalView.IsEnabled(kBtnSelectIotTech));
+  module.sent.clear();
+  general.OnSelectIotTech(module.link);
+  EXPECT_EQ(module.Commands()[0], "AT#WS46=2");
+  EXPECT_EQ(generalView.lists[kListOperators].rows.size(), 4u);
 }
 
 TEST_F(Analyzer, RefreshButtonRefreshesBothPages) {

@@ -70,8 +70,12 @@ class AnalyzerWindow : public MainDlgFixture {
     delete analyzer.data();
     MainDlgFixture::TearDown();
   }
-  void Start(const std::string& scenario) {
-    ASSERT_NO_FATAL_FAILURE(StartModule(scenario, [](modemsim::Scenario& s) { s.state.scanDelayMs = 200; }));
+  // entries: scenario lines on top of the named scenario.
+  void Start(const std::string& scenario, const std::string& entries = {}) {
+    ASSERT_NO_FATAL_FAILURE(StartModule(scenario, [&](modemsim::Scenario& s) {
+      s.state.scanDelayMs = 200;
+      ASSERT_TRUE(s.Parse(entries));
+    }));
     MakeDialog();
     dlg->show();
     dlg->m_btnConnect->click();
@@ -182,6 +186,22 @@ TEST_F(AnalyzerWindow, CellsOperatorsAndASelection) {
   Button(general::kBtnAutomaticSel)->click();
   EXPECT_EQ(Text(General(), general::kValSelectionMode), " Automatic Selection");
   EXPECT_EQ(Text(General(), general::kValNetworkName), " Lumina Mobile");
+}
+
+// A module without #WS46: after a scan "Select IoT Tech" stays off beside
+// its empty list, and the operators stay listed.
+TEST_F(AnalyzerWindow, SelectIotTechStaysOffWithNothingToSelect) {
+  Start("net-2g", "AT#WS46=? => ERROR\n");
+  Open();
+  auto* iot = qobject_cast<QComboBox*>(General()->Control(general::kComboIotTech));
+  ASSERT_TRUE(iot);
+  EXPECT_FALSE(iot->isEnabled());
+  EXPECT_EQ(iot->count(), 0);
+  Button(general::kBtnOperatorList)->click();
+  ASSERT_EQ(Operators()->rowCount(), 3);
+  EXPECT_FALSE(Button(general::kBtnSelectIotTech)->isEnabled());
+  EXPECT_TRUE(Button(general::kBtnSelectMode)->isEnabled());
+  EXPECT_EQ(CommandsLike("AT#WS46="), std::vector<std::string>{"AT#WS46=?"});  // asked, nothing set
 }
 
 TEST_F(AnalyzerWindow, AModeChangeMovesTheModuleAndTheCellsFollow) {

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 #include "AddPbEntryDlg.h"
@@ -222,6 +223,24 @@ TEST_F(CallsWindow, NothingIsDialledAfterARefusal) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
 }
+// A module that lists the last dialled international number as
+// "393331234567",145: the list shows it, and dials it, with its '+'.
+TEST_F(CallsWindow, AnInternationalNumberListedWithoutItsPlusIsDialledWithIt) {
+  sim.UpdateState([](modemsim::SimState& st) { st.cpbrPlus = false; });
+  Dial("+393331234567");
+  ASSERT_TRUE(ReportIs("OK"));
+  window->m_btnDisconnect->click();
+  window->m_btnGetList->click();
+  EXPECT_EQ(sim.Commands().back(), "AT+CPBR=1,10");
+  EXPECT_EQ(Column(window->m_list, 1), std::vector<std::string>{"+393331234567"});
+  emit window->m_list->cellDoubleClicked(0, 0);
+  EXPECT_EQ(window->m_wndNumber->text(), "+393331234567");
+  window->m_btnDoCall->click();
+  ASSERT_TRUE(ReportIs("OK"));
+  EXPECT_EQ(sim.State().dialled.back(), "+393331234567");
+  window->m_btnDisconnect->click();
+  EXPECT_TRUE(session.shown.empty());
+}
 
 TEST_F(CallsWindow, AfterDisconnectTheButtonsRestAndTheListIsEmpty) {
   window->m_btnGetList->click();
@@ -302,6 +321,42 @@ TEST_F(PhonebookWindow, AddModifyAndDeleteShowOnTheNextRead) {
   window->m_btnDeleteSel->click();
   EXPECT_EQ(sim.State().phonebooks.at("SM").entries.count(1), 0u);
   EXPECT_EQ(Column(window->m_list, 0).front(), "2");
+  EXPECT_TRUE(session.shown.empty());
+}
+
+// "+CPBR: 122,\"12345\",145,..." from a module that lists an international
+// number without its '+': Modify and OK with nothing touched writes the
+// entry back as it was, international.
+TEST_F(PhonebookWindow, AnUnchangedInternationalEntryIsWrittenBackAsInternational) {
+  sim.UpdateState([](modemsim::SimState& st) {
+    st.cpbrPlus = false;
+    st.phonebooks.at("SM").entries[122] = {"+12345", 145, "Test for International number"};
+  });
+  window->m_btnGetList->click();
+  const std::vector<std::string> indexes = Column(window->m_list, 0);
+  const auto row = std::find(indexes.begin(), indexes.end(), "122") - indexes.begin();
+  ASSERT_LT(static_cast<size_t>(row), indexes.size());
+  EXPECT_EQ(Column(window->m_list, 1)[row], "+12345");
+  emit window->m_list->cellDoubleClicked(static_cast<int>(row), 0);
+  EXPECT_EQ(window->m_wndNumber->text(), "+12345");
+  QString number;
+  window->runEditor = [&](CAddPbEntryDlg& e) {
+    e.OnInitDialog();
+    number = e.m_wndNumber->text();
+    e.m_btnOk->click();
+    return e.result();
+  };
+  const size_t before = sim.Commands().size();
+  window->m_btnModifySel->click();
+  EXPECT_EQ(number, "+12345");
+  EXPECT_EQ(window->Report(), "entry modified");
+  std::vector<std::string> writes;
+  for (const std::string& c : From(before))
+    if (c.rfind("AT+CPBW=", 0) == 0) writes.push_back(c);
+  EXPECT_EQ(writes, std::vector<std::string>{"AT+CPBW=122,\"+12345\",145,\"Test for Inter\""});
+  const modemsim::PhonebookEntry stored = sim.State().phonebooks.at("SM").entries.at(122);
+  EXPECT_EQ(stored.type, 145);
+  EXPECT_EQ(stored.number, "+12345");
   EXPECT_TRUE(session.shown.empty());
 }
 

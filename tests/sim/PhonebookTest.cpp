@@ -62,6 +62,40 @@ TEST(ParseCpbrEntries, TheFormsModulesSend) {
   }
 }
 
+// Modules list an international number without its '+' and say so with type
+// 145; the list shows it with the '+', so that it is dialled with its prefix
+// and an unchanged entry is written back as international.
+TEST(ParseCpbrEntries, InternationalNumbersGetTheirPlus) {
+  const struct {
+    const char* line;
+    const char* number;
+  } cases[] = {
+      {"+CPBR: 122,\"12345\",145,\"Test for International number\"", "+12345"},
+      {"+CPBR: 1,\"393331234567\",145,\"Mario\"", "+393331234567"},
+      // Already with its '+': not doubled.
+      {"+CPBR: 2,\"+393331234567\",145,\"Mario\"", "+393331234567"},
+      // National and unknown types stay as they are.
+      {"+CPBR: 3,\"0612345678\",129,\"Office\"", "0612345678"},
+      {"+CPBR: 4,\"12345\",161,\"National\"", "12345"},
+      {"+CPBR: 5,\"0613\",,\"Typeless\"", "0613"},
+      // A bare number and a type with blanks around it.
+      {"+CPBR: 6,393331234567,145,\"Bare\"", "+393331234567"},
+      {"+CPBR: 7, \"393331234567\" , 145 , \"Blanks\"", "+393331234567"},
+      // No number: no lone '+'. A service code keeps its form.
+      {"+CPBR: 8,\"\",145,\"Empty\"", ""},
+      {"+CPBR: 9,\"*21*393331234567#\",145,\"Forward\"", "*21*393331234567#"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::vector<PbEntry> got = ParseCpbrEntries(std::string(c.line) + "\r\n");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].number, c.number);
+  }
+  // Modify with nothing changed writes the entry back as it was: 145.
+  const PbEntry e = ParseCpbrEntries("+CPBR: 122,\"12345\",145,\"Test for International number\"\r\n").at(0);
+  EXPECT_EQ(CpbwWriteCommand(e.index, e.number, "Test for Inter"), "AT+CPBW=122,\"+12345\",145,\"Test for Inter\"\r");
+}
+
 TEST(ParseCpbrEntries, AWholeAnswerInAnswerOrder) {
   const std::string answer =
       "AT+CPBR=1,10\r\r\n+CPBR: 2,\"0612\",129,\"B\"\r\n+CPBR: 1,\"+39\",145,\"A\"\r\n\r\nOK\r\n";

@@ -100,6 +100,26 @@ TEST(ParseCmglListing, RowsAndViewOfEachKind) {
   EXPECT_NE(view.find(u"FF41"), std::u16string::npos);
 }
 
+// Damaged PDUs: a time stamp that is no date ("74-77-2074,B6:65:76 +3:30"
+// before) shows "not decoded" in the date cell with its number and text; an
+// address length of 255 is an error with its reason, not a 255-digit number.
+TEST(ParseCmglListing, DamagedTimeStampAndAddressLength) {
+  const std::string badStamp =
+      "0791933395066900" "04" "0C91933313325476" "0000" "4777476B566741" "0A" "E8329BFD4697D9EC37";
+  const std::string longAddress = "0791933395066900" "04" "FF91" + std::string(130, '3') + "0000" "32215221436580";
+  CSmsPdu pdu;
+  const std::vector<SmsRecord> r = ParseCmglListing(
+      "AT+CMGL=4\r\r\n+CMGL: 1,1,,36\r\n" + badStamp + "\r\n+CMGL: 2,1,,80\r\n" + longAddress + "\r\n\r\nOK\r\n",
+      pdu);
+  ASSERT_EQ(r.size(), 2u);
+  using Row = std::array<std::string, 3>;
+  EXPECT_EQ(InboxRowTexts(r[0]), (Row{"1", "+393331234567", "not decoded"}));
+  EXPECT_EQ(r[0].text, "hellohello");
+  EXPECT_EQ(InboxViewText(r[0]), u"hellohello");
+  EXPECT_EQ(InboxRowTexts(r[1]), (Row{"2", "", "not decoded"}));
+  EXPECT_NE(InboxViewText(r[1]).find(u"address longer than 20 digits"), std::u16string::npos);
+}
+
 // Unsolicited results that fall due while the module lists its store come
 // between a header and its PDU line.
 TEST(ParseCmglListing, UnsolicitedLinesBetweenAHeaderAndItsPdu) {

@@ -152,6 +152,66 @@ TEST(SmsPduDecode, TimeZones) {
   }
 }
 
+// A time stamp whose digits are no date (a damaged PDU) gives no date and
+// no time; the number and the text decode as before.
+TEST(SmsPduDecode, ATimeStampThatIsNoDateIsNotShown) {
+  const struct {
+    const char* what;
+    const char* stamp;  // TP-SCTS as sent: each octet's digits swapped
+    const char* date;   // "" not decoded
+    const char* time;
+  } cases[] = {
+      {"valid", "99309251619580", "29-03-2099", "15:16:59 +2"},
+      {"29 February of a leap year", "42209200000000", "29-02-2024", "00:00:00 +0"},
+      {"31 December, 23:59:59, -12", "3221133295958C", "31-12-2023", "23:59:59 -12"},
+      {"zone +14", "32211332959565", "31-12-2023", "23:59:59 +14"},
+      // Month 77, day 74, hour B6, minute 65, second 76: "74-77-2074,B6:65:76 +3:30".
+      {"month 77 and hour B6", "4777476B566741", "", ""},
+      {"month 13", "32310121436580", "", ""},
+      {"month 00", "32000121436580", "", ""},
+      {"day 00", "32210021436580", "", ""},
+      {"day 32", "32212321436580", "", ""},
+      {"30 February", "42200321436580", "", ""},
+      {"29 February 2023", "32209221436580", "", ""},
+      {"31 April", "32401321436580", "", ""},
+      {"hour 24", "32212142436580", "", ""},
+      {"minute 60", "32212121066580", "", ""},
+      {"second 60", "32212121430680", "", ""},
+      {"year digit A", "A2212121436580", "", ""},
+      {"zone digit A", "322121214365A0", "", ""},
+      {"zone +14:15", "32212121436575", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CSmsPdu pdu;
+    ASSERT_EQ(pdu.Decode(Deliver("0B916407281553F8", "00", "0A", kHello, "04", c.stamp)), 0);
+    EXPECT_EQ(pdu.m_strDate, c.date);
+    EXPECT_EQ(pdu.m_strTime, c.time);
+    EXPECT_EQ(pdu.m_bTimeStampBad, std::string(c.date).empty());
+    EXPECT_EQ(pdu.m_strTimeStamp, c.stamp);
+    EXPECT_EQ(pdu.m_strAddress, "+46708251358");
+    EXPECT_EQ(pdu.m_strText, "hellohello");
+  }
+}
+
+// An address length above 20 digits is a damaged PDU: no number made of the
+// fields that follow, and the decode says why.
+TEST(SmsPduDecode, AnAddressLongerThanTwentyDigitsIsAnError) {
+  const std::string digits(130, '1');
+  CSmsPdu pdu;
+  EXPECT_EQ(pdu.Decode(Deliver("FF91" + digits, "00", "0A", kHello)), CSmsPdu::kDeliverAddressLong);
+  EXPECT_EQ(pdu.m_strAddress, "");
+  EXPECT_EQ(pdu.Decode(Deliver("1591" + digits.substr(0, 22), "00", "0A", kHello)), CSmsPdu::kDeliverAddressLong);
+  EXPECT_EQ(pdu.Decode(Deliver("15D0" + digits.substr(0, 22), "00", "0A", kHello)), CSmsPdu::kDeliverAddressLong);
+  EXPECT_EQ(pdu.Decode("0011001591" + digits.substr(0, 22) + "0000AA0A" + kHello), CSmsPdu::kSubmitAddressLong);
+  EXPECT_EQ(pdu.m_strAddress, "");
+  // Twenty digits fit.
+  ASSERT_EQ(pdu.Decode(Deliver("1491" + std::string(20, '2'), "00", "0A", kHello)), 0);
+  EXPECT_EQ(pdu.m_strAddress, "+" + std::string(20, '2'));
+  ASSERT_EQ(pdu.Decode("0011001491" + std::string(20, '3') + "0000AA0A" + kHello), 0);
+  EXPECT_EQ(pdu.m_strAddress, "+" + std::string(20, '3'));
+}
+
 TEST(SmsPduDecode, AlphabetFromCodingGroups) {
   struct Group {
     const char* dcs;

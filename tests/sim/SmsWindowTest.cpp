@@ -483,9 +483,12 @@ TEST_F(SmsSheet, ACharacterTheAlphabetLacksIsRefusedAndSeptetsAreCounted) {
     SCOPED_TRACE(tarvex);
     session.identity.tarvexModule = tarvex;
     session.shown.clear();
+    session.shownUtf8.clear();
     text.m_wndText->setPlainText(QString::fromUtf8("Cześć"));
     text.OnSendMsg();
     EXPECT_EQ(session.shown, std::vector<std::string>{GsmTextRefusal(u"ś", tarvex)});
+    // As UTF-8, so the box shows the character itself.
+    EXPECT_EQ(session.shownUtf8, session.shown);
     EXPECT_EQ(text.Status(), "SMS message not sent");
   }
   EXPECT_TRUE(sim.Commands().empty());

@@ -30,6 +30,10 @@ class FakeSession : public ISession {
   IEchoSink* Terminal() override { return terminal; }
   bool RunActive() override { return runActive; }
   void Notify(const std::string& text) override { shown.push_back(text); }
+  void NotifyUtf8(const std::string& text) override {
+    shown.push_back(text);
+    shownUtf8.push_back(text);
+  }
   bool AskYesNo(const std::string& text) override { return Ask(text); }
   void NotifyTitled(const std::string& title, const std::string& text) override {
     shown.push_back(title + ": " + text);
@@ -68,6 +72,7 @@ class FakeSession : public ISession {
   bool runActive = false;
   SavedStorages storages;
   std::vector<std::string> shown, asked;
+  std::vector<std::string> shownUtf8;  // the boxes of NotifyUtf8, also in shown
   std::deque<bool> answers;
   int handOverDisconnects = 0;
   RadioState radio;

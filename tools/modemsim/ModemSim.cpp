@@ -397,6 +397,10 @@ bool Scenario::Parse(std::string_view text, std::string* error) {
       const std::string u = Upper(rest);
       if (u != "SM" && u != "LD" && u != "ME") return fail("cpbs takes SM, LD or ME");
       state.cpbs = u;
+    } else if (key == "cpbr-plus") {
+      // on: +CPBR lists "+39...",145; off: "39...",145 as many modules do.
+      if (rest != "on" && rest != "off") return fail("cpbr-plus takes on or off");
+      state.cpbrPlus = rest == "on";
     } else if (key == "cpms") {
       // The message memories it starts with: one to three of SM and ME.
       std::istringstream ms(Upper(rest));

@@ -183,6 +183,9 @@ struct SimState {
   // chose.
   std::map<std::string, Phonebook> phonebooks;
   std::string cpbs = "SM";
+  // +CPBR lists an international number with its '+'; false: the digits
+  // alone with type 145, as many modules list them.
+  bool cpbrPlus = true;
   // Voice calls (PhoneAnswers.cpp): #DIALMODE, what each dialled number
   // gives (by the number as dialled; "*" for every other number), the calls
   // up, and every number dialled, in order.

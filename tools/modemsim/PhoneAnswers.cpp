@@ -147,9 +147,10 @@ Reply Dial(Session& s, const std::string& line) {
 
 }  // namespace
 
-std::string CpbrLine(int index, const PhonebookEntry& e) {
-  return "+CPBR: " + std::to_string(index) + ",\"" + e.number + "\"," + std::to_string(e.type) + ",\"" +
-         e.text + "\"";
+std::string CpbrLine(int index, const PhonebookEntry& e, bool withPlus) {
+  const bool dropPlus = !withPlus && e.type == 145 && !e.number.empty() && e.number[0] == '+';
+  return "+CPBR: " + std::to_string(index) + ",\"" + e.number.substr(dropPlus ? 1 : 0) + "\"," +
+         std::to_string(e.type) + ",\"" + e.text + "\"";
 }
 
 Phonebook DefaultSimPhonebook() {
@@ -208,7 +209,7 @@ void AddPhoneAnswers(Scenario& s) {
     // Only the places that hold an entry; none: the final result alone.
     std::vector<std::string> lines;
     for (auto it = pb.entries.lower_bound(first); it != pb.entries.end() && it->first <= last; ++it)
-      lines.push_back(CpbrLine(it->first, it->second));
+      lines.push_back(CpbrLine(it->first, it->second, st.cpbrPlus));
     return Reply::Ok(lines);
   });
 
@@ -241,6 +242,9 @@ void AddPhoneAnswers(Scenario& s) {
     e.type = TypeOf(e.number);
     if (a.size() >= 3 && !a[2].empty() && (!Decimal(a[2], e.type) || e.type < 128 || e.type > 255))
       return ss.CmeError(50);
+    // Kept as a number to dial: type 145 is international whether or not
+    // the '+' was written.
+    if (e.type == 145 && e.number[0] != '+') e.number.insert(0, 1, '+');
     if (a.size() == 4) e.text = a[3];
     if (static_cast<int>(e.text.size()) > pb.textLength) return ss.CmeError(24);
     if (a[0].empty()) {

@@ -19,6 +19,6 @@ void AddPhoneAnswers(Scenario& s);
 Phonebook DefaultSimPhonebook();
 
 // One +CPBR line as the module writes it: +CPBR: 3,"+3934...",145,"Rossi, Anna".
-std::string CpbrLine(int index, const PhonebookEntry& entry);
+std::string CpbrLine(int index, const PhonebookEntry& entry, bool withPlus = true);
 
 }  // namespace modemsim

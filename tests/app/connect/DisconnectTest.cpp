@@ -57,12 +57,21 @@ TEST(Storages, SaveInitialStoragesResults) {
     int result;
     const char* pb;
     const char* msg;
+    uint64_t maxMs = 1000;  // how long both queries may take
   };
+  // Each storage is recorded on its own; an error result ends its wait at
+  // once (it ran out the 4 s before, and AT+CPMS? was not asked).
   const Case cases[] = {
       {"both", nullptr, nullptr, 0, "\"SM\"", "\"ME\""},
-      {"no OK to CPBS?", "AT+CPBS?", nullptr, -3, "", ""},
-      {"no storage in CPBS?", "AT+CPBS?", "\r\n+CPBS: sm\r\n\r\nOK\r\n", -4, "", ""},
-      {"no OK to CPMS?", "AT+CPMS?", nullptr, -5, "\"SM\"", ""},
+      {"no OK to CPBS?", "AT+CPBS?", nullptr, -3, "", "\"ME\"", 5000},
+      {"ERROR to CPBS?", "AT+CPBS?", "\r\nERROR\r\n", -3, "", "\"ME\""},
+      {"CME ERROR to CPBS?", "AT+CPBS?", "\r\n+CME ERROR: 3\r\n", -3, "", "\"ME\""},
+      {"verbose CME ERROR to CPBS?", "AT+CPBS?", "\r\n+CME ERROR: operation not allowed\r\n", -3, "",
+       "\"ME\""},
+      {"no storage in CPBS?", "AT+CPBS?", "\r\n+CPBS: sm\r\n\r\nOK\r\n", -4, "", "\"ME\""},
+      {"no OK to CPMS?", "AT+CPMS?", nullptr, -5, "\"SM\"", "", 5000},
+      {"ERROR to CPMS?", "AT+CPMS?", "\r\nERROR\r\n", -5, "\"SM\"", ""},
+      {"CMS ERROR to CPMS?", "AT+CPMS?", "\r\n+CMS ERROR: 302\r\n", -5, "\"SM\"", ""},
       {"no storage in CPMS?", "AT+CPMS?", "\r\nOK\r\n", -6, "\"SM\"", ""},
       // An unsolicited line names a storage before the answer does.
       {"message indication before CPBS?", "AT+CPBS?",
@@ -84,6 +93,19 @@ TEST(Storages, SaveInitialStoragesResults) {
     EXPECT_EQ(SaveInitialStorages(&link, saved), c.result) << c.name;
     EXPECT_EQ(saved.phonebook, c.pb) << c.name;
     EXPECT_EQ(saved.messages, c.msg) << c.name;
+    EXPECT_LT(link.now, c.maxMs) << c.name;
+  }
+  // Numeric result codes: the line "4" is the error.
+  {
+    FakeLink link;
+    ModuleScript m = StorageModule();
+    m.numeric = true;
+    m.raw["AT+CPBS?"] = "4\r";
+    link.responder = [m](const std::string& w) { return m(w); };
+    SavedStorages saved;
+    EXPECT_EQ(SaveInitialStorages(&link, saved), -3);
+    EXPECT_EQ(saved.messages, "\"ME\"");
+    EXPECT_LT(link.now, 1000u);
   }
   SavedStorages saved;
   EXPECT_EQ(SaveInitialStorages(nullptr, saved), -1);
@@ -99,10 +121,13 @@ TEST(Storages, RestoreResultsAndCommands) {
     uint64_t elapsed;
   };
   const Case cases[] = {
-      {"nothing saved", {"", "\"ME\""}, nullptr, 1, {}, 0},
-      {"phonebook only", {"\"SM\"", ""}, nullptr, 1, {"AT+CPBS=\"SM\""}, 5},
+      {"nothing saved", {"", ""}, nullptr, 1, {}, 0},
+      // Whichever was recorded goes back.
+      {"messages only", {"", "\"ME\""}, nullptr, 0, {"AT+CPMS=\"ME\""}, 5},
+      {"phonebook only", {"\"SM\"", ""}, nullptr, 0, {"AT+CPBS=\"SM\""}, 5},
       {"both", {"\"SM\"", "\"ME\""}, nullptr, 0, {"AT+CPBS=\"SM\"", "AT+CPMS=\"ME\""}, 10},
-      {"phonebook unanswered", {"\"SM\"", "\"ME\""}, "AT+CPBS=\"SM\"", -3, {"AT+CPBS=\"SM\""}, 4000},
+      {"phonebook unanswered", {"\"SM\"", "\"ME\""}, "AT+CPBS=\"SM\"", -3,
+       {"AT+CPBS=\"SM\"", "AT+CPMS=\"ME\""}, 4005},
       {"messages unanswered", {"\"SM\"", "\"ME\""}, "AT+CPMS=\"ME\"", -4,
        {"AT+CPBS=\"SM\"", "AT+CPMS=\"ME\""}, 4005},
   };

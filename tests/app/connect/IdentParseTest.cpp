@@ -137,6 +137,35 @@ TEST(IdentParse, OkRuleWithoutEcho) {
   for (const Case& c : cases) EXPECT_EQ(OkRule(c.answer), c.expected) << c.answer;
 }
 
+// A module with nothing to say answers the final result alone; that is no
+// model, IMEI, maker or release. Texts that only start like one stay.
+TEST(IdentParse, AFinalResultCodeAloneIsNoValue) {
+  const struct {
+    const char* what;
+    std::string got;
+    const char* expected;
+  } cases[] = {
+      {"model OK", ParseModel("AT+CGMM\r\r\nOK\r\n", 10), ""},
+      {"model ERROR", ParseModel("AT+CGMM\r\r\nERROR\r\n", 10), ""},
+      {"model CMS", ParseModel("AT+CGMM\r\r\n+CMS ERROR: 500\r\n", 10), ""},
+      {"imei OK", PrefixedText("AT+CGSN\r\r\nOK\r\n", 10, "+CGSN:"), ""},
+      {"maker CME", PrefixedText("AT+CGMI\r\r\n+CME ERROR: 100\r\n", 10, "+CGMI:"), ""},
+      {"maker CME verbose", PrefixedText("AT+CGMI\r\r\n+CME ERROR: unknown \r\n", 10, "+CGMI:"), ""},
+      {"package OK", ParseSwPackage("AT#SWPKGV\r\r\nOK\r\n", 12), ""},
+      {"revision OK", ParseRevision("AT+CGMR\r\r\nOK\r\n", 10), ""},
+      {"model with blanks", ParseModel("AT+CGMM\r\r\n OK \r\n", 10), ""},
+      // Values that only begin like a result.
+      {"model OKAPI", ParseModel("AT+CGMM\r\r\nOKAPI-1\r\n\r\nOK\r\n", 10), "OKAPI-1"},
+      {"maker ERRORS", PrefixedText("AT+CGMI\r\r\nERRORS Ltd\r\n\r\nOK\r\n", 10, "+CGMI:"), "ERRORS Ltd"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
+  // Without echo.
+  EXPECT_EQ(OkRule("\r\nOK\r\n"), std::nullopt);
+  EXPECT_EQ(OkRule("\r\nERROR\r\n\r\nOK\r\n"), std::nullopt);
+  EXPECT_EQ(DigitRule("\r\n+CME ERROR: 10\r\n"), std::nullopt);
+  EXPECT_EQ(DigitRule("\r\n+CME ERROR: 10\r\n\r\nOK\r\n"), std::nullopt);
+}
+
 TEST(IdentParse, SliceAndTailFromLineEnd) {
   // cut searched from one offset, text taken from another
   EXPECT_EQ(Slice("AT+NMAC=?\r\r\n00:11:22:33:44:55\r\nOK\r\n", 11, 12), "00:11:22:33:44:55");

@@ -66,6 +66,39 @@ TEST(Identify, CellularWithEchoRunsTheFullSequenceAndParsesEveryAnswer) {
   EXPECT_NE(r.sink.all.find("AT#SWPKGV\r"), std::string::npos);
 }
 
+// A module that answers the final result alone to the identity queries:
+// the fields stay empty, with echo, without it, and with unsolicited lines
+// before the result.
+TEST(Identify, ABareOkIsNoValue) {
+  const struct {
+    const char* what;
+    bool echo;
+    const char* answer;  // the raw bytes after the echo
+  } cases[] = {
+      {"echo", true, "\r\nOK\r\n"},
+      {"no echo", false, "\r\nOK\r\n"},
+      {"echo, unsolicited", true, "\r\nRING\r\n\r\n+CMTI: \"SM\",3\r\n\r\nOK\r\n"},
+      {"no echo, unsolicited", false, "\r\nRING\r\n\r\nOK\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModuleScript m = Cellular(c.echo);
+    for (const char* command : {"AT+CGSN", "AT+CGMI", "AT+CGMM", "AT#SWPKGV"}) {
+      m.answers.erase(command);
+      m.raw[command] = c.answer;
+    }
+    IdRun r;
+    r.Go(m, IdentifyOptions{false, !c.echo});
+    EXPECT_EQ(r.texts.imei.value_or(""), "");
+    EXPECT_EQ(r.ident.imei, "");
+    EXPECT_EQ(r.texts.manufacturer.value_or(""), "");
+    EXPECT_EQ(r.texts.model.value_or(""), "");
+    EXPECT_EQ(r.texts.firmware.value_or(""), "");
+    EXPECT_EQ(r.ident.fwRelease, "");
+    EXPECT_EQ(r.swPkgV, 1);
+  }
+}
+
 TEST(Identify, ImsiOfATwoDigitCountryGivesFiveCharacters) {
   IdRun r;
   ModuleScript m = Cellular();
