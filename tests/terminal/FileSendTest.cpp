@@ -52,6 +52,25 @@ struct FakeTransferChannel : ITransferChannel {
     unsent = 0;
     return closed ? -1 : static_cast<int>(dropped);
   }
+  // The `unsent` bytes leave the ring at fake time takesAt (0: they had
+  // already); a wait passes its time on the clock.
+  int WaitSent(uint32_t ms) override {
+    ++sentWaits;
+    if (closed) return -1;
+    if (unsent == 0 || takesAt == 0) {
+      unsent = 0;
+      return 0;
+    }
+    const uint64_t now = clock->NowMs();
+    if (takesAt <= now + ms) {
+      clock->SleepMs(takesAt > now ? takesAt - now : 0);
+      unsent = 0;
+      return 0;
+    }
+    clock->SleepMs(ms);
+    return closed ? -1 : -2;
+  }
+  uint32_t LineSpeed() override { return speed; }
 
   static bool LockFreeElsewhere() {
     bool free = false;
@@ -73,6 +92,10 @@ struct FakeTransferChannel : ITransferChannel {
   std::string sent, answers;
   int flushes = 0;
   size_t unsent = 0;
+  IClock* clock = nullptr;
+  uint64_t takesAt = 0;
+  int sentWaits = 0;
+  uint32_t speed = 115200;
 };
 
 struct RecordingReport : ITransferReport {
