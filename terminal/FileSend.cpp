@@ -7,6 +7,7 @@
 #include "AtChannel.h"
 #include "ByteRing.h"
 #include "GlobalLock.h"
+#include "SerialPort.h"
 #include "ToolFile.h"
 
 namespace {
@@ -28,6 +29,11 @@ class ChannelTransfer final : public ITransferChannel {
     uint32_t dropped = 0;
     if (!m_ch || m_ch->TxFlush(&dropped)) return -1;
     return static_cast<int>(dropped);
+  }
+  int WaitSent(uint32_t ms) override { return m_ch ? m_ch->WaitTxSent(ms) : -1; }
+  uint32_t LineSpeed() override {
+    std::string speed;
+    return m_ch && m_ch->GetSpeed(speed) == 0 ? ParseSpeed(speed) : 0;
   }
 
  private:
@@ -51,7 +57,33 @@ Room WaitForRoom(ITransferChannel& ch, TransferSignals& control) {
   }
 }
 
+// After the last chunk: waits until the device has taken what is still
+// queued, in short slices so that Cancel, Stop and a closed channel end it
+// at once.
+int WaitWholeFileTaken(ITransferChannel& ch, TransferSignals& control) {
+  constexpr uint32_t kSliceMs = 20;
+  const int room = ch.TxFree();
+  if (room < 0) return kTransferShortWrite;
+  const uint64_t queued =
+      static_cast<uint32_t>(room) < ByteRing::kCapacity ? ByteRing::kCapacity - static_cast<uint32_t>(room) : 0;
+  const uint64_t bound = TxDrainBoundMs(queued, ch.LineSpeed());
+  const uint64_t start = control.NowMs();
+  for (;;) {
+    const int taken = ch.WaitSent(kSliceMs);
+    if (taken == 0) return kTransferSent;
+    if (taken != -2) return kTransferShortWrite;
+    if (control.Stopped()) return kTransferStopped;
+    if (control.Cancelled()) return kTransferCancelled;
+    if (control.NowMs() - start >= bound) return kTransferNotTaken;
+  }
+}
+
 }  // namespace
+
+uint64_t TxDrainBoundMs(uint64_t queued, uint32_t bitsPerSecond) {
+  const uint64_t bps = bitsPerSecond ? bitsPerSecond : kTxDrainSpeedUnknown;
+  return (queued * 15 * 1000 + bps - 1) / bps + kTxDrainMarginMs;
+}
 
 std::shared_ptr<ITransferChannel> MakeChannelTransfer(std::shared_ptr<CAtChannel> channel) {
   return std::make_shared<ChannelTransfer>(std::move(channel));
@@ -108,9 +140,10 @@ class SentBytes {
   uint64_t m_end = 0;
 };
 
-// A transfer that stopped before the size announced. What was still queued
-// of it must not reach the module after the end was reported. When the
-// program cut it (Cancel, a file that shrank or could not be read),
+// A transfer that stopped before the device took the size announced. What
+// was still queued of it must not reach the module after the end was
+// reported. When the program cut it (Cancel, a file that shrank or could not
+// be read, a device that did not take the end in time),
 // Transfer Data also left the module the file's bytes after their last CR:
 // the next command would be appended to them and not be understood, so
 // they are erased without being run. Only the bytes the channel had passed
@@ -121,7 +154,7 @@ void EndCutTransfer(const FileSendParam& p, TransferSignals& control, int result
                     uint64_t sent) {
   ITransferChannel& ch = *p.channel;
   const bool erase = sentBytes && (result == kTransferCancelled || result == kTransferFileChanged ||
-                                   result == kTransferFileError);
+                                   result == kTransferFileError || result == kTransferNotTaken);
   {
     std::lock_guard<std::recursive_mutex> lk(g_serialLock);
     const int dropped = ch.TxFlush();
@@ -217,8 +250,14 @@ int FileSendWorker(const FileSendParam& p, TransferSignals& control, ITransferRe
   }
   // Grown, or shrunk after its last bytes were read.
   if (result == kTransferSent && file.CurrentSize() != static_cast<int64_t>(p.size)) result = kTransferFileChanged;
-  // A short write flushed already.
-  if (sent < p.size && result != kTransferShortWrite) EndCutTransfer(p, control, result, sentBytes.get(), sent);
+  if (result == kTransferSent) {
+    // The whole file is queued; the end of it may not have left the ring.
+    result = WaitWholeFileTaken(ch, control);
+    if (result != kTransferSent && result != kTransferShortWrite)
+      EndCutTransfer(p, control, result, sentBytes.get(), sent);
+  } else if (sent < p.size && result != kTransferShortWrite) {  // a short write flushed already
+    EndCutTransfer(p, control, result, sentBytes.get(), sent);
+  }
   report.Done(result);
   return result;
 }

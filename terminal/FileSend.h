@@ -19,12 +19,13 @@ class CAtChannel;
 
 // Results the worker ends with.
 enum TransferResult : int {
-  kTransferSent = 0,        // the whole file was queued to the channel
+  kTransferSent = 0,        // the whole file was taken by the device (on its way to the port)
   kTransferFileError = 1,   // the file's size cannot be read, or it cannot be opened
   kTransferShortWrite = 2,  // the channel took fewer bytes than the chunk held (or is closed)
   kTransferStopped = 3,     // stopped from outside (Disconnect, the end of the program)
   kTransferCancelled = 4,   // the progress window's Cancel
   kTransferFileChanged = 5, // the file grew or shrank: it no longer has the size announced
+  kTransferNotTaken = 6,    // the device did not take the file's last queued bytes in time
 };
 
 constexpr int kTransferChunk = 256;
@@ -46,6 +47,11 @@ class ITransferChannel {
   // Drops what is still queued: how many bytes that was, all of them after
   // every byte already on its way to the module (negative: closed).
   virtual int TxFlush() = 0;
+  // Waits up to ms for the device to take every queued byte: 0 when it has,
+  // -2 when ms passed first, -1 when the channel is closed.
+  virtual int WaitSent(uint32_t ms) = 0;
+  // The port's speed in bits a second; 0 when it has none (SPI).
+  virtual uint32_t LineSpeed() = 0;
 };
 
 // ITransferChannel over the connection's channel, which it keeps alive.
@@ -74,6 +80,7 @@ class TransferSignals {
   void Pause(uint32_t ms);
   // Waits ms whatever comes (the last steps after a Cancel).
   void Sleep(uint32_t ms) { m_clock->SleepMs(ms); }
+  uint64_t NowMs() { return m_clock->NowMs(); }
 
  private:
   IClock* m_clock;
@@ -103,6 +110,16 @@ constexpr uint64_t kLineEraseMax = 4096;
 // How long the end of a cut transfer waits for its erase to leave the ring.
 constexpr uint32_t kEraseDrainMs = 5000;
 
+// A whole file is reported sent only once the device has taken the last of
+// it from the transmit ring: the next exchange's flush would drop the rest
+// (the end of an application, which leaves the module in its data mode).
+// The wait is bounded by the time what is queued needs at the port's speed,
+// counted at 15 bit times a byte (the widest frame, 12, and a quarter
+// more), plus a margin; a port without a speed counts as the slowest one.
+constexpr uint32_t kTxDrainMarginMs = 3000;
+constexpr uint32_t kTxDrainSpeedUnknown = 9600;
+uint64_t TxDrainBoundMs(uint64_t queued, uint32_t bitsPerSecond);
+
 // The free-room marks of the transmit ring: at or below the low one the
 // worker waits, in 1000 ms steps, until the room is back to the high one.
 constexpr int kTxLowMark = 0x40000;
@@ -111,9 +128,10 @@ constexpr int kTxHighMark = 0x90000;
 // The whole transfer on the calling thread. Each chunk is written under
 // g_serialLock, with the answer read so far shown; then the cancel flag,
 // progress, a 30 ms pause and the stop flag. Every wait ends on Cancel,
-// Stop or a closed channel. A transfer that ends before the whole file
-// drops what is still queued of it. Reports Done with the result and
-// returns it.
+// Stop or a closed channel. After the last chunk it waits (bounded, see
+// TxDrainBoundMs) for the device to take what is still queued. A transfer
+// that ends before the whole file was taken drops what is still queued of
+// it. Reports Done with the result and returns it.
 int FileSendWorker(const FileSendParam& p, TransferSignals& control, ITransferReport& report);
 
 // Owns the worker's thread: started once per transfer, joined always.

@@ -347,6 +347,12 @@ void CTerminalTools::ReportTransfer(int result) {
                      std::to_string(m_transferSize) + " bytes it had when the transfer began.");
     return;
   }
+  if (result == kTransferNotTaken) {
+    m_session.Notify(m_strProgressName +
+                     ", error in download\r\nThe module did not take the end of the file in the time the port's "
+                     "speed allows; what was still waiting to go out was dropped.");
+    return;
+  }
   if (result != kTransferSent) {
     m_session.Notify(m_strProgressName + ", error in download\r\n");
     return;

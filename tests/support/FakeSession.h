@@ -5,6 +5,7 @@
 // shown. The one session double of the tests.
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,6 +57,7 @@ class FakeSession : public ISession {
 
   bool Ask(const std::string& text) {
     asked.push_back(text);
+    if (onAsk) onAsk();
     if (answers.empty()) return false;
     const bool a = answers.front();
     answers.pop_front();
@@ -74,6 +76,7 @@ class FakeSession : public ISession {
   std::vector<std::string> shown, asked;
   std::vector<std::string> shownUtf8;  // the boxes of NotifyUtf8, also in shown
   std::deque<bool> answers;
+  std::function<void()> onAsk;  // runs when a question is asked, before the answer
   int handOverDisconnects = 0;
   RadioState radio;
   std::vector<bool> windowsEnabled;

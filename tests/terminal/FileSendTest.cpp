@@ -10,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "ByteRing.h"
 #include "FakeClock.h"
 #include "FileSend.h"
 #include "GlobalLock.h"
@@ -50,8 +51,28 @@ struct FakeTransferChannel : ITransferChannel {
     const size_t dropped = std::min(unsent, sent.size());
     sent.resize(sent.size() - dropped);
     unsent = 0;
+    room.clear();  // the ring is empty
     return closed ? -1 : static_cast<int>(dropped);
   }
+  // The `unsent` bytes leave the ring at fake time takesAt (0: they had
+  // already); a wait passes its time on the clock.
+  int WaitSent(uint32_t ms) override {
+    ++sentWaits;
+    if (closed) return -1;
+    if (unsent == 0 || takesAt == 0) {
+      unsent = 0;
+      return 0;
+    }
+    const uint64_t now = clock->NowMs();
+    if (takesAt <= now + ms) {
+      clock->SleepMs(takesAt > now ? takesAt - now : 0);
+      unsent = 0;
+      return 0;
+    }
+    clock->SleepMs(ms);
+    return closed ? -1 : -2;
+  }
+  uint32_t LineSpeed() override { return speed; }
 
   static bool LockFreeElsewhere() {
     bool free = false;
@@ -73,6 +94,10 @@ struct FakeTransferChannel : ITransferChannel {
   std::string sent, answers;
   int flushes = 0;
   size_t unsent = 0;
+  IClock* clock = nullptr;
+  uint64_t takesAt = 0;
+  int sentWaits = 0;
+  uint32_t speed = 115200;
 };
 
 struct RecordingReport : ITransferReport {
@@ -295,6 +320,81 @@ TEST_F(FileSend, ATransferCutShortDropsWhatIsQueuedAndErasesTheHalfLineItLeft) {
     EXPECT_EQ(channel->flushes, 1);  // the rest of the file, queued, does not go out
     EXPECT_TRUE(channel->lockedOnWrite);
   }
+}
+
+TEST_F(FileSend, AWholeFileIsSentOnlyOnceTheDeviceTookItsEndAndTheWaitIsBounded) {
+  // 2000 bytes of lines 100 long, all queued; 1450 of them still in the ring
+  // once the last chunk is queued: 50 bytes after the last CR reached the
+  // module.
+  std::string lines;
+  while (lines.size() < 2000) lines += std::string(99, 'x') + "\r";
+  constexpr size_t kUnsent = 1450;
+  constexpr int kPasses = 9;  // 8 chunks of data (the last 208 bytes), then the empty pass
+  struct Case {
+    const char* name;
+    bool commands;      // Transfer Data, not an application
+    uint32_t speed;     // the port's; 0 none
+    uint64_t takesAt;   // after the last chunk; 0 never
+    std::string event;  // at 500 ms into the wait: cancel, stop, close
+    int result;
+    uint64_t waited;  // ms after the last chunk
+    std::string after;
+  };
+  // 1450 bytes at 115200 bit/s, 15 bit times each: 189 ms; at 9600: 2266 ms.
+  const Case cases[] = {
+      {"taken late", true, 115200, 2000, "", kTransferSent, 2000, ""},
+      {"application taken late", false, 9600, 4000, "", kTransferSent, 4000, ""},
+      {"never taken", true, 115200, 0, "", kTransferNotTaken, 3200, std::string(50, '\b')},
+      {"never taken, no speed", true, 0, 0, "", kTransferNotTaken, 5280, std::string(50, '\b')},
+      {"application never taken", false, 9600, 0, "", kTransferNotTaken, 5280, ""},
+      {"cancelled in the wait", true, 9600, 0, "cancel", kTransferCancelled, 500, std::string(50, '\b')},
+      {"application cancelled in the wait", false, 9600, 0, "cancel", kTransferCancelled, 500, ""},
+      {"stopped in the wait", true, 9600, 0, "stop", kTransferStopped, 500, ""},
+      {"closed in the wait", true, 9600, 0, "close", kTransferShortWrite, 500, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / "lines.txt";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << lines;
+    channel = std::make_shared<FakeTransferChannel>();
+    channel->clock = &clock;
+    channel->speed = c.speed;
+    channel->room = {static_cast<int>(ByteRing::kCapacity - kUnsent)};
+    report = RecordingReport();
+    TransferSignals control(&clock);
+    uint64_t lastChunk = 0;
+    channel->onWrite = [&](int n) {
+      if (n != kPasses) return;
+      channel->unsent = kUnsent;
+      lastChunk = clock.NowMs() + 30;
+      channel->takesAt = c.takesAt ? lastChunk + c.takesAt : UINT64_MAX;
+      auto* ch = channel.get();
+      const std::string event = c.event;
+      if (!event.empty())
+        clock.After(30 + 500, [&control, ch, event] {
+          if (event == "cancel") control.Cancel();
+          if (event == "stop") control.Stop();
+          if (event == "close") ch->closed = true;
+        });
+    };
+    FileSendParam p{path.string(), lines.size(), channel, nullptr, c.commands};
+    EXPECT_EQ(FileSendWorker(p, control, report), c.result);
+    EXPECT_EQ(report.done, std::vector<int>{c.result});
+    const bool taken = c.result == kTransferSent;
+    // Waited until the device took it, or the bound, a cut or the close;
+    // Cancel, Stop and the close end the wait within a slice.
+    EXPECT_GE(clock.NowMs() - lastChunk, c.waited);
+    EXPECT_LT(clock.NowMs() - lastChunk, c.waited + 25);
+    EXPECT_GT(channel->sentWaits, 1);
+    // What the device did not take is dropped (a closed channel drops itself).
+    EXPECT_EQ(channel->flushes, taken || c.event == "close" ? 0 : 1);
+    EXPECT_EQ(channel->sent, (taken || c.event == "close" ? lines : lines.substr(0, lines.size() - kUnsent)) + c.after);
+  }
+  EXPECT_EQ(TxDrainBoundMs(0, 115200), 3000u);
+  EXPECT_EQ(TxDrainBoundMs(1450, 115200), 3189u);
+  EXPECT_EQ(TxDrainBoundMs(1450, 0), TxDrainBoundMs(1450, 9600));
+  EXPECT_EQ(TxDrainBoundMs(1450, 9600), 5266u);
+  EXPECT_EQ(TxDrainBoundMs(1u << 20, 9600), 1641400u);
 }
 
 TEST_F(FileSend, NearlyFullRingWaitsForRoomAndEveryWaitEnds) {

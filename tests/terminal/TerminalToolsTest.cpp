@@ -27,6 +27,7 @@
 #include <fstream>
 
 #include "BandQuery.h"
+#include "ByteRing.h"
 #include "CustomDlg.h"
 #include "PlainText.h"
 #include "ReflashDlg.h"
@@ -127,6 +128,47 @@ struct CuttingClock : IClock {
   std::atomic<int> pauses{0}, cancelAt{0}, holdAt{0};
 };
 
+// The worker's pauses pass at once, and from its first pause on (a chunk is
+// queued by then) the module reads nothing: a module slower than the line.
+// What the pseudo-terminal cannot hold stays queued in the channel's ring.
+// Each look at the time while the module holds counts: at look releaseAt it
+// reads again, at look cancelAt the progress window's Cancel is clicked
+// (0: never), and each look moves the time on by jumpMs.
+struct HoldingClock : IClock {
+  uint64_t NowMs() override {
+    if (held) {
+      const int n = ++looks;
+      if (n == releaseAt) Release();
+      if (n == cancelAt)
+        QMetaObject::invokeMethod(
+            tools, [t = tools] { if (CProgDlg* p = t->ProgressWindow()) p->CancelButton()->click(); },
+            Qt::QueuedConnection);
+      offset += jumpMs;
+    }
+    return SteadyClock::Instance().NowMs() + offset;
+  }
+  bool WaitOn(std::condition_variable&, std::unique_lock<std::mutex>&, uint64_t,
+              const std::function<bool()>& pred) override {
+    if (++pauses == 1) {
+      sim->HoldInput(true);
+      held = true;
+    }
+    return pred();
+  }
+  void SleepMs(uint64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  void Release() {
+    sim->HoldInput(false);
+    held = false;
+  }
+  modemsim::ModemSim* sim = nullptr;
+  CTerminalTools* tools = nullptr;
+  std::atomic<bool> held{false};
+  std::atomic<int> pauses{0}, looks{0};
+  int releaseAt = 0, cancelAt = 0;
+  std::atomic<uint64_t> offset{0};
+  uint64_t jumpMs = 0;
+};
+
 struct RecordingLauncher : IFlashToolLauncher {
   int Start(const std::string& program, const std::vector<std::string>& args,
             const std::string& folder) override {
@@ -214,6 +256,17 @@ class Tools : public ::testing::Test {
       const std::vector<std::string> c = sim.Commands();
       return !c.empty() && c.back() == "AT";
     });
+  }
+  // A module just started, on a channel of its own; the tools go with the
+  // old one.
+  void FreshModule() {
+    tools.reset();
+    sim.Stop();
+    ASSERT_TRUE(sim.Start());
+    channel = OpenSimChannel(sim.SlavePath());
+    ASSERT_TRUE(channel->IsOpen());
+    session.channel = channel;
+    session.shown.clear();
   }
   // Clicks the progress window's Cancel once it shows.
   void CancelWhenShown(int afterMs) {
@@ -497,6 +550,98 @@ TEST_F(Tools, ApplicationDownloadArrivesByteExactAndStarts) {
   EXPECT_EQ(tools->ProgressName(), "File name:app.bin");
   EXPECT_FALSE(session.pause.IsRaised());
   EXPECT_EQ(ui.opened, std::vector<std::string>{"Select file | Binary (*.bin) (*) | "});
+}
+
+// 200,000 bytes: far more than the pseudo-terminal holds, so most of the
+// file waits in the ring when the module stops reading. The end is reported
+// only once the ring is empty, so the flush of what follows (the run
+// sequence after an application) drops none of it.
+TEST_F(Tools, ATransferToAModuleSlowerThanTheLineEndsOnlyOnceTheFileLeftTheRing) {
+  std::string lines;
+  while (lines.size() < 200000) lines += std::string(99, 'Q') + "\r";
+  for (const bool app : {false, true}) {
+    SCOPED_TRACE(app ? "application" : "Transfer Data");
+    FreshModule();
+    HoldingClock clock;
+    clock.sim = &sim;
+    RemakeTools(&clock);
+    clock.tools = tools.get();
+    clock.releaseAt = 15;  // about 300 ms into the wait for the ring
+    session.answers = {false};
+    // At the latest the module reads again when the launch question comes
+    // (the download reported done): the run sequence follows at once.
+    session.onAsk = [&clock] { clock.Release(); };
+    QElapsedTimer t;
+    t.start();
+    if (app) {
+      ui.file = MakeFile("app.bin", 200000);
+      tools->OnDravelDwnl();
+    } else {
+      ui.file = (dir / "lines.txt").string();
+      std::ofstream(ui.file, std::ios::binary) << lines;
+      tools->OnTransferData();
+      EXPECT_EQ(channel->TxFree(), static_cast<int>(ByteRing::kCapacity));  // nothing left to flush
+    }
+    clock.Release();
+    session.onAsk = nullptr;
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_GE(clock.looks.load(), 15);  // the end of it was still queued
+    EXPECT_TRUE(session.shown.empty()) << session.shown[0];
+    if (!app) {
+      EXPECT_TRUE(Until([&] { return sim.Received().size() >= lines.size(); }));
+      EXPECT_TRUE(sim.Received() == lines) << sim.Received().size();
+      continue;
+    }
+    const modemsim::SimState st = sim.State();
+    ASSERT_EQ(st.m2mFiles.count("/mod/app.bin"), 1u);
+    EXPECT_TRUE(st.m2mFiles.at("/mod/app.bin") == content) << st.m2mFiles.at("/mod/app.bin").size();
+    EXPECT_EQ(st.m2mRun, "2,/mod/app.bin");
+    const std::vector<std::string> cmds = sim.Commands();
+    const std::vector<std::string> expected = {"AT#M2MCHDIR=\"/mod\"", "AT#M2MWRITE=\"app.bin\",200000,1",
+                                               "AT#M2MCHDIR=\"/mod\"", "AT#M2MRUN=2,\"app.bin\"",
+                                               "AT#M2MCHDIR=.."};
+    EXPECT_EQ(cmds, expected);
+  }
+}
+
+TEST_F(Tools, ApplicationDownloadToAModuleThatTakesNothingEndsInAnErrorOrAtCancelWithoutTheRunSequence) {
+  struct Case {
+    const char* name;
+    int cancelAt;     // 0: the wait runs to its bound
+    uint64_t jumpMs;  // the time a look at the clock moves on
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"never taken", 0, 1000,
+       "File name:app.bin, error in download\r\nThe module did not take the end of the file in the time the port's "
+       "speed allows; what was still waiting to go out was dropped."},
+      {"cancelled in the wait", 5, 0, "download of File name:app.bin cancelled\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshModule();  // the one before still waits in its data mode
+    ui.file = MakeFile("app.bin", 200000);
+    HoldingClock clock;
+    clock.sim = &sim;
+    clock.cancelAt = c.cancelAt;
+    clock.jumpMs = c.jumpMs;
+    RemakeTools(&clock);
+    clock.tools = tools.get();
+    session.answers = {true};
+    QElapsedTimer t;
+    t.start();
+    tools->OnDravelDwnl();
+    EXPECT_LT(t.elapsed(), 3000);  // no hang; Cancel ends the wait at once
+    EXPECT_EQ(session.shown, std::vector<std::string>{c.shown});
+    EXPECT_TRUE(session.asked.empty());
+    EXPECT_FALSE(session.pause.IsRaised());
+    // Nothing of the rest goes out once the end is shown.
+    EXPECT_EQ(channel->TxFree(), static_cast<int>(ByteRing::kCapacity));
+    clock.Release();
+    const std::vector<std::string> cmds = sim.Commands();
+    EXPECT_EQ(cmds.empty() ? "none" : cmds.back(), "AT#M2MWRITE=\"app.bin\",200000,1");
+    EXPECT_EQ(sim.State().m2mFiles.count("/mod/app.bin"), 0u);
+  }
 }
 
 TEST_F(Tools, ApplicationDownloadWithoutLaunchAndOnAModuleWithoutThePackageQuery) {
