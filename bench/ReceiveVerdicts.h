@@ -170,11 +170,11 @@ std::string StreamLine(const std::string& name, const Tally& t) {
   const StreamOutcome& o = t.worst;
   char s[600];
   if (t.runs == 0) {
-    std::snprintf(s, sizeof s, "  %-22s FAILED: the run did not finish%s", name.c_str(), RunCount(t).c_str());
+    std::snprintf(s, sizeof s, "  %-26s FAILED: the run did not finish%s", name.c_str(), RunCount(t).c_str());
     return s;
   }
   std::snprintf(s, sizeof s,
-                "  %-22s pace %s %.3f | missing %s %.0f B | stall %s %.1f ms | UI work %s %.1f ms | "
+                "  %-26s pace %s %.3f | missing %s %.0f B | stall %s %.1f ms | UI work %s %.1f ms | "
                 "peak %s %.1f MiB | shown %s %.0f ms",
                 name.c_str(), mark(o.PaceMet()), o.pace, mark(o.MissingMet()), o.missing, mark(o.StallMet()),
                 o.stallMs, mark(o.BusyMet()), o.busyMs, mark(o.MemoryMet()), o.peakMiB, mark(o.ShownMet()),

@@ -55,7 +55,9 @@ QString LatinPaneText(std::string_view bytes, bool& pendingCr, qsizetype& lines,
         ++lines;
         column = 0;
       }
-      *d++ = c;
+      // A control character other than the tab has no glyph: the text
+      // layout would search every fallback font for it at each layout.
+      *d++ = (c < 0x20 && c != '\t') || (c >= 0x7f && c < 0xa0) ? u'\ufffd' : c;
       ++column;
     }
     pendingCr = false;

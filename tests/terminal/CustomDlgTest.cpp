@@ -638,10 +638,14 @@ TEST_F(TerminalPanes, LongLinesAreBoundedTooAndZeroKeepsEverything) {
   host.scrollback = 20;
   host.hexView = true;
   Make();
-  // A stream without line ends: one line, cut from its start.
+  // A stream without line ends: display lines of a bounded length, the
+  // oldest whole ones cut.
   const std::string block(4096, 'x');
   for (int i = 0; i < 3; ++i) Show(block);
-  EXPECT_EQ(dlg->TextPane()->document()->characterCount() - 1, 20 * CScrollEdit::kCharsPerLine);
+  const QTextDocument* text = dlg->TextPane()->document();
+  EXPECT_LE(text->characterCount() - 1, 20 * CScrollEdit::kCharsPerLine);
+  EXPECT_GT(text->characterCount() - 1, 20 * CScrollEdit::kCharsPerLine - CPaneQueue::kLineChars - 1);
+  EXPECT_EQ(text->lastBlock().text(), QString(CPaneQueue::kLineChars, QChar(u'x')));
   // The Hex pane's 4,096-byte lines: whole lines go while over the bound.
   EXPECT_LE(dlg->HexPane()->document()->characterCount(), 20 * CScrollEdit::kHexCharsPerLine + 1);
   EXPECT_GT(dlg->HexPane()->document()->characterCount(), 1);
@@ -649,10 +653,11 @@ TEST_F(TerminalPanes, LongLinesAreBoundedTooAndZeroKeepsEverything) {
   host.scrollback = 0;
   host.hexView = false;
   dlg->ApplyHostSettings();
+  const int before = text->blockCount();
   Lines(0, 500);
   // The x line had filled its display line: "line 0" goes on in the next.
-  EXPECT_EQ(dlg->TextPane()->document()->blockCount(), 502);
-  EXPECT_EQ(dlg->TextPane()->document()->findBlockByNumber(1).text(), "line 0");
+  EXPECT_EQ(text->blockCount(), before + 501);  // and the empty block after the last break
+  EXPECT_EQ(text->findBlockByNumber(before).text(), "line 0");
 }
 
 // Megabytes without a line end (binary on the AT port, a hex dump): the
@@ -692,22 +697,25 @@ TEST_F(TerminalPanes, ALongLineWithoutLineEndsIsShownInBoundedDisplayLines) {
 
   // Every display line but the first (cut where the trim or the queue
   // dropped the oldest) and the last of the long line is full; joined they
-  // are the end of the stream, NUL left out as always.
-  std::string shown;
+  // are the end of the stream, NUL left out as always and a control
+  // character (no glyph) shown as U+FFFD.
+  QString shown;
   QTextBlock b = doc->firstBlock();
   for (; b.isValid() && b.text() != "OK"; b = b.next()) {
     EXPECT_LE(b.length() - 1, kLine);
     if (b != doc->firstBlock() && b.next().text() != "OK") {
       EXPECT_EQ(b.length() - 1, kLine) << b.blockNumber();
     }
-    shown += b.text().toLatin1().toStdString();
+    shown += b.text();
   }
-  std::string expected;
-  for (char c : stream)
-    if (c != '\0') expected += c;
-  EXPECT_GE(shown.size(), 10000u * CScrollEdit::kCharsPerLine - kLine);
+  QString expected;
+  for (char ch : stream) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c != 0) expected += (c < 0x20 && c != '\t') || (c >= 0x7f && c < 0xa0) ? QChar(0xfffd) : QChar(c);
+  }
+  EXPECT_GE(shown.size(), 10000 * CScrollEdit::kCharsPerLine - kLine);
   ASSERT_LE(shown.size(), expected.size());
-  EXPECT_TRUE(expected.compare(expected.size() - shown.size(), shown.size(), shown) == 0);
+  EXPECT_TRUE(expected.endsWith(shown));
   EXPECT_LE(doc->characterCount(), 10000 * CScrollEdit::kCharsPerLine * 5 / 4 + 4);  // trims owed from a quarter over
 }
 

@@ -34,12 +34,17 @@ bool Take(CPaneQueue& q, PaneTake& text, PaneTake& hex) {
   return q.Take(PaneId::Hex, 1 << 30, hex);
 }
 
-// The reference: the byte-wise line-break rule, then Latin-1.
+// The reference: the byte-wise line-break rule, then Latin-1, a control
+// character but the tab (it has no glyph) shown as U+FFFD.
 QString Reference(const std::vector<std::string>& pieces) {
   bool cr = false;
   std::string all;
   for (const std::string& p : pieces) all += PaneLineBreaks(p, cr);
-  return QString::fromLatin1(all.data(), static_cast<qsizetype>(all.size()));
+  QString s = QString::fromLatin1(all.data(), static_cast<qsizetype>(all.size()));
+  for (QChar& c : s)
+    if ((c.unicode() < 0x20 && c != u'\t' && c != u'\n') || (c.unicode() >= 0x7f && c.unicode() < 0xa0))
+      c = QChar(0xfffd);
+  return s;
 }
 
 // Thousands of blocks from another thread, with echoes between them: one
@@ -88,7 +93,7 @@ TEST(PaneQueue, ManyBlocksCoalesceInOrder) {
 // any split into pieces, also across the pieces (a CR LF split between two).
 TEST(PaneQueue, LineBreaksAndLatin1AgreeWithTheByteRule) {
   std::mt19937 rng(11);
-  const char alphabet[] = {'\r', '\n', '\0', 'a', 'Z', ' ', '\xe9', '\xff', '\x1a'};
+  const char alphabet[] = {'\r', '\n', '\0', 'a', 'Z', ' ', '\xe9', '\xff', '\x1a', '\t', '\x7f', '\x85', '\xa0'};
   for (int round = 0; round < 200; ++round) {
     Queue t;
     std::vector<std::string> pieces;
@@ -122,7 +127,7 @@ TEST(PaneQueue, LongLinesAreCutIntoDisplayLinesOfTheTextPane) {
   std::vector<std::string> pieces;
   for (size_t total = 0; total < 5 * kLine + 100;) {
     std::string s;
-    for (size_t n = 1 + rng() % 700; n > 0; --n) s += static_cast<char>(0x20 + rng() % 0xe0);  // no CR, LF, NUL
+    for (size_t n = 1 + rng() % 700; n > 0; --n) s += static_cast<char>(0xa0 + rng() % 0x60);  // no control character
     total += s.size();
     pieces.push_back(s);
     t.Text(s);
