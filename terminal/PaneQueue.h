@@ -59,7 +59,7 @@ class CPaneQueue final : public IPaneSink {
   static constexpr qsizetype kChunkChars = 64 * 1024;
   // The longest display line of the Text pane; a longer line goes on in
   // the next one. The Hex pane's lines are bounded by its own rule.
-  static constexpr qsizetype kLineChars = 1024;
+  static constexpr qsizetype kLineChars = 512;
 
   // wake asks the user-interface thread for a turn; it is called on the
   // posting thread, outside the queue's lock, when text comes into a queue
