@@ -21,6 +21,19 @@
 //                     against the 300 MiB goal
 //                     (and the memory right after Connect), and how long the
 //                     Text pane needed after the last byte was sent.
+//   BM_Unbroken/<kind>/<MB/s>
+//                     data without a line end (binary: any byte but CR and
+//                     LF; printable: hex digits) for --seconds at 1, 2 and
+//                     5 MB/s (--unbroken-rates), then CR LF and 20 lines:
+//                     the same goals, the log file byte-exact, and the
+//                     lines after it shown within 1 s of the last byte.
+//   BM_Burst/<kind>/4MB
+//                     4 MB without a line end at 1 MB/s, then CR LF and 20
+//                     lines, as an outside run found the window frozen.
+//   BM_SlowLine/binary/50KBps
+//                     one line growing at 50 KB/s for --slow-seconds (40):
+//                     the worst stall of its last quarter against its
+//                     first must not grow with the line.
 //   BM_Latency        200 unsolicited lines 50 ms apart, each from the
 //                     module's write to the Text pane; the reference is the
 //                     same line into a plain read() loop on a pseudo-terminal
@@ -29,11 +42,13 @@
 //                     module for --idle-seconds (10); the reference is the
 //                     same window before Connect.
 //
-// After the table, each rate's verdict against each goal (the thread's own
-// work between two ticks of the meter under 50 ms among them), and the
-// highest rate up to which every rate met every goal.
-// --rates=1,2,5,10,20 (MB/s), --seconds=N, --idle-seconds=N and --hex-tab
-// (the Hex pane in view instead of the Text pane) change the runs.
+// After the table, each benchmark's verdict against each goal over all its
+// runs (ReceiveVerdicts.h: any run that failed fails it, the worst run's
+// figures shown), the highest line rate up to which every rate met every
+// goal, and whether every run met every goal.
+// --rates=1,2,5,10,20 (MB/s), --unbroken-rates=1,2,5, --seconds=N,
+// --slow-seconds=N, --idle-seconds=N and --hex-tab (the Hex pane in view
+// instead of the Text pane) change the runs; --benchmark_filter picks.
 
 #include <benchmark/benchmark.h>
 
@@ -71,6 +86,7 @@
 #include "GlobalLock.h"
 #include "ModemSim.h"
 #include "QuillonDlg.h"
+#include "ReceiveVerdicts.h"
 #include "ScrollEdit.h"
 #include "SecretStore.h"
 #include "SettingsStore.h"
@@ -79,20 +95,28 @@ extern char** environ;
 
 namespace {
 
-constexpr double kStallGoalMs = 100;
-constexpr double kBusyGoalMs = 50;  // the thread's own work between two ticks of the meter
-constexpr double kPaceGoal = 0.95;  // taken at the module's pace: at least 95 % of it
-constexpr double kMemoryGoalMiB = 300;
-constexpr double kLatencyMedianGoalMs = 5;
-constexpr double kLatencyP99GoalMs = 20;
-constexpr double kIdleGoalPercent = 1;
+namespace rv = receive_verdicts;
+using rv::kBusyGoalMs;
+using rv::kIdleGoalPercent;
+using rv::kLatencyMedianGoalMs;
+using rv::kLatencyP99GoalMs;
+using rv::kMemoryGoalMiB;
+using rv::kPaceGoal;
+using rv::kStallGoalMs;
 constexpr int kLatencyLines = 200;
 constexpr int kLatencyGapMs = 50;
+constexpr int kTailLines = 20;  // ordinary lines after a stream without line ends
+constexpr size_t kBurstBytes = 4000000;
+constexpr size_t kBurstRate = 1000000;
+constexpr size_t kSlowRate = 50000;
+constexpr int kSlowParts = 4;
 
 int g_seconds = 10;
 int g_idleSeconds = 10;
+int g_slowSeconds = 40;
 bool g_hexTab = false;
 std::vector<int> g_rates = {1, 2, 5, 10, 20};
+std::vector<int> g_unbrokenRates = {1, 2, 5};
 std::string g_self;
 
 uint64_t MonoNs() {
@@ -108,6 +132,27 @@ std::string StreamLine(int64_t i) {
   std::snprintf(line, sizeof line, "+CSQ: %d,99 +CREG: 0,1 +COPS: 0,0,\"Operator\",7 line %08lld\r\n",
                 static_cast<int>(i % 32), static_cast<long long>(i));
   return line;
+}
+
+// Data without a line end, known to both processes: binary is any byte but
+// CR and LF (NUL among them), printable is hex digits.
+std::string Unbroken(const std::string& kind, size_t bytes) {
+  std::string s(bytes, '\0');
+  uint64_t x = 0x9e3779b97f4a7c15ull;
+  const bool binary = kind == "binary";
+  for (size_t i = 0; i < bytes; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    char c = static_cast<char>(x >> 24);
+    if (binary) {
+      if (c == '\r' || c == '\n') c = static_cast<char>(c | 0x80);
+    } else {
+      c = "0123456789ABCDEF"[(x >> 24) & 15];
+    }
+    s[i] = c;
+  }
+  return s;
 }
 
 // Whole lines up to bytes; their count.
@@ -179,13 +224,20 @@ void RunFor(int ms) {
 // machine the rest is time the thread was ready but not run.
 class StallMeter {
  public:
-  StallMeter() {
+  // partMs > 0: the longest lateness of each part of that length too.
+  explicit StallMeter(int partMs = 0) {
     m_tick.setInterval(10);
     m_tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_tick, &QTimer::timeout, [this] {
+    m_run.start();
+    QObject::connect(&m_tick, &QTimer::timeout, [this, partMs] {
       const double late = static_cast<double>(m_since.nsecsElapsed()) / 1e6 - 10;
       const double cpu = ThreadCpuSeconds();
       m_max = std::max(m_max, late);
+      if (partMs > 0) {
+        const size_t part = static_cast<size_t>(m_run.elapsed() / partMs);
+        if (m_parts.size() <= part) m_parts.resize(part + 1, 0);
+        m_parts[part] = std::max(m_parts[part], late);
+      }
       m_maxBusy = std::max(m_maxBusy, std::min(late, (cpu - m_cpu) * 1000));
       m_cpu = cpu;
       m_since.restart();
@@ -196,11 +248,13 @@ class StallMeter {
   }
   double MaxMs() const { return m_max; }
   double MaxBusyMs() const { return m_maxBusy; }
+  double PartMs(size_t part) const { return part < m_parts.size() ? m_parts[part] : -1; }
   void Stop() { m_tick.stop(); }
 
  private:
   QTimer m_tick;
-  QElapsedTimer m_since;
+  QElapsedTimer m_since, m_run;
+  std::vector<double> m_parts;
   double m_cpu = 0;
   double m_max = 0, m_maxBusy = 0;
 };
@@ -230,6 +284,28 @@ int64_t MissingFromLog(const std::string& path, int64_t lines, size_t streamByte
   }
   const int64_t missing = static_cast<int64_t>(streamBytes) - static_cast<int64_t>(found);
   return broken && missing == 0 ? 1 : missing;
+}
+
+// Bytes of a stream without line ends missing from the log file: its
+// received lines (a line without an end is written in parts of 1 MiB, each
+// a line of its own) joined must hold the data and then the lines after
+// it, byte for byte.
+int64_t MissingFromLogUnbroken(const std::string& path, const std::string& expected) {
+  std::ifstream f(path, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::string joined;
+  for (size_t at = 0; at < file.size();) {
+    size_t end = file.find("\r\n", at);
+    if (end == std::string::npos) end = file.size();
+    const size_t mark = file.find("<<<:  ", at);
+    if (mark < end) joined.append(file, mark + 6, end - mark - 6);
+    at = end + 2;
+  }
+  const size_t start = joined.find(expected.substr(0, 64));
+  if (start == std::string::npos) return static_cast<int64_t>(expected.size());
+  size_t same = 0;
+  while (same < expected.size() && start + same < joined.size() && joined[start + same] == expected[same]) ++same;
+  return static_cast<int64_t>(expected.size() - same);
 }
 
 int ChildMain(const std::map<std::string, std::string>& opt) {
@@ -282,8 +358,13 @@ int ChildMain(const std::map<std::string, std::string>& opt) {
   Say("connected");
 
   if (mode == "stream") {
+    // kind "lines": lines streamed; otherwise burst bytes without a line
+    // end, CR LF, and lines ordinary lines.
     const int64_t lines = std::stoll(opt.at("lines"));
     const size_t bytes = std::stoull(opt.at("bytes"));
+    const std::string kind = opt.count("kind") ? opt.at("kind") : "lines";
+    const size_t burst = opt.count("burst") ? std::stoull(opt.at("burst")) : 0;
+    const int partMs = opt.count("part-ms") ? std::stoi(opt.at("part-ms")) : 0;
     const QString last = QString::fromLatin1(StreamLine(lines - 1).substr(0, StreamLine(lines - 1).size() - 2).c_str());
     // A window's exchange during the stream: every 100 ms the user-interface
     // thread takes g_serialLock, as a window does before it talks to the
@@ -297,7 +378,7 @@ int ChildMain(const std::map<std::string, std::string>& opt) {
       lockMaxMs = std::max(lockMaxMs, static_cast<double>(waited.nsecsElapsed()) / 1e6);
     });
     exchange.start(100);
-    StallMeter stall;
+    StallMeter stall(partMs);
     const double uiCpu0 = ThreadCpuSeconds(), cpu0 = CpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -317,7 +398,7 @@ int ChildMain(const std::map<std::string, std::string>& opt) {
       }
     });
     check.start(20);
-    QTimer::singleShot((g_seconds * 3 + 60) * 1000, &loop, &QEventLoop::quit);
+    QTimer::singleShot((std::max(g_seconds, g_slowSeconds) * 3 + 60) * 1000, &loop, &QEventLoop::quit);
     loop.exec();
     stall.Stop();
     exchange.stop();
@@ -329,9 +410,20 @@ int ChildMain(const std::map<std::string, std::string>& opt) {
     term->SetLogging(false);
     Result("max_stall_ms", stall.MaxMs());
     Result("max_stall_busy_ms", stall.MaxBusyMs());
+    if (partMs > 0) {
+      Result("stall_first_part_ms", stall.PartMs(0));
+      Result("stall_last_part_ms", stall.PartMs(kSlowParts - 1));
+    }
     Result("peak_rss_MiB", MiB(peak));
     Result("shown_at_ns", static_cast<double>(shownAt));
-    Result("missing_bytes", static_cast<double>(MissingFromLog(term->LogFilePath().toStdString(), lines, bytes)));
+    if (kind == "lines") {
+      Result("missing_bytes", static_cast<double>(MissingFromLog(term->LogFilePath().toStdString(), lines, bytes)));
+    } else {
+      std::string expected = Unbroken(kind, burst);
+      for (int64_t i = 0; i < lines; ++i) expected += StreamLine(i).substr(0, StreamLine(i).size() - 2);
+      Result("missing_bytes",
+             static_cast<double>(MissingFromLogUnbroken(term->LogFilePath().toStdString(), expected)));
+    }
     Result("text_lines", term->TextPane()->document()->blockCount() - 1);
   } else if (mode == "latency") {
     std::vector<double> ms;
@@ -467,6 +559,7 @@ bool Connected(benchmark::State& state, modemsim::ModemSim& sim, Child& child,
   args.push_back("--port=" + sim.SlavePath());
   args.push_back("--seconds=" + std::to_string(g_seconds));
   args.push_back("--idle-seconds=" + std::to_string(g_idleSeconds));
+  args.push_back("--slow-seconds=" + std::to_string(g_slowSeconds));
   if (g_hexTab) args.push_back("--hex-tab");
   if (!child.Start(args)) {
     state.SkipWithError("the program did not start");
@@ -479,77 +572,108 @@ bool Connected(benchmark::State& state, modemsim::ModemSim& sim, Child& child,
   return true;
 }
 
-// One stream's figures against each goal.
-struct StreamOutcome {
-  double pace = 0, missing = 0, stallMs = 0, busyMs = 0, peakMiB = 0;
-  bool shown = false;
-  bool PaceMet() const { return pace >= kPaceGoal; }
-  bool MissingMet() const { return missing == 0; }
-  bool StallMet() const { return stallMs < kStallGoalMs; }
-  bool BusyMet() const { return busyMs < kBusyGoalMs; }
-  bool MemoryMet() const { return peakMiB < kMemoryGoalMiB; }
-  bool Met() const { return PaceMet() && MissingMet() && StallMet() && BusyMet() && MemoryMet() && shown; }
-};
-std::map<int, StreamOutcome> g_streams;
-std::vector<int> g_streamErrors;  // rates whose run did not finish
+// Every run's figures, by benchmark.
+rv::Runs<int, rv::StreamOutcome> g_lineRuns;             // by rate
+rv::Runs<std::string, rv::StreamOutcome> g_unbrokenRuns;  // by name
+rv::Runs<std::string, rv::LatencyOutcome> g_latencyRuns;
+rv::Runs<std::string, rv::IdleOutcome> g_idleRuns;
+
+// One stream into the program: kind "lines" (lines lines of bytes bytes)
+// or data without line ends (burst bytes, then CR LF and the tail lines).
+// The figures, or false when the run did not finish.
+bool RunStream(benchmark::State& state, const std::string& kind, size_t rate, size_t burst, int partMs,
+               rv::StreamOutcome& o) {
+  std::string stream;
+  int64_t lines = 0;
+  if (kind == "lines") {
+    lines = StreamLines(rate * static_cast<size_t>(g_seconds));
+    for (int64_t i = 0; i < lines; ++i) stream += StreamLine(i);
+  } else {
+    stream = Unbroken(kind, burst) + "\r\n";
+    lines = kTailLines;
+    for (int64_t i = 0; i < lines; ++i) stream += StreamLine(i);
+  }
+  const size_t bytes = stream.size();
+  const double plannedSeconds = static_cast<double>(bytes) / static_cast<double>(rate);
+  modemsim::ModemSim sim;
+  Child child;
+  std::map<std::string, double> r;
+  std::vector<std::string> args = {"--child=stream", "--kind=" + kind, "--lines=" + std::to_string(lines),
+                                   "--bytes=" + std::to_string(bytes), "--burst=" + std::to_string(burst)};
+  if (partMs > 0) args.push_back("--part-ms=" + std::to_string(partMs));
+  if (!Connected(state, sim, child, args, r)) return false;
+  const uint64_t sendStart = MonoNs();
+  sim.Stream(std::move(stream), rate);
+  const int timeoutMs = static_cast<int>(plannedSeconds * 3 * 1000) + 60000;
+  const bool sent = sim.WaitSent(timeoutMs);
+  const uint64_t sendEnd = MonoNs();
+  std::string error;
+  if (!sent || !child.Results(r, "done", 120000, &error)) {
+    state.SkipWithError(sent ? error.c_str() : "the module could not send its stream");
+    return false;
+  }
+  const double sendSeconds = static_cast<double>(sendEnd - sendStart) / 1e9;
+  const double paceRatio = plannedSeconds / sendSeconds;  // 1: the module's pace
+  // The Text pane may show the last line before this process has seen
+  // the module's last write end: that counts as 0.
+  const bool shown = r["shown_at_ns"] > 0;
+  const double shownAfterMs =
+      shown ? std::max(0.0, (r["shown_at_ns"] - static_cast<double>(sendEnd)) / 1e6) : -1;
+  state.counters["MBps_asked"] = static_cast<double>(rate) / 1e6;
+  state.counters["MBps_taken"] = static_cast<double>(bytes) / 1e6 / sendSeconds;
+  state.counters["pace_ratio"] = paceRatio;
+  state.counters["missing_bytes"] = r["missing_bytes"];
+  state.counters["max_stall_ms"] = r["max_stall_ms"];
+  state.counters["stall_ratio"] = r["max_stall_ms"] / kStallGoalMs;
+  state.counters["max_stall_busy_ms"] = r["max_stall_busy_ms"];
+  state.counters["peak_rss_MiB"] = r["peak_rss_MiB"];
+  state.counters["rss_connected_MiB"] = r["rss_connected_MiB"];
+  state.counters["memory_ratio"] = r["peak_rss_MiB"] / kMemoryGoalMiB;
+  state.counters["shown_after_send_ms"] = shownAfterMs;
+  state.counters["text_lines"] = r["text_lines"];
+  state.counters["ui_busy_pct"] = r["ui_thread_busy_pct"];
+  state.counters["lock_wait_max_ms"] = r["lock_wait_max_ms"];
+  state.counters["cpu_pct"] = r["program_cpu_pct"];
+  state.SetIterationTime(sendSeconds);
+  o = rv::StreamOutcome();
+  o.pace = paceRatio;
+  o.missing = r["missing_bytes"];
+  o.stallMs = r["max_stall_ms"];
+  o.busyMs = r["max_stall_busy_ms"];
+  o.peakMiB = r["peak_rss_MiB"];
+  o.shownAfterMs = shownAfterMs;
+  if (partMs > 0) {
+    o.growthChecked = true;
+    o.firstPartStallMs = r["stall_first_part_ms"];
+    o.lastPartStallMs = r["stall_last_part_ms"];
+    state.counters["stall_first_part_ms"] = o.firstPartStallMs;
+    state.counters["stall_last_part_ms"] = o.lastPartStallMs;
+  }
+  state.counters["goals_met"] = o.Met() ? 1 : 0;
+  return true;
+}
 
 void BM_Stream(benchmark::State& state) {
   const int mbps = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    const size_t rate = static_cast<size_t>(mbps) * 1000000;
-    const int64_t lines = StreamLines(rate * static_cast<size_t>(g_seconds));
-    std::string stream;
-    for (int64_t i = 0; i < lines; ++i) stream += StreamLine(i);
-    const size_t bytes = stream.size();
-    modemsim::ModemSim sim;
-    Child child;
-    std::map<std::string, double> r;
-    g_streamErrors.push_back(mbps);  // until the run has its figures
-    if (!Connected(state, sim, child,
-                   {"--child=stream", "--lines=" + std::to_string(lines), "--bytes=" + std::to_string(bytes)}, r))
-      return;
-    const uint64_t sendStart = MonoNs();
-    sim.Stream(std::move(stream), rate);
-    const bool sent = sim.WaitSent((g_seconds * 3 + 60) * 1000);
-    const uint64_t sendEnd = MonoNs();
-    std::string error;
-    if (!sent || !child.Results(r, "done", 120000, &error)) {
-      state.SkipWithError(sent ? error.c_str() : "the module could not send its stream");
-      return;
-    }
-    const double sendSeconds = static_cast<double>(sendEnd - sendStart) / 1e9;
-    const double paceRatio = static_cast<double>(g_seconds) / sendSeconds;  // 1: the module's pace
-    // The Text pane may show the last line before this process has seen
-    // the module's last write end: that counts as 0.
-    const bool shown = r["shown_at_ns"] > 0;
-    const double shownAfterMs =
-        shown ? std::max(0.0, (r["shown_at_ns"] - static_cast<double>(sendEnd)) / 1e6) : -1;
-    state.counters["MBps_asked"] = mbps;
-    state.counters["MBps_taken"] = static_cast<double>(bytes) / 1e6 / sendSeconds;
-    state.counters["pace_ratio"] = paceRatio;
-    state.counters["missing_bytes"] = r["missing_bytes"];
-    state.counters["max_stall_ms"] = r["max_stall_ms"];
-    state.counters["stall_ratio"] = r["max_stall_ms"] / kStallGoalMs;
-    state.counters["max_stall_busy_ms"] = r["max_stall_busy_ms"];
-    state.counters["peak_rss_MiB"] = r["peak_rss_MiB"];
-    state.counters["rss_connected_MiB"] = r["rss_connected_MiB"];
-    state.counters["memory_ratio"] = r["peak_rss_MiB"] / kMemoryGoalMiB;
-    state.counters["shown_after_send_ms"] = shownAfterMs;
-    state.counters["text_lines"] = r["text_lines"];
-    state.counters["ui_busy_pct"] = r["ui_thread_busy_pct"];
-    state.counters["lock_wait_max_ms"] = r["lock_wait_max_ms"];
-    state.counters["cpu_pct"] = r["program_cpu_pct"];
-    state.SetIterationTime(sendSeconds);
-    StreamOutcome o;
-    o.pace = paceRatio;
-    o.missing = r["missing_bytes"];
-    o.stallMs = r["max_stall_ms"];
-    o.busyMs = r["max_stall_busy_ms"];
-    o.peakMiB = r["peak_rss_MiB"];
-    o.shown = shown;
-    g_streams[mbps] = o;
-    g_streamErrors.pop_back();
-    state.counters["goals_met"] = o.Met() ? 1 : 0;
+    rv::StreamOutcome o;
+    if (RunStream(state, "lines", static_cast<size_t>(mbps) * 1000000, 0, 0, o))
+      g_lineRuns.Add(mbps, o);
+    else
+      g_lineRuns.Unfinished(mbps);
+  }
+}
+
+// Data without line ends: name, kind, rate, bytes, and the parts of the
+// run whose stalls are compared (0: none).
+void RunUnbroken(benchmark::State& state, const std::string& name, const std::string& kind, size_t rate,
+                 size_t burst, int partMs) {
+  for (auto _ : state) {
+    rv::StreamOutcome o;
+    if (RunStream(state, kind, rate, burst, partMs, o))
+      g_unbrokenRuns.Add(name, o);
+    else
+      g_unbrokenRuns.Unfinished(name);
   }
 }
 
@@ -597,7 +721,10 @@ void BM_Latency(benchmark::State& state) {
     modemsim::ModemSim sim;
     Child child;
     std::map<std::string, double> r;
-    if (!Connected(state, sim, child, {"--child=latency"}, r)) return;
+    if (!Connected(state, sim, child, {"--child=latency"}, r)) {
+      g_latencyRuns.Unfinished("latency");
+      return;
+    }
     for (int i = 0; i < kLatencyLines; ++i) {
       sim.Inject("\r\n+QLAT: " + std::to_string(i) + "," + std::to_string(MonoNs()) + "\r\n");
       usleep(kLatencyGapMs * 1000);
@@ -605,9 +732,11 @@ void BM_Latency(benchmark::State& state) {
     std::string error;
     if (!child.Results(r, "done", 30000, &error)) {
       state.SkipWithError(error.c_str());
+      g_latencyRuns.Unfinished("latency");
       return;
     }
     const double refMedian = Percentile(raw, 0.5), refP99 = Percentile(raw, 0.99);
+    g_latencyRuns.Add("latency", {static_cast<double>(kLatencyLines), r["lines_seen"], r["median_ms"], r["p99_ms"]});
     state.counters["lines_shown"] = r["lines_seen"];
     state.counters["median_ms"] = r["median_ms"];
     state.counters["p99_ms"] = r["p99_ms"];
@@ -625,12 +754,17 @@ void BM_Idle(benchmark::State& state) {
     modemsim::ModemSim sim;
     Child child;
     std::map<std::string, double> r;
-    if (!Connected(state, sim, child, {"--child=idle"}, r)) return;
+    if (!Connected(state, sim, child, {"--child=idle"}, r)) {
+      g_idleRuns.Unfinished("idle");
+      return;
+    }
     std::string error;
     if (!child.Results(r, "done", 60000 + g_idleSeconds * 1000, &error)) {
       state.SkipWithError(error.c_str());
+      g_idleRuns.Unfinished("idle");
       return;
     }
+    g_idleRuns.Add("idle", {r["idle_connected_pct"]});
     state.counters["cpu_pct_of_core"] = r["idle_connected_pct"];
     state.counters["ref_not_connected_pct"] = r["idle_before_connect_pct"];
     state.counters["goal_ratio"] = r["idle_connected_pct"] / kIdleGoalPercent;
@@ -638,42 +772,50 @@ void BM_Idle(benchmark::State& state) {
   }
 }
 
-// Each rate's figures against each goal, then the highest rate up to which
-// every rate met every goal: a rate above one that failed is never named
-// as met, whatever it did itself.
+// Each benchmark's verdict against each goal over all its runs, the line
+// rates' summary (the highest rate up to which every rate met every goal),
+// and whether every run met every goal.
 void Verdicts() {
-  if (g_streams.empty() && g_streamErrors.empty()) return;
   auto mark = [](bool met) { return met ? "met   " : "FAILED"; };
-  std::printf("\nStream goals per rate (pace >= %.2f, 0 bytes missing, stall < %.0f ms, UI work < %.0f ms, "
-              "peak < %.0f MiB, last line shown):\n",
-              kPaceGoal, kStallGoalMs, kBusyGoalMs, kMemoryGoalMiB);
-  for (const auto& [mbps, o] : g_streams)
-    std::printf("  %3d MB/s  pace %s %.3f | missing %s %.0f B | stall %s %.1f ms | UI work %s %.1f ms | "
-                "peak %s %.1f MiB | shown %s | %s\n",
-                mbps, mark(o.PaceMet()), o.pace, mark(o.MissingMet()), o.missing, mark(o.StallMet()), o.stallMs,
-                mark(o.BusyMet()), o.busyMs, mark(o.MemoryMet()), o.peakMiB, o.shown ? "yes" : "NO",
-                o.Met() ? "every goal met" : "FAILED");
-  for (int mbps : g_streamErrors) std::printf("  %3d MB/s  FAILED: the run did not finish\n", mbps);
-  std::vector<int> rates;
-  for (const auto& [mbps, o] : g_streams) rates.push_back(mbps);
-  rates.insert(rates.end(), g_streamErrors.begin(), g_streamErrors.end());
-  std::sort(rates.begin(), rates.end());
-  int upTo = 0, firstFailed = 0;
-  for (int mbps : rates) {
-    const auto it = g_streams.find(mbps);
-    if (it == g_streams.end() || !it->second.Met()) {
-      firstFailed = mbps;
-      break;
-    }
-    upTo = mbps;
+  if (!g_lineRuns.Empty()) {
+    std::printf("\nStream goals per rate, worst run (pace >= %.2f, 0 bytes missing, stall < %.0f ms, UI work < %.0f ms, "
+                "peak < %.0f MiB, last line shown within %.0f ms):\n",
+                kPaceGoal, kStallGoalMs, kBusyGoalMs, kMemoryGoalMiB, rv::kShownGoalMs);
+    for (const auto& [mbps, t] : g_lineRuns.All())
+      std::printf("%s\n", rv::StreamLine(std::to_string(mbps) + " MB/s", t).c_str());
+    std::printf("%s\n", rv::RateSummary(g_lineRuns).c_str());
   }
-  if (!firstFailed)
-    std::printf("Every rate run met every goal, up to %d MB/s.\n", upTo);
-  else if (upTo)
-    std::printf("Every goal met at each rate up to %d MB/s; %d MB/s FAILED (higher rates are not counted).\n", upTo,
-                firstFailed);
-  else
-    std::printf("No rate met every goal: %d MB/s, the lowest run, FAILED.\n", firstFailed);
+  if (!g_unbrokenRuns.Empty()) {
+    std::printf("\nStreams without line ends, the same goals, worst run (a slow line also: the stall of its last "
+                "quarter at most %.1fx its first's + %.0f ms):\n",
+                rv::kGrowthFactor, rv::kGrowthSlackMs);
+    for (const auto& [name, t] : g_unbrokenRuns.All()) std::printf("%s\n", rv::StreamLine(name, t).c_str());
+  }
+  for (const auto& [name, t] : g_latencyRuns.All()) {
+    const rv::LatencyOutcome& o = t.worst;
+    std::printf("\nLatency, worst run: lines shown %s %.0f of %.0f | median %s %.2f ms (< %.0f) | p99 %s %.2f ms "
+                "(< %.0f) | %s%s\n",
+                mark(o.AllShown()), o.shown, o.sent, mark(o.MedianMet()), o.medianMs, kLatencyMedianGoalMs,
+                mark(o.P99Met()), o.p99Ms, kLatencyP99GoalMs, t.Met() ? "every goal met" : "FAILED",
+                rv::RunCount(t).c_str());
+  }
+  for (const auto& [name, t] : g_idleRuns.All())
+    std::printf("Idle, worst run: %s %.3f %% of a core (< %.0f %%) | %s%s\n", mark(t.worst.Met()),
+                t.worst.percent, kIdleGoalPercent, t.Met() ? "every goal met" : "FAILED", rv::RunCount(t).c_str());
+  std::vector<std::string> failed;
+  for (const auto& [mbps, t] : g_lineRuns.All())
+    if (!t.Met()) failed.push_back(std::to_string(mbps) + " MB/s");
+  for (const auto& [name, t] : g_unbrokenRuns.All())
+    if (!t.Met()) failed.push_back(name);
+  if (!g_latencyRuns.AllMet()) failed.push_back("latency");
+  if (!g_idleRuns.AllMet()) failed.push_back("idle");
+  if (failed.empty()) {
+    std::printf("\nEvery run met every goal.\n");
+  } else {
+    std::string list;
+    for (const std::string& f : failed) list += (list.empty() ? "" : ", ") + f;
+    std::printf("\nFAILED: %s.\n", list.c_str());
+  }
 }
 
 std::map<std::string, std::string> Options(int& argc, char** argv) {
@@ -686,7 +828,8 @@ std::map<std::string, std::string> Options(int& argc, char** argv) {
     const std::string value = eq == std::string::npos ? "1" : a.substr(eq + 1);
     if (a.rfind("--", 0) == 0 &&
         (key == "child" || key == "port" || key == "lines" || key == "bytes" || key == "seconds" ||
-         key == "idle-seconds" || key == "rates" || key == "hex-tab"))
+         key == "idle-seconds" || key == "rates" || key == "hex-tab" || key == "kind" || key == "burst" ||
+         key == "part-ms" || key == "unbroken-rates" || key == "slow-seconds"))
       opt[key] = value;
     else
       argv[kept++] = argv[i];
@@ -701,12 +844,14 @@ int main(int argc, char** argv) {
   std::map<std::string, std::string> opt = Options(argc, argv);
   if (opt.count("seconds")) g_seconds = std::stoi(opt["seconds"]);
   if (opt.count("idle-seconds")) g_idleSeconds = std::stoi(opt["idle-seconds"]);
+  if (opt.count("slow-seconds")) g_slowSeconds = std::stoi(opt["slow-seconds"]);
   g_hexTab = opt.count("hex-tab") > 0;
   if (opt.count("child")) return ChildMain(opt);
-  if (opt.count("rates")) {
-    g_rates.clear();
-    std::stringstream s(opt["rates"]);
-    for (std::string r; std::getline(s, r, ',');) g_rates.push_back(std::stoi(r));
+  for (auto [key, list] : {std::pair{"rates", &g_rates}, std::pair{"unbroken-rates", &g_unbrokenRates}}) {
+    if (!opt.count(key)) continue;
+    list->clear();
+    std::stringstream s(opt[key]);
+    for (std::string r; std::getline(s, r, ',');) list->push_back(std::stoi(r));
   }
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -718,6 +863,27 @@ int main(int argc, char** argv) {
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kSecond);
+  auto timed = [](benchmark::internal::Benchmark* b) {
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+  };
+  for (const std::string kind : {"binary", "printable"}) {
+    for (int mbps : g_unbrokenRates) {
+      const std::string name = kind + " " + std::to_string(mbps) + " MB/s";
+      const size_t rate = static_cast<size_t>(mbps) * 1000000;
+      timed(benchmark::RegisterBenchmark(("BM_Unbroken/" + kind + "/" + std::to_string(mbps) + "MBps").c_str(),
+                                         [=](benchmark::State& st) {
+                                           RunUnbroken(st, name, kind, rate, rate * static_cast<size_t>(g_seconds), 0);
+                                         }));
+    }
+  }
+  for (const std::string kind : {"binary", "printable"})
+    timed(benchmark::RegisterBenchmark(("BM_Burst/" + kind + "/4MB").c_str(), [=](benchmark::State& st) {
+      RunUnbroken(st, kind + " 4 MB burst", kind, kBurstRate, kBurstBytes, 0);
+    }));
+  timed(benchmark::RegisterBenchmark("BM_SlowLine/binary/50KBps", [](benchmark::State& st) {
+    RunUnbroken(st, "binary slow line 50 KB/s", "binary", kSlowRate, kSlowRate * static_cast<size_t>(g_slowSeconds),
+                g_slowSeconds * 1000 / kSlowParts);
+  }));
   benchmark::RegisterBenchmark("BM_Latency", BM_Latency)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
   benchmark::RegisterBenchmark("BM_Idle", BM_Idle)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
   benchmark::Initialize(&argc, argv);

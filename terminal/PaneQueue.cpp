@@ -1,6 +1,7 @@
 #include "PaneQueue.h"
 
 #include <algorithm>
+#include <limits>
 
 std::string PaneLineBreaks(std::string_view bytes, bool& pendingCr) {
   std::string out;
@@ -23,17 +24,22 @@ std::string PaneLineBreaks(std::string_view bytes, bool& pendingCr) {
 
 namespace {
 
-// PaneLineBreaks and the Latin-1 widening in one pass: module bytes are the
-// bulk of what the panes get.
-QString LatinPaneText(std::string_view bytes, bool& pendingCr, qsizetype& lines) {
-  QString out(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+// PaneLineBreaks, the Latin-1 widening and the display lines' bound
+// (lineChars, 0 for none; column carries the last line's length) in one
+// pass: module bytes are the bulk of what the panes get.
+QString LatinPaneText(std::string_view bytes, bool& pendingCr, qsizetype& lines, qsizetype lineChars,
+                      qsizetype& column) {
+  const qsizetype n = static_cast<qsizetype>(bytes.size());
+  QString out(lineChars > 0 ? n + n / lineChars + 1 : n, Qt::Uninitialized);
   char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
   char16_t* d = begin;
+  const qsizetype wrap = lineChars > 0 ? lineChars : std::numeric_limits<qsizetype>::max();
   for (char ch : bytes) {
     const auto c = static_cast<unsigned char>(ch);
     if (c == '\r') {
       *d++ = u'\n';
       ++lines;
+      column = 0;
       pendingCr = true;
       continue;
     }
@@ -41,13 +47,44 @@ QString LatinPaneText(std::string_view bytes, bool& pendingCr, qsizetype& lines)
       if (!pendingCr) {
         *d++ = u'\n';
         ++lines;
+        column = 0;
       }
     } else if (c != 0) {
-      *d++ = c;
+      if (column >= wrap) {  // the line goes on in the next display line
+        *d++ = u'\n';
+        ++lines;
+        column = 0;
+      }
+      // A control character other than the tab has no glyph: the text
+      // layout would search every fallback font for it at each layout.
+      *d++ = (c < 0x20 && c != '\t') || (c >= 0x7f && c < 0xa0) ? u'\ufffd' : c;
+      ++column;
     }
     pendingCr = false;
   }
   out.truncate(d - begin);
+  return out;
+}
+
+// The display lines' bound for text already widened (the terminal's
+// notices); never between the two halves of a surrogate pair.
+QString BoundLines(const QString& text, qsizetype lineChars, qsizetype& column, qsizetype& lines) {
+  if (lineChars <= 0) return text;
+  QString out;
+  out.reserve(text.size() + text.size() / lineChars + 1);
+  for (const QChar ch : text) {
+    if (ch == u'\n') {
+      column = 0;
+    } else {
+      if (column >= lineChars && !ch.isLowSurrogate()) {
+        out += QChar(u'\n');
+        ++lines;
+        column = 0;
+      }
+      ++column;
+    }
+    out += ch;
+  }
   return out;
 }
 
@@ -58,7 +95,9 @@ qsizetype LineBreaks(const QChar* p, qsizetype n) {
 }  // namespace
 
 CPaneQueue::CPaneQueue(std::function<void()> wake, std::function<void(const std::string&)> logError)
-    : m_wake(std::move(wake)), m_logError(std::move(logError)) {}
+    : m_wake(std::move(wake)), m_logError(std::move(logError)) {
+  m_text.lineChars = kLineChars;
+}
 
 void CPaneQueue::Post(std::vector<PanePiece>&& pieces) {
   bool wake = false;
@@ -83,8 +122,9 @@ void CPaneQueue::AddLocked(Pending& p, PieceStyle style, std::string_view bytes)
     const std::string broken = PaneLineBreaks(bytes, p.pendingCr);
     text = QString::fromUtf8(broken.data(), static_cast<qsizetype>(broken.size()));
     lines = LineBreaks(text.constData(), text.size());
+    text = BoundLines(text, p.lineChars, p.column, lines);
   } else {
-    text = LatinPaneText(bytes, p.pendingCr, lines);
+    text = LatinPaneText(bytes, p.pendingCr, lines, p.lineChars, p.column);
   }
   if (text.isEmpty()) return;
   p.chars += text.size();
@@ -184,7 +224,10 @@ bool CPaneQueue::RestWhileWaiting(PaneId waiting) {
 void CPaneQueue::PanesCleared() {
   std::lock_guard<std::mutex> lk(m_mu);
   for (Pending* p : {&m_text, &m_hex})
-    if (p->chunks.empty()) p->pendingCr = false;
+    if (p->chunks.empty()) {
+      p->pendingCr = false;
+      p->column = 0;  // the line's start went with the cleared text
+    }
 }
 
 qsizetype CPaneQueue::QueuedChars(PaneId pane) {

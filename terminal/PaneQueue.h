@@ -8,6 +8,13 @@
 // thread then takes a pane's text in one go per turn, however many blocks
 // were posted, and appends it as one edit of the pane.
 //
+// The Text pane shows a line longer than kLineChars as several display
+// lines of that length, as a terminal wraps: the text document lays out a
+// changed line whole at every append, so one that grew without bound (a
+// stream without line ends) held the user-interface thread longer at each
+// turn. The break is the pane's alone; the log file and the Hex pane keep
+// the bytes as they came.
+//
 // The queue holds no more of a pane's text than the pane keeps (its
 // scrollback): when the user-interface thread falls behind a fast stream,
 // the oldest queued text, which the pane would drop right after adding it,
@@ -50,6 +57,9 @@ class CPaneQueue final : public IPaneSink {
   // Text kept in one chunk before a new one is started; the unit in which
   // text is taken and dropped.
   static constexpr qsizetype kChunkChars = 64 * 1024;
+  // The longest display line of the Text pane; a longer line goes on in
+  // the next one. The Hex pane's lines are bounded by its own rule.
+  static constexpr qsizetype kLineChars = 512;
 
   // wake asks the user-interface thread for a turn; it is called on the
   // posting thread, outside the queue's lock, when text comes into a queue
@@ -95,6 +105,8 @@ class CPaneQueue final : public IPaneSink {
     qsizetype lines = 0;
     bool clearFirst = false;
     bool pendingCr = false;
+    qsizetype lineChars = 0;  // the longest display line; 0: as the text comes
+    qsizetype column = 0;     // characters of the last display line posted
     qsizetype boundLines = 0;
     qsizetype boundChars = 0;
   };

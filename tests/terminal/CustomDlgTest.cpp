@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 #ifdef __GLIBC__
@@ -23,7 +24,9 @@
 
 #include "CustomDlg.h"
 #include "HeapAhead.h"
+#include "LocalTime.h"
 #include "MMStatusBar.h"
+#include "PaneQueue.h"
 #include "PlainText.h"
 #include "ScrollEdit.h"
 #include "QtResizerAdapter.h"
@@ -649,10 +652,14 @@ TEST_F(TerminalPanes, LongLinesAreBoundedTooAndZeroKeepsEverything) {
   host.scrollback = 20;
   host.hexView = true;
   Make();
-  // A stream without line ends: one line, cut from its start.
+  // A stream without line ends: display lines of a bounded length, the
+  // oldest whole ones cut.
   const std::string block(4096, 'x');
   for (int i = 0; i < 3; ++i) Show(block);
-  EXPECT_EQ(dlg->TextPane()->document()->characterCount() - 1, 20 * CScrollEdit::kCharsPerLine);
+  const QTextDocument* text = dlg->TextPane()->document();
+  EXPECT_LE(text->characterCount() - 1, 20 * CScrollEdit::kCharsPerLine);
+  EXPECT_GT(text->characterCount() - 1, 20 * CScrollEdit::kCharsPerLine - CPaneQueue::kLineChars - 1);
+  EXPECT_EQ(text->lastBlock().text(), QString(CPaneQueue::kLineChars, QChar(u'x')));
   // The Hex pane's 4,096-byte lines: whole lines go while over the bound.
   EXPECT_LE(dlg->HexPane()->document()->characterCount(), 20 * CScrollEdit::kHexCharsPerLine + 1);
   EXPECT_GT(dlg->HexPane()->document()->characterCount(), 1);
@@ -660,8 +667,86 @@ TEST_F(TerminalPanes, LongLinesAreBoundedTooAndZeroKeepsEverything) {
   host.scrollback = 0;
   host.hexView = false;
   dlg->ApplyHostSettings();
+  const int before = text->blockCount();
   Lines(0, 500);
-  EXPECT_EQ(dlg->TextPane()->document()->blockCount(), 501);
+  // The x line had filled its display line: "line 0" goes on in the next.
+  EXPECT_EQ(text->blockCount(), before + 501);  // and the empty block after the last break
+  EXPECT_EQ(text->findBlockByNumber(before).text(), "line 0");
+}
+
+// Megabytes without a line end (binary on the AT port, a hex dump): the
+// Text pane shows them as display lines of a bounded length, so that no
+// turn lays out a line that grows with the stream. The trim by the
+// scrollback goes on in whole display lines, what is kept is the stream's
+// end in order, and the lines after it are shown as usual.
+TEST_F(TerminalPanes, ALongLineWithoutLineEndsIsShownInBoundedDisplayLines) {
+  constexpr int kLine = static_cast<int>(CPaneQueue::kLineChars);
+  host.scrollback = 10000;  // 1.28 million characters
+  Make();
+  dlg->resize(800, 600);
+  dlg->show();
+  Drain();
+  QTextDocument* doc = dlg->TextPane()->document();
+  int longest = 0, changes = 0;
+  QObject::connect(doc, &QTextDocument::contentsChange, [&](int from, int, int) {
+    ++changes;
+    longest = std::max({longest, doc->findBlock(from).length() - 1, doc->lastBlock().length() - 1});
+  });
+  std::mt19937 rng(3);
+  std::string stream;
+  while (stream.size() < 3u << 20) {
+    const char c = static_cast<char>(rng() % 256);
+    if (c != '\r' && c != '\n') stream += c;
+  }
+  for (size_t at = 0; at < stream.size(); at += 65536) {
+    dlg->ShowReceivedData(stream.data() + at, static_cast<int>(std::min<size_t>(65536, stream.size() - at)));
+    QCoreApplication::processEvents();
+  }
+  Show("\r\nOK\r\n");
+  for (int i = 0; i < 100 && doc->lastBlock().previous().text() != "OK"; ++i) QCoreApplication::processEvents();
+  ASSERT_EQ(doc->lastBlock().previous().text(), "OK");
+  for (int i = 0; i < 50 && dlg->TextPane()->OverScrollback(); ++i) QCoreApplication::processEvents();
+  EXPECT_GT(changes, 10);
+  EXPECT_LE(longest, kLine);
+
+  // Every display line but the first (cut where the trim or the queue
+  // dropped the oldest) and the last of the long line is full; joined they
+  // are the end of the stream, NUL left out as always and a control
+  // character (no glyph) shown as U+FFFD.
+  QString shown;
+  QTextBlock b = doc->firstBlock();
+  for (; b.isValid() && b.text() != "OK"; b = b.next()) {
+    EXPECT_LE(b.length() - 1, kLine);
+    if (b != doc->firstBlock() && b.next().text() != "OK") {
+      EXPECT_EQ(b.length() - 1, kLine) << b.blockNumber();
+    }
+    shown += b.text();
+  }
+  QString expected;
+  for (char ch : stream) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c != 0) expected += (c < 0x20 && c != '\t') || (c >= 0x7f && c < 0xa0) ? QChar(0xfffd) : QChar(c);
+  }
+  EXPECT_GE(shown.size(), 10000 * CScrollEdit::kCharsPerLine - kLine);
+  ASSERT_LE(shown.size(), expected.size());
+  EXPECT_TRUE(expected.endsWith(shown));
+  EXPECT_LE(doc->characterCount(), 10000 * CScrollEdit::kCharsPerLine * 5 / 4 + 4);  // trims owed from a quarter over
+}
+
+// A time stamp starts a received line, never its continuation.
+TEST_F(TerminalPanes, ADisplayLineThatContinuesALongLineHasNoTimeStamp) {
+  constexpr int kLine = static_cast<int>(CPaneQueue::kLineChars);
+  host.timeIn = true;
+  Make();
+  Show(std::string(2 * kLine, 'x'));
+  Show("\r\nOK\r\n");
+  const QTextDocument* doc = dlg->TextPane()->document();
+  ASSERT_EQ(doc->blockCount(), 5);  // three display lines of x, OK, the empty end
+  const QString stamp = QString::fromStdString(TimePrefix(localClock.t));
+  EXPECT_TRUE(doc->findBlockByNumber(0).text().startsWith(stamp));
+  EXPECT_EQ(doc->findBlockByNumber(1).text(), QString(kLine, QChar(u'x')));
+  EXPECT_EQ(doc->findBlockByNumber(2).text(), QString(stamp.size(), QChar(u'x')));
+  EXPECT_EQ(doc->findBlockByNumber(3).text(), stamp + "OK");
 }
 
 // Under a stream the turns stay short: a trim removes its lines in pieces

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <random>
 #include <thread>
 
@@ -32,12 +34,17 @@ bool Take(CPaneQueue& q, PaneTake& text, PaneTake& hex) {
   return q.Take(PaneId::Hex, 1 << 30, hex);
 }
 
-// The reference: the byte-wise line-break rule, then Latin-1.
+// The reference: the byte-wise line-break rule, then Latin-1, a control
+// character but the tab (it has no glyph) shown as U+FFFD.
 QString Reference(const std::vector<std::string>& pieces) {
   bool cr = false;
   std::string all;
   for (const std::string& p : pieces) all += PaneLineBreaks(p, cr);
-  return QString::fromLatin1(all.data(), static_cast<qsizetype>(all.size()));
+  QString s = QString::fromLatin1(all.data(), static_cast<qsizetype>(all.size()));
+  for (QChar& c : s)
+    if ((c.unicode() < 0x20 && c != u'\t' && c != u'\n') || (c.unicode() >= 0x7f && c.unicode() < 0xa0))
+      c = QChar(0xfffd);
+  return s;
 }
 
 // Thousands of blocks from another thread, with echoes between them: one
@@ -86,7 +93,7 @@ TEST(PaneQueue, ManyBlocksCoalesceInOrder) {
 // any split into pieces, also across the pieces (a CR LF split between two).
 TEST(PaneQueue, LineBreaksAndLatin1AgreeWithTheByteRule) {
   std::mt19937 rng(11);
-  const char alphabet[] = {'\r', '\n', '\0', 'a', 'Z', ' ', '\xe9', '\xff', '\x1a'};
+  const char alphabet[] = {'\r', '\n', '\0', 'a', 'Z', ' ', '\xe9', '\xff', '\x1a', '\t', '\x7f', '\x85', '\xa0'};
   for (int round = 0; round < 200; ++round) {
     Queue t;
     std::vector<std::string> pieces;
@@ -106,6 +113,51 @@ TEST(PaneQueue, LineBreaksAndLatin1AgreeWithTheByteRule) {
   PaneTake text, hex;
   Take(t.q, text, hex);
   EXPECT_EQ(Queue::Joined(text), QString::fromUtf8("*** \u201c\u20ac\u201d (U+20AC)\n"));
+}
+
+// A line longer than the Text pane's display line goes on in the next
+// display line, wherever the blocks split it; a line end starts a new one,
+// and without the breaks the text is every byte in order. The Hex pane's
+// lines are left as they come.
+TEST(PaneQueue, LongLinesAreCutIntoDisplayLinesOfTheTextPane) {
+  constexpr qsizetype kLine = CPaneQueue::kLineChars;
+  Queue t;
+  std::mt19937 rng(5);
+  std::string stream;
+  std::vector<std::string> pieces;
+  for (size_t total = 0; total < 5 * kLine + 100;) {
+    std::string s;
+    for (size_t n = 1 + rng() % 700; n > 0; --n) s += static_cast<char>(0xa0 + rng() % 0x60);  // no control character
+    total += s.size();
+    pieces.push_back(s);
+    t.Text(s);
+  }
+  pieces.push_back("\r\nshort\r\n" + std::string(kLine, 'y') + "\r\n");
+  t.Text(pieces.back());
+  t.q.Post({{PaneId::Hex, PieceStyle::ReceivedHex, std::string(3 * kLine, 'h') + "\r\n"}});
+  PaneTake text, hex;
+  Take(t.q, text, hex);
+  const QStringList lines = Queue::Joined(text).split(QChar(u'\n'));
+  ASSERT_EQ(lines.size(), 9);  // five full, the rest; short; the y line, whole; the empty end
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(lines[i].size(), kLine) << i;
+  EXPECT_EQ(lines[5].size(), Reference(pieces).indexOf(QChar(u'\n')) - 5 * kLine);
+  EXPECT_EQ(lines[6], "short");
+  EXPECT_EQ(lines[7], QString(kLine, QChar(u'y')));  // exactly one display line: no empty one after it
+  EXPECT_EQ(lines.mid(0, 6).join(QString()) + "\n" + lines.mid(6).join(QChar(u'\n')), Reference(pieces));
+  EXPECT_EQ(Queue::Joined(hex).size(), 3 * kLine + 1);
+
+  // The terminal's notices too, never between the halves of a pair.
+  Queue n;
+  std::string wide(kLine - 1, 'n');
+  wide += "\xf0\x9f\x98\x80\xf0\x9f\x98\x80";  // U+1F600 twice: four UTF-16 units
+  n.Text(wide, PieceStyle::Notice);
+  PaneTake nt, nh;
+  Take(n.q, nt, nh);
+  const QStringList cut = Queue::Joined(nt).split(QChar(u'\n'));
+  ASSERT_EQ(cut.size(), 2);
+  EXPECT_EQ(cut[0].size(), kLine + 1);
+  EXPECT_TRUE(cut[1].front().isHighSurrogate());
+  EXPECT_EQ(cut.join(QString()), QString::fromUtf8(wide));
 }
 
 // A turn takes at most its share of each pane; the rest stays, in order,
