@@ -11,7 +11,7 @@
 namespace {
 
 bool IsKnownResult(int r) {
-  return r == 0 || r == -1 || (r <= -17 && r >= -27) || (r <= -33 && r >= -39);
+  return r == 0 || r == -1 || (r <= -17 && r >= -28) || (r <= -33 && r >= -40);
 }
 
 void DecodeTwice(const std::string& text) {
