@@ -13,6 +13,9 @@
 #include "UserPrompt.h"
 
 inline QApplication& TestApp() {
+  // A test program that made its own (one that needs a window system) keeps
+  // it: a second one would take over the first one's globals.
+  if (auto* own = qobject_cast<QApplication*>(QCoreApplication::instance())) return *own;
   static int argc = 1;
   static char name[] = "app_tests";
   static char* argv[] = {name, nullptr};
