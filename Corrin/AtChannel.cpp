@@ -70,7 +70,7 @@ CAtChannel::~CAtChannel() = default;
 
 // The base flag, not the IsInited slot: a device may answer that slot with a
 // flag of its own (the multiplexer placeholder does).
-bool CAtChannel::Usable() { return m_device && m_device->InitedFlag(); }
+bool CAtChannel::Usable() { return !m_shut.load() && m_device && m_device->InitedFlag(); }
 
 bool CAtChannel::IsOpen() { return Usable() && m_opened && !PortLost(nullptr); }
 

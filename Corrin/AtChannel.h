@@ -7,6 +7,7 @@
 // up, unplugged) the channel is closed: IsOpen is false and Write refuses,
 // while the bytes already received can still be read.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +28,10 @@ class CAtChannel : public CReporterClient {
 
   bool IsOpen();
   bool IsDeviceInited();
+  // The program is ending: from now on the channel is as one that is not
+  // open (writes refused, waits fail at once), whoever holds it; the port
+  // itself closes with the object, as always. Any thread.
+  void Shut() { m_shut.store(true); }
   // True once the device's port is gone; reason gets why.
   bool PortLost(std::string* reason);
 
@@ -106,6 +111,7 @@ class CAtChannel : public CReporterClient {
   void LogThreadError(int severity, const std::string& text);
 
   IClock* m_clock;
+  std::atomic<bool> m_shut{false};
   std::unique_ptr<CDevice> m_device;
   DeviceSharedBlock* m_shared = nullptr;
   bool m_opened = false;

@@ -215,7 +215,7 @@ void CQuillonDlg::ShowConnectMessage(const std::string& text) {
 }
 
 void CQuillonDlg::OnConnect() {
-  if (!m_pRxThread) return;  // the window is closing
+  if (!m_pRxThread || m_closing) return;  // the window is closing
   // Clicks made while the module is identified are dropped, not run after.
   UserInputHold hold;
   CConnection& c = Connection();
@@ -268,7 +268,7 @@ void CQuillonDlg::OnConnect() {
 }
 
 void CQuillonDlg::OnPortLost() {
-  if (!m_pRxThread || !m_connection || !m_bConnected.load()) return;
+  if (!m_pRxThread || m_closing || !m_connection || !m_bConnected.load()) return;
   // The word may be from a connection that has ended since: ask the one
   // that is open now.
   std::string reason;
@@ -298,7 +298,7 @@ void CQuillonDlg::OnDisconnect() {
 void CQuillonDlg::DisconnectForHandOver() { RunDisconnectGivingBack(SavedStorages{}); }
 
 void CQuillonDlg::RunDisconnectGivingBack(const SavedStorages& saved, bool portGone) {
-  if (!m_pRxThread) return;  // the window is closing
+  if (!m_pRxThread || m_closing) return;  // the window is closing
   UserInputHold hold;  // as for Connect
   CConnection& c = Connection();
   c.state.connected = m_bConnected.load();

@@ -9,11 +9,13 @@
 #include <QToolButton>
 
 #include "AboutDlg.h"
+#include "AtChannel.h"
 #include "CustomDlg.h"
 #include "DeviceWatcher.h"
 #include "FeatureHost.h"
 #include "Folders.h"
 #include "ImageButton.h"
+#include "InputHold.h"
 #include "Resources.h"
 #include "SessionHost.h"
 #include "TerminalTools.h"
@@ -23,6 +25,7 @@
 
 CQuillonDlg::CQuillonDlg(const QuillonServices& services, QWidget* parent)
     : QDialog(parent), m_services(services) {
+  SetProgramEnding(false);
   InitQuillonResources();
   setObjectName("CQuillonDlg");
   setWindowTitle("Quillon");
@@ -249,13 +252,20 @@ void CQuillonDlg::closeEvent(QCloseEvent* event) {
     // A failed save has shown its message; the window closes all the same.
     // An open connection is left alone: nothing is sent to the module.
     SaveSettings();
-    StopThreads();
+    // A close the window system delivers while a window waits for the
+    // module (handled when its exchange returns, or before its box opens)
+    // runs inside that window's action, which may still hold the AT lock.
+    StopThreads(!UserInputHold::Active());
+    // What that action still has to do finds the port closed, and no box
+    // opens: the program ends as soon as it is back in its event loop.
+    if (const std::shared_ptr<CAtChannel> channel = ChannelForAnyThread()) channel->Shut();
+    SetProgramEnding(true);
   }
   event->accept();
   QDialog::reject();
 }
 
-void CQuillonDlg::StopThreads() {
+void CQuillonDlg::StopThreads(bool joinReceiveThread) {
   // A running call is hung up and a running transfer ends first; then the
   // receive loop and its thread.
   if (m_featureHost) m_featureHost->EndCalls();
@@ -263,7 +273,7 @@ void CQuillonDlg::StopThreads() {
   // Ends a running receive loop and joins the thread; nothing is sent.
   if (m_pRxThread) {
     m_pRxThread->Stop();
-    m_pRxThread.reset();
+    if (joinReceiveThread) m_pRxThread.reset();
   }
   m_bRxStop.store(true);
   delete m_deviceWatcher;

@@ -228,7 +228,10 @@ class CQuillonDlg : public QDialog, public QuillonSettings {
   CTransparentCStatic* MakeStatic(const char* objectName, const QString& text, bool label,
                                   QRect geometry);
   void LayOut();
-  void StopThreads();
+  // joinReceiveThread false: the receive thread is told to stop and joined
+  // later (its owner's end), as a close made during an exchange may hold
+  // the AT lock the thread waits for.
+  void StopThreads(bool joinReceiveThread = true);
   void RunDisconnectGivingBack(const SavedStorages& saved, bool portGone = false);
 
   void CreateTerminal();

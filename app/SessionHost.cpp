@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "CustomDlg.h"
+#include "InputHold.h"
 #include "PlainText.h"
 #include "QuillonDlg.h"
 #include "TransparentControls.h"
@@ -32,6 +33,8 @@ std::shared_ptr<CAtChannel> CSessionHost::Channel() { return m_dlg.ChannelForAny
 bool CSessionHost::IsConnected() { return m_dlg.m_bConnected.load(); }
 
 RxPause& CSessionHost::ReceivePause() { return m_dlg.m_bRxPause; }
+
+std::shared_ptr<void> CSessionHost::HoldUserInput() { return std::make_shared<UserInputHold>(); }
 
 SessionIdentity CSessionHost::Identity() {
   SessionIdentity id;

@@ -15,6 +15,7 @@ class CSessionHost final : public ISession {
   std::shared_ptr<CAtChannel> Channel() override;
   bool IsConnected() override;
   RxPause& ReceivePause() override;
+  std::shared_ptr<void> HoldUserInput() override;
   SessionIdentity Identity() override;
   SessionSettings Settings() override;
   IEchoSink* Terminal() override;

@@ -111,6 +111,19 @@ bool UserInputHold::Active() { return OnUiThread() && Dropper()->depth > 0; }
 
 int UserInputHold::Dropped() { return Dropper()->dropped; }
 
+namespace {
+bool g_programEnding = false;
+}  // namespace
+
+void SetProgramEnding(bool ending) { g_programEnding = ending; }
+
+bool ProgramEnding() { return g_programEnding; }
+
+bool BoxMayOpen() {
+  if (UserInputHold::Active()) HandleWaitingEvents();
+  return !g_programEnding;
+}
+
 void PumpEventsDroppingInput() {
   if (!OnUiThread()) return;
   UserInputHold hold;

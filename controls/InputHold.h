@@ -37,3 +37,16 @@ class UserInputHold {
 // Handles the pending events of the user-interface thread, the user's input
 // dropped (the caller waits for the module between two such calls).
 void PumpEventsDroppingInput();
+
+// The main window was closed: the program ends as soon as the user-interface
+// thread is back in its event loop. Set by the main window; from then on no
+// box opens (it would only stand in the way of the end).
+void SetProgramEnding(bool ending);
+bool ProgramEnding();
+
+// Asked before a box opens. While the thread was busy with the module (a
+// hold in force) the window system may have queued a close request of the
+// main window; a box would swallow it (a window under a modal box takes no
+// close request), so the waiting events are handled first, the user's input
+// dropped. False when the program is ending: no box is to open.
+bool BoxMayOpen();

@@ -1,5 +1,7 @@
 #include "PlainText.h"
 
+#include "InputHold.h"
+
 CPlainLabel::CPlainLabel(const QString& text, QWidget* parent) : QLabel(parent) {
   // Plain before the first text: never a moment as rich text.
   setTextFormat(Qt::PlainText);
@@ -15,6 +17,9 @@ QString PlainToolTip(const QString& text) {
 
 QMessageBox::StandardButton ShowPlainBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                          const QString& text, QMessageBox::StandardButtons buttons) {
+  // A close made while the thread talked to the module ends the program
+  // instead: no answer (a question's is No).
+  if (!BoxMayOpen()) return QMessageBox::NoButton;
   QMessageBox box(icon, title, QString(), buttons, parent);
   box.setTextFormat(Qt::PlainText);
   box.setText(text);

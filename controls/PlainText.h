@@ -22,7 +22,8 @@ class CPlainLabel : public QLabel {
 // An empty text gives no tooltip.
 QString PlainToolTip(const QString& text);
 
-// A modal message box with plain text; the button pressed.
+// A modal message box with plain text; the button pressed. None opens once
+// the program is ending (BoxMayOpen): NoButton.
 QMessageBox::StandardButton ShowPlainBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                          const QString& text,
                                          QMessageBox::StandardButtons buttons = QMessageBox::Ok);

@@ -70,6 +70,14 @@ class ISession {
   virtual bool IsConnected() = 0;
   // The receive loop's pause; take it through ExchangeGuard.
   virtual RxPause& ReceivePause() = 0;
+  // Drops what the user clicks or types while the user-interface thread
+  // waits for the module, until the token goes (a window system queues the
+  // input of a busy thread and hands it over afterwards: four clicks on a
+  // list's button ran four listings). A close request is not dropped: it is
+  // handled when the token goes, or before a box opens. Off the
+  // user-interface thread the token does nothing. Take it through
+  // ExchangeGuard.
+  virtual std::shared_ptr<void> HoldUserInput() = 0;
 
   // UI thread.
   virtual SessionIdentity Identity() = 0;
@@ -119,12 +127,16 @@ class ISession {
 
 // One exchange or group of exchanges: holds g_serialLock and keeps the
 // receive loop off the channel for its whole length, and gives both back
-// on every path out.
+// on every path out. The user's input meanwhile is dropped; the hold ends
+// after the lock is given back, so a close request handled then finds the
+// lock free.
 class ExchangeGuard {
  public:
-  explicit ExchangeGuard(ISession& session) : m_stretch(session.ReceivePause()) {}
+  explicit ExchangeGuard(ISession& session)
+      : m_input(session.HoldUserInput()), m_stretch(session.ReceivePause()) {}
 
  private:
+  std::shared_ptr<void> m_input;
   RxPauseStretch m_stretch;
 };
 

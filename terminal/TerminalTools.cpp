@@ -179,10 +179,12 @@ void CTerminalTools::OnBandSelection() {
   {
     WaitCursor wait;
     AtChannelLink link(m_session.Channel());
-    StepGuard guard(m_session.ReceivePause());
+    StepGuard guard(m_session.ReceivePause(), m_session.HoldUserInput());
     guard.Take();
     listed = QueryBandCapability(link, m_session.Terminal(), id.numericResults);
   }
+  // The program was closed while the module answered: no window opens.
+  if (m_session.Closing()) return;
   if (!listed) {
     m_session.Notify(tool_text::kBandUndefined);
     return;
@@ -271,10 +273,11 @@ void CTerminalTools::OnDravelDwnl() {
   {
     WaitCursor wait;
     AtChannelLink link(m_session.Channel());
-    StepGuard guard(m_session.ReceivePause());
+    StepGuard guard(m_session.ReceivePause(), m_session.HoldUserInput());
     prepared = PrepareAppDownload({link, guard, m_session.Terminal(), id.numericResults},
                                   AppFolderOrder(id.swPkgVAccepted, m_bDvlFolder), name, size);
   }
+  if (m_session.Closing()) return;
   if (!prepared.ok) {
     m_session.Notify(prepared.message);
     return;
@@ -364,7 +367,7 @@ void CTerminalTools::ReportTransfer(int result) {
   {
     WaitCursor wait;
     AtChannelLink link(m_session.Channel());
-    StepGuard guard(m_session.ReceivePause());
+    StepGuard guard(m_session.ReceivePause(), m_session.HoldUserInput());
     const AppLink at{link, guard, m_session.Terminal(), id.numericResults};
     const AppFolders folders = AppFolderOrder(id.swPkgVAccepted, m_bDvlFolder);
     r = start ? StartM2MAppl(at, folders, m_strM2MFileName) : RunFileM2MAppl(at, folders, m_strM2MFileName);
@@ -411,7 +414,7 @@ int CTerminalTools::CheckFirmwareFile(const std::string& path) {
     // Scoped: the hand-over below needs the channel to be let go of.
     AtChannelLink link(m_session.Channel());
     WaitCursor wait;
-    StepGuard guard(m_session.ReceivePause());
+    StepGuard guard(m_session.ReceivePause(), m_session.HoldUserInput());
     v = ReadModuleVersions(link, guard, m_session.Terminal(), id.numericResults);
   }
   if (!v.ok) {
@@ -448,7 +451,7 @@ int CTerminalTools::LaunchReflashTool(const std::string& path) {
     // closes with the channel's last holder, and the tool needs it.
     AtChannelLink link(m_session.Channel());
     WaitCursor wait;
-    StepGuard guard(m_session.ReceivePause());
+    StepGuard guard(m_session.ReceivePause(), m_session.HoldUserInput());
     if (HeaderLinkMode(m_FirmwareHeader) == kSelfLinkMode) {
       // The module stays on and finds the tool itself; its storages go
       // back now, as Disconnect would.

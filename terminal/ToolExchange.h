@@ -5,6 +5,7 @@
 // the reading of an answer into the log panes.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,10 +15,13 @@
 
 // Holds g_serialLock and the receive pause for one step of a sequence at a
 // time: Take before the step, Release after it. Messages are shown only
-// once it is released; the destructor releases.
+// once it is released; the destructor releases. inputHold (the session's
+// HoldUserInput) is kept for the guard's whole life: what the user clicks
+// while the sequence runs is dropped.
 class StepGuard {
  public:
-  explicit StepGuard(RxPause& pause) : m_pause(pause) {}
+  explicit StepGuard(RxPause& pause, std::shared_ptr<void> inputHold = {})
+      : m_input(std::move(inputHold)), m_pause(pause) {}
   void Take() {
     if (!m_held) m_held.emplace(m_pause);
   }
@@ -25,6 +29,7 @@ class StepGuard {
   bool Held() const { return m_held.has_value(); }
 
  private:
+  std::shared_ptr<void> m_input;
   RxPause& m_pause;
   std::optional<RxPauseStretch> m_held;
 };

@@ -26,6 +26,12 @@ class FakeSession : public ISession {
   std::shared_ptr<CAtChannel> Channel() override { return channel; }
   bool IsConnected() override { return connected; }
   RxPause& ReceivePause() override { return pause; }
+  // Counts the holds taken and those still in force.
+  std::shared_ptr<void> HoldUserInput() override {
+    ++inputHolds;
+    ++inputHeld;
+    return std::shared_ptr<void>(nullptr, [this](void*) { --inputHeld; });
+  }
   SessionIdentity Identity() override { return identity; }
   SessionSettings Settings() override { return settings; }
   IEchoSink* Terminal() override { return terminal; }
@@ -78,6 +84,7 @@ class FakeSession : public ISession {
   std::deque<bool> answers;
   std::function<void()> onAsk;  // runs when a question is asked, before the answer
   int handOverDisconnects = 0;
+  int inputHolds = 0, inputHeld = 0;
   RadioState radio;
   std::vector<bool> windowsEnabled;
   bool closing = false;
