@@ -9,6 +9,8 @@
 
 namespace {
 
+bool g_programEnding = false;
+
 bool IsUserInput(QEvent::Type type) {
   switch (type) {
     case QEvent::MouseButtonPress:
@@ -111,9 +113,6 @@ bool UserInputHold::Active() { return OnUiThread() && Dropper()->depth > 0; }
 
 int UserInputHold::Dropped() { return Dropper()->dropped; }
 
-namespace {
-bool g_programEnding = false;
-}  // namespace
 
 void SetProgramEnding(bool ending) { g_programEnding = ending; }
 

@@ -1,16 +1,19 @@
 // What the user does to the windows while an exchange with the module runs,
 // as the window system delivers it (Xvfb, Qt's xcb platform, openbox): run
 // through run_under_x11.sh. The window manager's close request during a long
-// exchange, and clicks made while the main window's Connect identifies the
-// module.
+// exchange, clicks made while the main window's Connect identifies the
+// module, and both while a feature window waits for the module.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTabBar>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <xcb/xcb.h>
@@ -23,6 +26,7 @@
 #include <string>
 #include <thread>
 
+#include "AtChannel.h"
 #include "CustomDlg.h"
 #include "FakeClock.h"
 #include "InputHold.h"
@@ -30,6 +34,8 @@
 #include "NW_AN_GeneralInfo.h"
 #include "PageView.h"
 #include "QuillonApp.h"
+#include "VeltraDlg.h"
+#include "WidgetPrompt.h"
 #include "ZarelNetworkAnalyzer.h"
 
 namespace {
@@ -46,7 +52,7 @@ class XClient {
   xcb_atom_t Atom(const char* name) {
     xcb_intern_atom_reply_t* r =
         xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = r ? r->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     free(r);
     return atom;
   }
@@ -229,6 +235,264 @@ TEST_F(BusyInputX11, ClicksMadeWhileConnectIdentifiesAreDropped) {
   EXPECT_FALSE(dlg->m_btnConnect->isEnabled());
   // Six clicks, each a press and a release.
   EXPECT_GE(UserInputHold::Dropped() - droppedBefore, 12);
+}
+
+// ---- feature windows waiting for the module ---------------------------------
+
+// A top-level window of the program of the given class.
+template <class W>
+W* TopLevel() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* found = dynamic_cast<W*>(w)) return found;
+  return nullptr;
+}
+
+QWidget* TopLevelNamed(const char* name) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String(name)) return w;
+  return nullptr;
+}
+
+// Where a click on a widget lands: its window, and the point in the window's
+// coordinates and the screen's (taken on the user-interface thread).
+struct WidgetSpot {
+  xcb_window_t window = 0;
+  QPoint local, global;
+};
+WidgetSpot SpotIn(QWidget* w, QPoint at) {
+  QWidget* top = w->window();
+  return {static_cast<xcb_window_t>(top->winId()), w->mapTo(top, at), w->mapToGlobal(at)};
+}
+
+// A feature window's action that waits for the module: how the user opens
+// the window from the main window (or the terminal), the spot of the button
+// or tab that starts the action, and the command the action sends once.
+struct WindowAction {
+  const char* name;
+  std::function<void(CQuillonDlg&)> open;
+  std::function<WidgetSpot(CQuillonDlg&)> spot;
+  std::function<bool(const std::string&)> isListing;
+};
+
+QPushButton* ButtonOf(const char* window, const char* button) {
+  QWidget* w = TopLevelNamed(window);
+  return w ? w->findChild<QPushButton*>(QLatin1String(button)) : nullptr;
+}
+
+WidgetSpot SpotOfButton(const char* window, const char* button) {
+  QPushButton* b = ButtonOf(window, button);
+  return b ? SpotIn(b, b->rect().center()) : WidgetSpot{};
+}
+
+WidgetSpot SpotOfConsumptionTab(int tab) {
+  CVeltraDlg* w = TopLevel<CVeltraDlg>();
+  QTabBar* bar = w ? w->findChild<QTabBar*>() : nullptr;
+  return bar ? SpotIn(bar, bar->tabRect(tab).center()) : WidgetSpot{};
+}
+
+WidgetSpot SpotOfBandSelection(CQuillonDlg& dlg) {
+  auto* bar = dlg.m_pCustomDlg->findChild<QToolBar*>(QStringLiteral("m_wndToolBar"));
+  auto* action = dlg.m_pCustomDlg->findChild<QAction*>(QStringLiteral("actionBandSelection"));
+  QWidget* b = bar && action ? bar->widgetForAction(action) : nullptr;
+  return b ? SpotIn(b, b->rect().center()) : WidgetSpot{};
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// A phonebook read (AT+CPBR=1,250), not its range query (AT+CPBR=?).
+bool IsPhonebookRead(const std::string& c) { return StartsWith(c, "AT+CPBR=") && c != "AT+CPBR=?"; }
+
+std::vector<WindowAction> WindowActions() {
+  return {
+      {"SmsGetInbox", [](CQuillonDlg& d) { d.m_btnSms->click(); },
+       [](CQuillonDlg&) { return SpotOfButton("CMfcPropSheetLS", "m_btnGetInbox"); },
+       [](const std::string& c) { return StartsWith(c, "AT+CMGL"); }},
+      {"PhonebookGetList", [](CQuillonDlg& d) { d.m_btnPhonebook->click(); },
+       [](CQuillonDlg&) { return SpotOfButton("CPhonebookDlg", "m_btnGetList"); }, IsPhonebookRead},
+      {"CallsGetList", [](CQuillonDlg& d) { d.m_btnCalls->click(); },
+       [](CQuillonDlg&) { return SpotOfButton("CCallDlg", "m_btnGetList"); }, IsPhonebookRead},
+      {"ConsumptionTab", [](CQuillonDlg& d) { d.m_btnConsume->click(); },
+       [](CQuillonDlg&) { return SpotOfConsumptionTab(1); },
+       [](const std::string& c) { return c == "AT#CONSUMECFG?"; }},
+      {"BandSelection", [](CQuillonDlg& d) { d.m_btnAtTerminal->click(); }, SpotOfBandSelection,
+       [](const std::string& c) { return c == "AT#BND=?"; }},
+  };
+}
+
+void PrintTo(const WindowAction& a, std::ostream* os) { *os << a.name; }
+
+class WindowWaits : public BusyInputX11, public ::testing::WithParamInterface<WindowAction> {
+ protected:
+  // Connected to the module, the window open and shown.
+  void OpenWindow(const char* module) {
+    ASSERT_NO_FATAL_FAILURE(StartModule(module));
+    ASSERT_NO_FATAL_FAILURE(ShowDialog());
+    dlg->m_btnConnect->click();
+    ASSERT_TRUE(dlg->m_bConnected.load());
+    GetParam().open(*dlg);
+    QTest::qWait(300);  // the window mapped and placed by the window manager
+  }
+  int Listings() const {
+    const std::vector<std::string> c = sim->Commands();
+    return static_cast<int>(std::count_if(c.begin(), c.end(), GetParam().isListing));
+  }
+  // Waits until the module has been sent nothing for quietMs (bounded).
+  void WaitQuiet(int quietMs) {
+    size_t seen = sim->Commands().size();
+    QElapsedTimer quiet, all;
+    quiet.start();
+    all.start();
+    while (quiet.elapsed() < quietMs && all.elapsed() < 60000) {
+      QTest::qWait(50);
+      const size_t now = sim->Commands().size();
+      if (now != seen) {
+        seen = now;
+        quiet.restart();
+      }
+    }
+  }
+};
+
+// The module takes its time over every answer; the user clicks the
+// window's button (or tab) four times while the first action waits: the
+// clicks made meanwhile are dropped, so the action runs once.
+TEST_P(WindowWaits, ClicksMadeWhileTheWindowWaitsAreDropped) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow("cellular"));
+  const WidgetSpot spot = GetParam().spot(*dlg);
+  ASSERT_NE(spot.window, 0u) << "the window's button was not found";
+  XClient x;
+  ASSERT_TRUE(x.Ok());
+  sim->SetDelay(700);
+  const size_t before = sim->Commands().size();
+  const int listingsBefore = Listings();  // opening the window may read too
+  const int droppedBefore = UserInputHold::Dropped();
+  x.Click(spot.window, spot.local, spot.global);
+  std::atomic<bool> clicked{false};
+  std::thread user([&] {
+    // Once the action has sent its first command, three more clicks.
+    for (int i = 0; i < 400 && sim->Commands().size() == before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 3; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      x.Click(spot.window, spot.local, spot.global);
+    }
+    clicked = true;
+  });
+  WaitUntil([&] { return clicked.load(); });
+  user.join();
+  WaitQuiet(2000);
+  EXPECT_EQ(Listings() - listingsBefore, 1);
+  EXPECT_GE(UserInputHold::Dropped() - droppedBefore, 6);  // three clicks, each a press and a release
+}
+
+// The module holds its answers for longer than the window waits; while the
+// window waits the user closes the main window through the window manager. The program ends once the
+// exchange has timed out: no error box in the way, the settings written,
+// the port no longer used.
+TEST_P(WindowWaits, AWindowManagersCloseDuringTheWaitEndsTheProgram) {
+  // Real boxes, as the program shows them.
+  CWidgetPrompt boxes;
+  services.prompt = &boxes;
+  ASSERT_NO_FATAL_FAILURE(OpenWindow("cellular"));
+  boxes.SetParent(dlg.get());
+  const WidgetSpot spot = GetParam().spot(*dlg);
+  ASSERT_NE(spot.window, 0u) << "the window's button was not found";
+  EndProgramWith(*dlg);
+  XClient x;
+  ASSERT_TRUE(x.Ok());
+  const xcb_window_t mainWindow = static_cast<xcb_window_t>(dlg->winId());
+  sim->SetDelay(60000);  // as good as silent, and what it is sent is seen
+  store.writes.clear();
+  const size_t before = sim->Commands().size();
+  x.Click(spot.window, spot.local, spot.global);
+
+  std::atomic<bool> requested{false};
+  QElapsedTimer sinceClose;
+  std::thread user([&] {
+    for (int i = 0; i < 400 && sim->Commands().size() == before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    sinceClose.start();
+    requested = true;
+    x.CloseRequest(mainWindow);
+  });
+  // A box that opens all the same is noted and answered, as the user would.
+  std::vector<std::string> boxesSeen;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxesSeen.push_back(box->text().toStdString());
+      box->done(QMessageBox::Ok);
+    }
+  });
+  answer.start(100);
+  QTimer bound;  // a lost close must not hang the test
+  bound.setSingleShot(true);
+  QObject::connect(&bound, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+  bound.start(25000);
+  const int rc = qApp->exec();
+  user.join();
+  answer.stop();
+  ASSERT_TRUE(requested.load());
+  EXPECT_EQ(rc, 0) << "the program did not end after the close";
+  EXPECT_LT(sinceClose.elapsed(), 8000);
+  EXPECT_TRUE(dlg->IsClosing());
+  EXPECT_TRUE(boxesSeen.empty()) << "a box opened: " << (boxesSeen.empty() ? "" : boxesSeen.front());
+  EXPECT_FALSE(store.writes.empty()) << "the settings were not written";
+  const std::shared_ptr<CAtChannel> channel = dlg->ChannelForAnyThread();
+  EXPECT_TRUE(!channel || !channel->IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowWaits, ::testing::ValuesIn(WindowActions()),
+                         [](const ::testing::TestParamInfo<WindowAction>& i) { return std::string(i.param.name); });
+
+// Connect to a module that does not answer in time; the user closes the main
+// window while Connect waits for the handshake. The time-out's box does not
+// swallow the close: the program ends, its settings written.
+TEST_F(BusyInputX11, AWindowManagersCloseWhileConnectWaitsForASilentModuleEndsTheProgram) {
+  CWidgetPrompt boxes;
+  services.prompt = &boxes;
+  ASSERT_NO_FATAL_FAILURE(StartModule("cellular", [](modemsim::Scenario& s) { s.delayMs = 60000; }));
+  ASSERT_NO_FATAL_FAILURE(ShowDialog());
+  boxes.SetParent(dlg.get());
+  EndProgramWith(*dlg);
+  XClient x;
+  ASSERT_TRUE(x.Ok());
+  const xcb_window_t mainWindow = static_cast<xcb_window_t>(dlg->winId());
+  store.writes.clear();
+  QTimer::singleShot(0, dlg.get(), [&] { dlg->m_btnConnect->click(); });
+  std::atomic<bool> requested{false};
+  QElapsedTimer sinceClose;
+  std::thread user([&] {
+    for (int i = 0; i < 400 && sim->Commands().empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    sinceClose.start();
+    requested = true;
+    x.CloseRequest(mainWindow);
+  });
+  std::vector<std::string> boxesSeen;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxesSeen.push_back(box->text().toStdString());
+      box->done(QMessageBox::Ok);
+    }
+  });
+  answer.start(100);
+  QTimer bound;
+  bound.setSingleShot(true);
+  QObject::connect(&bound, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+  bound.start(25000);
+  const int rc = qApp->exec();
+  user.join();
+  ASSERT_TRUE(requested.load());
+  EXPECT_EQ(rc, 0) << "the program did not end after the close";
+  EXPECT_LT(sinceClose.elapsed(), 8000);
+  EXPECT_TRUE(dlg->IsClosing());
+  EXPECT_TRUE(boxesSeen.empty()) << "a box opened: " << (boxesSeen.empty() ? "" : boxesSeen.front());
+  EXPECT_FALSE(store.writes.empty()) << "the settings were not written";
+  EXPECT_FALSE(dlg->m_bConnected.load());
 }
 
 }  // namespace
