@@ -59,7 +59,8 @@ Room WaitForRoom(ITransferChannel& ch, TransferSignals& control) {
 
 // After the last chunk: waits until the device has taken what is still
 // queued, in short slices so that Cancel, Stop and a closed channel end it
-// at once.
+// at once. Until it has found the file taken, a Cancel or Stop (even one
+// that came in the last pause) cuts the transfer as anywhere before.
 int WaitWholeFileTaken(ITransferChannel& ch, TransferSignals& control) {
   constexpr uint32_t kSliceMs = 20;
   const int room = ch.TxFree();
@@ -69,11 +70,11 @@ int WaitWholeFileTaken(ITransferChannel& ch, TransferSignals& control) {
   const uint64_t bound = TxDrainBoundMs(queued, ch.LineSpeed());
   const uint64_t start = control.NowMs();
   for (;;) {
+    if (control.Stopped()) return kTransferStopped;
+    if (control.Cancelled()) return kTransferCancelled;
     const int taken = ch.WaitSent(kSliceMs);
     if (taken == 0) return kTransferSent;
     if (taken != -2) return kTransferShortWrite;
-    if (control.Stopped()) return kTransferStopped;
-    if (control.Cancelled()) return kTransferCancelled;
     if (control.NowMs() - start >= bound) return kTransferNotTaken;
   }
 }
@@ -248,14 +249,20 @@ int FileSendWorker(const FileSendParam& p, TransferSignals& control, ITransferRe
     }
     if (n <= 0) break;
   }
-  // Grown, or shrunk after its last bytes were read.
-  if (result == kTransferSent && file.CurrentSize() != static_cast<int64_t>(p.size)) result = kTransferFileChanged;
   if (result == kTransferSent) {
+    // Grown, or shrunk after its last bytes were read: the size announced
+    // is queued all the same and goes out as a whole file does (an
+    // application's end takes the module out of its data mode).
+    const bool changed = file.CurrentSize() != static_cast<int64_t>(p.size);
     // The whole file is queued; the end of it may not have left the ring.
     result = WaitWholeFileTaken(ch, control);
-    if (result != kTransferSent && result != kTransferShortWrite)
+    if (result == kTransferSent && changed)
+      result = kTransferFileChanged;
+    else if (result != kTransferSent && result != kTransferShortWrite)
       EndCutTransfer(p, control, result, sentBytes.get(), sent);
-  } else if (sent < p.size && result != kTransferShortWrite) {  // a short write flushed already
+  } else if (result != kTransferShortWrite) {  // a short write flushed already
+    // Also when the whole size was queued: what the device has not taken
+    // is dropped, and the line erased, as at any other cut.
     EndCutTransfer(p, control, result, sentBytes.get(), sent);
   }
   report.Done(result);

@@ -131,7 +131,9 @@ constexpr int kTxHighMark = 0x90000;
 // Stop or a closed channel. After the last chunk it waits (bounded, see
 // TxDrainBoundMs) for the device to take what is still queued. A transfer
 // that ends before the whole file was taken drops what is still queued of
-// it. Reports Done with the result and returns it.
+// it: a Cancel or Stop cuts it until the worker has found the file taken,
+// even once the whole size is queued. Reports Done with the result and
+// returns it.
 int FileSendWorker(const FileSendParam& p, TransferSignals& control, ITransferReport& report);
 
 // Owns the worker's thread: started once per transfer, joined always.

@@ -240,32 +240,51 @@ TEST_F(FileSend, AFileThatChangesEndsWithItsResultAndNothingPastTheSizeAnnounced
     int atWrite;       // the change comes after this write (0: before the start)
     int64_t newSize;   // the file's size after it
     size_t sentBytes;  // of the 1000 announced
+    // The last 232 bytes, once queued, leave the ring this much later
+    // (0: at once; UINT64_MAX: never, and Cancel comes 100 ms into the wait).
+    uint64_t endTakenAfter = 0;
+    int result = kTransferFileChanged;
   };
   const Case cases[] = {
       {"larger before the start", 0, 1200, 0},
       {"grown during", 2, 1300, 1000},
       {"shrunk during", 2, 300, 512},
       {"shrunk after its last bytes", 4, 300, 1000},
+      // All of the size announced is queued: it goes out as a whole file does.
+      {"grown during, its end taken late", 2, 1300, 1000, 700},
+      {"grown during, cancelled while its end waits", 2, 1300, 768, UINT64_MAX, kTransferCancelled},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = MakeFile(1000);
     const std::string announced = content;
     channel = std::make_shared<FakeTransferChannel>();
+    channel->clock = &clock;
     report = RecordingReport();
+    TransferSignals control(&clock);
     auto change = [&] {
       std::string bytes = announced;
       bytes.resize(static_cast<size_t>(c.newSize), 'A');
       std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     };
     if (c.atWrite == 0) change();
+    uint64_t lastChunk = 0;
     channel->onWrite = [&](int n) {
       if (n == c.atWrite) change();
+      if (n != 4 || !c.endTakenAfter) return;
+      channel->unsent = 232;
+      lastChunk = clock.NowMs();
+      channel->takesAt = c.endTakenAfter == UINT64_MAX ? UINT64_MAX : lastChunk + c.endTakenAfter;
+      if (c.endTakenAfter == UINT64_MAX) clock.After(2 * 30 + 100, [&control] { control.Cancel(); });
     };
     FileSendParam p{path, 1000, channel, nullptr};
-    EXPECT_EQ(FileSendWorker(p, signals, report), kTransferFileChanged);
+    EXPECT_EQ(FileSendWorker(p, control, report), c.result);
     EXPECT_EQ(channel->sent, announced.substr(0, c.sentBytes));
-    EXPECT_EQ(report.done, std::vector<int>{kTransferFileChanged});
+    EXPECT_EQ(report.done, std::vector<int>{c.result});
+    if (c.result == kTransferFileChanged && c.sentBytes == announced.size()) {
+      EXPECT_GE(clock.NowMs() - lastChunk, c.endTakenAfter);  // reported once the device took it
+      EXPECT_EQ(channel->flushes, 0);
+    }
   }
 }
 
@@ -286,6 +305,7 @@ TEST_F(FileSend, ATransferCutShortDropsWhatIsQueuedAndErasesTheHalfLineItLeft) {
     int atWrite;
     size_t unsent;      // of what was queued, still in the ring at the flush
     std::string after;  // what went out after the chunks
+    bool inPause = false;  // in the pause after that write, not at its check
   };
   const Case cases[] = {
       {"cancelled", lines, true, false, 1, 0, std::string(156, '\b')},
@@ -300,6 +320,14 @@ TEST_F(FileSend, ATransferCutShortDropsWhatIsQueuedAndErasesTheHalfLineItLeft) {
       {"application cancelled", lines, false, false, 1, 0, ""},
       {"application cancelled, its last chunk not sent", late, false, false, 2, 100, ""},
       {"stopped", lines, true, true, 1, 0, ""},
+      // The whole size queued (256 + 44 bytes, then the pass that finds the
+      // end): a Cancel cuts it all the same until the device took it.
+      {"cancelled at the last chunk", lines, true, false, 2, 0, std::string(200, '\b')},
+      {"cancelled at the last chunk, not sent", lines, true, false, 2, 44, std::string(156, '\b')},
+      {"cancelled in the pass that finds the end", lines, true, false, 3, 0, std::string(200, '\b')},
+      {"cancelled in the pause after the end", lines, true, false, 3, 0, std::string(200, '\b'), true},
+      {"application cancelled at the last chunk, not sent", lines, false, false, 2, 44, ""},
+      {"stopped at the last chunk, not sent", lines, true, true, 2, 44, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -308,15 +336,18 @@ TEST_F(FileSend, ATransferCutShortDropsWhatIsQueuedAndErasesTheHalfLineItLeft) {
     channel = std::make_shared<FakeTransferChannel>();
     TransferSignals control(&clock);
     channel->onWrite = [&](int n) {
-      if (n == c.atWrite) {
-        c.stop ? control.Stop() : control.Cancel();
-        channel->unsent = c.unsent;
-      }
+      if (n != c.atWrite) return;
+      channel->unsent = c.unsent;
+      auto cut = [&control, stop = c.stop] { stop ? control.Stop() : control.Cancel(); };
+      if (c.inPause)
+        clock.After(10, cut);
+      else
+        cut();
     };
     FileSendParam p{path.string(), c.file.size(), channel, nullptr, c.commands};
     EXPECT_EQ(FileSendWorker(p, control, report), c.stop ? kTransferStopped : kTransferCancelled);
-    const size_t chunks = static_cast<size_t>(c.atWrite) * kTransferChunk;
-    EXPECT_EQ(channel->sent, c.file.substr(0, chunks - c.unsent) + c.after);
+    const size_t queued = std::min(c.file.size(), static_cast<size_t>(c.atWrite) * kTransferChunk);
+    EXPECT_EQ(channel->sent, c.file.substr(0, queued - c.unsent) + c.after);
     EXPECT_EQ(channel->flushes, 1);  // the rest of the file, queued, does not go out
     EXPECT_TRUE(channel->lockedOnWrite);
   }

@@ -90,7 +90,8 @@ struct ChangingClock : IClock {
 // cut once cancelAt + 1 chunks are queued. From pause holdAt on, once it
 // has all before, the module takes nothing more: what the pseudo-terminal
 // and the port's own buffer cannot hold stays queued in the channel's ring,
-// where the cut drops it. The erase's wait for the ring (a real sleep) lets
+// where the cut drops it. Cancel is clicked once the module has read
+// readAtCancel bytes. The erase's wait for the ring (a real sleep) lets
 // the module read again. Without a cut to make (an application download) a
 // pause lasts until the channel has passed on what was queued, as 30 ms do
 // at the line's speed, so that the run sequence's flush finds none of it.
@@ -108,6 +109,8 @@ struct CuttingClock : IClock {
     }
     if (cancelAt == 0) channel->WaitTxSent(1000);
     if (n != cancelAt) return pred();
+    for (int i = 0; i < 5000 && sim->Received().size() < readAtCancel; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     QMetaObject::invokeMethod(
         tools, [t = tools] { if (CProgDlg* p = t->ProgressWindow()) p->CancelButton()->click(); },
         Qt::QueuedConnection);
@@ -126,6 +129,7 @@ struct CuttingClock : IClock {
   std::atomic<bool> held{false};
   CTerminalTools* tools = nullptr;
   std::atomic<int> pauses{0}, cancelAt{0}, holdAt{0};
+  std::atomic<size_t> readAtCancel{0};  // what the module has read before the click
 };
 
 // The worker's pauses pass at once, and from its first pause on (a chunk is
@@ -527,6 +531,59 @@ TEST_F(Tools, ApplicationDownloadRightAfterTransferDataCutAnywhereWorksAtTheFirs
     const std::vector<std::string> cmds = sim.Commands();
     EXPECT_EQ(cmds.empty() ? "none" : cmds[0], "AT#M2MCHDIR=\"/mod\"");
     EXPECT_EQ(std::count(cmds.begin(), cmds.end(), "AT#M2MCHDIR=\"\\MOD\""), 0);
+  }
+}
+
+// Transfer Data of 99 'Q', a CR and 200 'Q': the Cancel lands once all
+// 300 bytes are queued (seen right after the last chunk, in the pass that
+// finds the end, or after the last pause), and an application download
+// follows at once. The cut erased the 200 bytes the module holds after the
+// CR (less what the flush dropped), so the first folder command is taken.
+TEST_F(Tools, ApplicationDownloadRightAfterTransferDataCancelledOnceAllOfItWasQueuedWorksAtTheFirstTry) {
+  const std::string text = std::string(99, 'Q') + "\r" + std::string(200, 'Q');
+  const std::string q300 = (dir / "q300").string();
+  std::ofstream(q300, std::ios::binary) << text;
+  const std::string app = MakeFile("app.bin", 1000);
+  CuttingClock clock;
+  clock.sim = &sim;
+  clock.channel = channel.get();
+  RemakeTools(&clock);
+  clock.tools = tools.get();
+  // Pauses: after 256 bytes, after the last 44, after the pass that finds
+  // the end. In the first, the last 44 are queued just after the click.
+  for (const int cancelAt : {1, 2, 3}) {
+    SCOPED_TRACE("Cancel in pause " + std::to_string(cancelAt));
+    session.shown.clear();
+    sim.UpdateState([](modemsim::SimState& st) { st.m2mFiles.clear(); });
+    sim.ClearReceived();
+    clock.pauses = 0;
+    clock.cancelAt = cancelAt;
+    clock.readAtCancel = cancelAt == 1 ? 256 : 300;
+    ui.file = q300;
+    tools->OnTransferData();
+    clock.cancelAt = 0;
+    clock.readAtCancel = 0;
+    EXPECT_EQ(session.shown, std::vector<std::string>{"download of File name:q300 cancelled\r\n"});
+
+    session.shown.clear();
+    ui.file = app;
+    tools->OnDravelDwnl();
+    EXPECT_TRUE(session.shown.empty()) << session.shown[0];
+    const modemsim::SimState st = sim.State();
+    EXPECT_TRUE(st.m2mFiles.count("/mod/app.bin") && st.m2mFiles.at("/mod/app.bin") == content);
+    const std::vector<std::string> cmds = sim.Commands();
+    EXPECT_EQ(cmds.empty() ? "none" : cmds[0], "AT#M2MCHDIR=\"/mod\"");
+    EXPECT_EQ(std::count(cmds.begin(), cmds.end(), "AT#M2MCHDIR=\"\\MOD\""), 0);
+    // Before the folder command the module read what the flush left of the
+    // file (all of it once read before the click) and a backspace for each
+    // byte of it after the CR.
+    const std::string got = sim.Received();
+    const size_t command = got.find("AT#M2MCHDIR");
+    ASSERT_NE(command, std::string::npos);
+    const size_t kept = std::min(got.find('\b'), command);
+    ASSERT_GE(kept, cancelAt == 1 ? 256u : 300u);
+    EXPECT_EQ(got.substr(0, kept), text.substr(0, kept));
+    EXPECT_EQ(got.substr(kept, command - kept), std::string(kept - 100, '\b'));
   }
 }
 
