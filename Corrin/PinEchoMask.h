@@ -1,17 +1,26 @@
 #pragma once
-// Masks the SIM passwords that AT commands carry, however the bytes are split
+// Masks the passwords that AT commands carry, however the bytes are split
 // into pieces (any letter case, anywhere in a line):
 //   +CPIN=  and +CPIN2=  the PIN, or the PUK and the new PIN  AT+CPIN=****
 //   +CPWD=               the old and the new password        AT+CPWD="SC",****
 //   +CLCK=               the password field                  AT+CLCK="SC",1,****,7
+//   +CACM=               the PIN2                            AT+CACM=****
+//   +CAMM=               the PIN2 after the maximum          AT+CAMM="0000FF",****
+//   +CPUC=               the PIN2 after currency and price   AT+CPUC="EUR","0.10",****
+//   +CGAUTH=             the login password after the user   AT+CGAUTH=1,1,"user",****
+//   ATD**04* **042* **05* **052*  (change or unblock PIN, PIN2): every field
+//                        after the service code, to '#'      ATD**04*****#
 // Blanks and tabs may stand around the '=' and inside the name, as a module
-// skips them there ("AT+CPIN =4321", "AT+CLCK = ..."). The fields in front
-// of a password (facility, mode) and the class after the +CLCK password
-// stay readable, as do the test and read forms ("AT+CPIN=?", "AT+CLCK= ?").
+// skips them there ("AT+CPIN =4321", "AT+CLCK = ..."), and after the D
+// with the tone or pulse modifier ("ATD T**04*..."). The fields in front of
+// a password (facility, mode, user name) and the class after the +CLCK
+// password stay readable, as do the test and read forms ("AT+CPIN=?",
+// "AT+CLCK= ?") and any other dial string (a number, "*#06#").
 // A password field is masked whole, whatever it holds: a quoted one to its
 // closing quote (commas and semicolons inside are its own), an unquoted one
 // where the module ends it: the next field's comma, the next command's
-// semicolon. A line end always ends it. Two passwords in a row (PUK and new
+// semicolon; the fields of a service code run to its '#' or a semicolon. A
+// line end always ends it. Two passwords in a row (PUK and new
 // PIN, old and new password) and the comma between them are one mask, and
 // the mask is "****" whatever the length, so it tells nothing about them.
 // A run longer than kMaxValue is no password: the mask ends there, so a
@@ -34,8 +43,12 @@ class CPinEchoMask {
 
  private:
   enum class State : uint8_t {
-    Idle,    // looking for '+'
+    Idle,    // looking for '+' or the A of "AT"
     Plus,    // after '+'
+    AtA,     // after 'A'
+    AtT,     // after "AT": blanks, then 'D' for a dial
+    Dial,    // after "ATD": blanks and modifiers, then '*' of a service code
+    Code,    // inside "**04*", "**042*", "**05*" or "**052*"
     Name,    // after "+C": the command's name up to '='
     Equals,  // after '=': blanks, then '?' (test form) or the first field
     Field,   // a readable field in front of the passwords
@@ -46,8 +59,9 @@ class CPinEchoMask {
   void Step(char c, std::string& out);
 
   State m_state = State::Idle;
-  char m_name[4] = {};        // the name after "+C", upper case
-  uint8_t m_nameLen = 0;
+  char m_name[5] = {};        // the name after "+C", upper case
+  uint8_t m_nameLen = 0;      // also: the bytes of a service code matched so far
+  bool m_dial = false;        // the fields of a service code: no quotes, end at '#'
   uint8_t m_field = 0;        // index of the field the byte is in
   uint8_t m_firstSecret = 0;  // the command's password fields
   uint8_t m_lastSecret = 0;

@@ -24,8 +24,9 @@ class ILogSink {
 void SetLogSink(ILogSink* sink);
 ILogSink* GetLogSink();
 
-// Masks the SIM passwords in bytes (+CPIN=, +CPIN2=, +CPWD=, +CLCK=, any
-// letter case), as CPinEchoMask does for a stream.
+// Masks the passwords in bytes (+CPIN=, +CPIN2=, +CPWD=, +CLCK=, +CACM=,
+// +CAMM=, +CPUC=, +CGAUTH=, the PIN codes dialled with ATD; any letter
+// case), as CPinEchoMask does for a stream.
 std::string RedactSecrets(std::string_view bytes);
 
 class CReporterClient {

@@ -1,5 +1,6 @@
 #include "FirmwareCheck.h"
 
+#include "IdentParse.h"
 #include "ToolFile.h"
 
 namespace {
@@ -50,7 +51,7 @@ bool RunQuery(IAtLink& link, StepGuard& guard, IEchoSink* sink, bool numeric, co
   Echo(sink, answer);
   std::string_view cmd(q.command);
   cmd.remove_suffix(1);  // without its CR
-  text = ModuleAnswerText(answer, cmd, q.prefix);
+  text = ModuleAnswerText(answer, cmd, q.prefix, numeric);
   return true;
 }
 
@@ -105,7 +106,8 @@ VersionMatch CompareFirmwareVersions(std::string_view revision, std::string_view
   return r.major == f.major && r.minor == f.minor ? VersionMatch::Match : VersionMatch::Mismatch;
 }
 
-std::string ModuleAnswerText(std::string_view answer, std::string_view command, std::string_view prefix) {
+std::string ModuleAnswerText(std::string_view answer, std::string_view command, std::string_view prefix,
+                             bool numeric) {
   // The echo of the command, when the module echoes.
   if (answer.substr(0, command.size()) == command) answer.remove_prefix(command.size());
   while (!answer.empty() && (answer.front() == '\r' || answer.front() == '\n')) answer.remove_prefix(1);
@@ -120,6 +122,7 @@ std::string ModuleAnswerText(std::string_view answer, std::string_view command, 
     text.remove_prefix(1);
     text = text.substr(0, text.find('"'));
   }
+  if (ident::IsFinalResultCode(text, numeric)) return {};
   return std::string(text);
 }
 

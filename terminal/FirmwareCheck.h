@@ -61,8 +61,11 @@ bool FirmwareVersionKeys(std::string_view text, VersionKeys& keys);
 // The text of an answer such as "AT+CGMM\r\r\n+CGMM: \"HV910\"\r\n\r\nOK":
 // past the echoed command (when the module echoes) and the line ends, to
 // the end of its line; a leading "<prefix> " and surrounding quotes are
-// dropped. Numeric and verbose results, with and without echo.
-std::string ModuleAnswerText(std::string_view answer, std::string_view command, std::string_view prefix);
+// dropped. Numeric and verbose results, with and without echo. A final
+// result code in its place ("OK", "+CGMM: ERROR", "0" with numeric results)
+// gives an empty text: the module has no value to give.
+std::string ModuleAnswerText(std::string_view answer, std::string_view command, std::string_view prefix,
+                             bool numeric = false);
 
 // AT+CGMM and AT+CGMR, each under the AT lock; their answers reach the log
 // panes. ok false with the message of the step that failed.

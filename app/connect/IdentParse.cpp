@@ -68,26 +68,31 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-bool IsFinalResultCode(std::string_view text) {
+bool IsFinalResultCode(std::string_view text, bool numeric) {
   const std::string t = TrimBlanks(text);
   if (t == "OK" || t == "ERROR") return true;
+  // "AT+CGSN\r0\r": in numeric form the result is the value's whole line.
+  if (numeric && t.size() == 1 && std::string_view("0134678").find(t[0]) != std::string_view::npos)
+    return true;
   for (std::string_view tag : {"+CME ERROR:", "+CMS ERROR:"})
     if (t.compare(0, tag.size(), tag) == 0) return true;
   return false;
 }
 
 namespace {
-// "AT+CGMM\r\r\nOK\r\n": the module has no value to give.
-std::string NoResultCode(std::string text) { return IsFinalResultCode(text) ? std::string() : text; }
+// "AT+CGMM\r\r\nOK\r\n", "AT+CGMM\r0\r": the module has no value to give.
+std::string NoResultCode(std::string text, bool numeric) {
+  return IsFinalResultCode(text, numeric) ? std::string() : text;
+}
 
 // Every line of the answer is empty or a final result code.
-bool OnlyResultCodes(std::string_view a) {
+bool OnlyResultCodes(std::string_view a, bool numeric) {
   size_t p = 0;
   while (p < a.size()) {
     size_t end = a.find_first_of("\r\n", p);
     if (end == std::string_view::npos) end = a.size();
     const std::string line = TrimBlanks(a.substr(p, end - p));
-    if (!line.empty() && !IsFinalResultCode(line)) return false;
+    if (!line.empty() && !IsFinalResultCode(line, numeric)) return false;
     p = end + 1;
   }
   return true;
@@ -95,10 +100,10 @@ bool OnlyResultCodes(std::string_view a) {
 }  // namespace
 
 std::string PrefixedText(std::string_view answer, size_t offset, std::string_view prefix,
-                         size_t prefixExtra) {
+                         bool numeric, size_t prefixExtra) {
   std::string text = Slice(answer, offset, offset);
   if (SkipPrefix(text, prefix, prefixExtra)) QuoteRule(text);
-  return NoResultCode(std::move(text));
+  return NoResultCode(std::move(text), numeric);
 }
 
 std::optional<int> ParseYlc(std::string_view answer, size_t offset) {
@@ -110,8 +115,9 @@ std::optional<int> ParseYlc(std::string_view answer, size_t offset) {
   return std::nullopt;
 }
 
-std::string ParseModel(std::string_view answer, size_t offset) {
-  std::string text = NoResultCode(Slice(answer, offset, offset));
+namespace {
+// The model-list rule on the line: "+CGMM: \"A\",\"B\"" gives "A,.".
+std::string ModelText(std::string text) {
   if (!SkipPrefix(text, "+CGMM:", 1)) return text;
   if (text.empty() || text[0] != '"') return text;
   text.erase(0, 1);
@@ -127,8 +133,7 @@ std::string ParseModel(std::string_view answer, size_t offset) {
   return text;
 }
 
-std::string ParseRevision(std::string_view answer, size_t offset) {
-  std::string text = NoResultCode(Slice(answer, offset, offset));
+std::string RevisionText(std::string text) {
   if (!SkipPrefix(text, "+CGMR:", 1)) return text;
   size_t b = 0, e = text.size();
   while (b < e && IsBlank(text[b])) ++b;
@@ -137,8 +142,19 @@ std::string ParseRevision(std::string_view answer, size_t offset) {
     return e - b >= 2 ? text.substr(b + 1, e - b - 2) : std::string{};
   return text;
 }
+}  // namespace
 
-std::string ParseSwPackage(std::string_view answer, size_t offset) {
+// The result code is looked for once the tag and the quotes are off:
+// "+CGMM: ERROR" and "+CGMR: \"+CME ERROR: 10\"" carry no value either.
+std::string ParseModel(std::string_view answer, size_t offset, bool numeric) {
+  return NoResultCode(ModelText(Slice(answer, offset, offset)), numeric);
+}
+
+std::string ParseRevision(std::string_view answer, size_t offset, bool numeric) {
+  return NoResultCode(RevisionText(Slice(answer, offset, offset)), numeric);
+}
+
+std::string ParseSwPackage(std::string_view answer, size_t offset, bool numeric) {
   std::string_view a = AsText(answer);
   if (offset >= a.size()) return {};
   std::string_view rest = a.substr(offset);
@@ -146,13 +162,13 @@ std::string ParseSwPackage(std::string_view answer, size_t offset) {
   // that sends the release alone ("25.30.226\r\n\r\nOK") ends it at its line end,
   // so the result code never shows as part of the release.
   size_t p = std::min(rest.find("-P"), rest.find_first_of("\r\n"));
-  return NoResultCode(std::string(p == std::string_view::npos ? rest : rest.substr(0, p)));
+  return NoResultCode(std::string(p == std::string_view::npos ? rest : rest.substr(0, p)), numeric);
 }
 
-std::optional<std::string> DigitRule(std::string_view answer) {
+std::optional<std::string> DigitRule(std::string_view answer, bool numeric) {
   std::string_view a = AsText(answer);
-  // "\r\n+CME ERROR: 10\r\n": the digits of an error are no IMEI.
-  if (OnlyResultCodes(a)) return std::nullopt;
+  // "\r\n+CME ERROR: 10\r\n", "0\r": the digits of a result are no IMEI.
+  if (OnlyResultCodes(a, numeric)) return std::nullopt;
   auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   size_t first = 0;
   while (first < a.size() && !isDigit(a[first])) ++first;

@@ -31,31 +31,36 @@ size_t AnswerOffset(std::string_view answer, std::string_view command, size_t of
 // character after it; then, only after a skipped prefix, a leading double
 // quote is skipped and the text cut at the next one. prefixExtra is the
 // number of characters skipped after the prefix (1, or 0 for "+YLC:").
-// A final result code alone gives an empty text (so do the rules below).
+// A final result code alone, with or without the prefix, gives an empty
+// text (so do the rules below); numeric: the module sends numeric result
+// codes (ATV0).
 std::string PrefixedText(std::string_view answer, size_t offset, std::string_view prefix,
-                         size_t prefixExtra = 1);
+                         bool numeric = false, size_t prefixExtra = 1);
 
 // A final result code alone, blanks and line ends around it allowed: "OK",
-// "ERROR", "+CME ERROR: <err>", "+CMS ERROR: <err>". What a module answers
-// in place of a value, so it is never taken for one.
-bool IsFinalResultCode(std::string_view text);
+// "ERROR", "+CME ERROR: <err>", "+CMS ERROR: <err>", and with numeric
+// results the digit of a final result: 0 OK, 1 CONNECT, 3 NO CARRIER,
+// 4 ERROR, 6 NO DIALTONE, 7 BUSY, 8 NO ANSWER (2 RING is no final result).
+// What a module answers in place of a value, so it is never taken for one.
+// With verbose results a digit alone is information text, as any other.
+bool IsFinalResultCode(std::string_view text, bool numeric = false);
 
 // The +YLC state of an answer: 0, 1, or none.
 std::optional<int> ParseYlc(std::string_view answer, size_t offset);
 
 // Model answer with echo: prefix "+CGMM:" and the model-list rule.
-std::string ParseModel(std::string_view answer, size_t offset);
+std::string ParseModel(std::string_view answer, size_t offset, bool numeric = false);
 
 // Firmware revision with echo: prefix "+CGMR:" and the revision-quote rule.
-std::string ParseRevision(std::string_view answer, size_t offset);
+std::string ParseRevision(std::string_view answer, size_t offset, bool numeric = false);
 
 // Firmware package: from offset to the first "-P" (no line cut).
-std::string ParseSwPackage(std::string_view answer, size_t offset);
+std::string ParseSwPackage(std::string_view answer, size_t offset, bool numeric = false);
 
 // Without echo: the IMEI from the first digit, as long as one plus the
 // digits that follow it anywhere in the answer. None without a digit, or
 // when the answer's lines are final result codes alone.
-std::optional<std::string> DigitRule(std::string_view answer);
+std::optional<std::string> DigitRule(std::string_view answer, bool numeric = false);
 
 // Without echo: the text around the first and last "OK", CR and LF
 // removed. None when there is no "OK", or the text is empty or a final

@@ -60,13 +60,17 @@ StepAnswer CellularStep(IAtLink& link, IEchoSink* sink, std::string_view command
 }
 
 // One Bluetooth or Wi-Fi identity query: WaitFor, read, slice, flush.
+// "ATI1\r\r\nOK\r\n": the final result alone is no value.
 void IdentityQuery(IAtLink& link, IEchoSink* sink, std::string_view command,
                    const WaitText& ok, size_t cutFrom, size_t textAt,
-                   std::optional<std::string>& out) {
+                   std::optional<std::string>& out, bool numeric = false) {
   link.Write(command);
   if (WaitForText(link, ok, kQueryMs) >= 0) {
     std::string answer;
-    if (ReadAndShow(link, sink, answer)) out = Slice(answer, cutFrom, textAt);
+    if (ReadAndShow(link, sink, answer)) {
+      std::string text = Slice(answer, cutFrom, textAt);
+      out = IsFinalResultCode(text, numeric) ? std::string() : std::move(text);
+    }
   }
   link.RxFlush();
 }
@@ -173,8 +177,8 @@ bool ReadWifiIdentity(IAtLink& link, IEchoSink* sink, IdentityTexts& texts, bool
     link.RxFlush();
   }
 
-  IdentityQuery(link, sink, "ATI1\r", ok, 7, 7, texts.model);
-  IdentityQuery(link, sink, "ATI2\r", ok, 7, 7, texts.firmware);
+  IdentityQuery(link, sink, "ATI1\r", ok, 7, 7, texts.model, numeric);
+  IdentityQuery(link, sink, "ATI2\r", ok, 7, 7, texts.firmware, numeric);
   return true;
 }
 
@@ -219,8 +223,8 @@ IdentityTexts IdentifyModule(IAtLink& link, IEchoSink* sink, const IdentifyOptio
     s = CellularStep(link, sink, "AT+CGSN\r", ok);
     if (s.read) {
       std::optional<std::string> imei =
-          echo ? std::optional<std::string>(PrefixedText(s.answer, At(s, "AT+CGSN\r", num ? 8 : 10), "+CGSN:"))
-               : DigitRule(WithoutUnsolicitedLines(s.answer));
+          echo ? std::optional<std::string>(PrefixedText(s.answer, At(s, "AT+CGSN\r", num ? 8 : 10), "+CGSN:", num))
+               : DigitRule(WithoutUnsolicitedLines(s.answer), num);
       if (imei) {
         *imei = TrimBlanks(*imei);
         ident.imei = Cut(*imei, kImeiWidth);
@@ -230,32 +234,32 @@ IdentityTexts IdentifyModule(IAtLink& link, IEchoSink* sink, const IdentifyOptio
 
     s = CellularStep(link, sink, "AT#CIMI\r", ok, err);
     if (s.outcome == Outcome::First && s.read && echo) {
-      std::string imsi = PrefixedText(s.answer, At(s, "AT#CIMI\r", num ? 8 : 10), "#CIMI:");
+      std::string imsi = PrefixedText(s.answer, At(s, "AT#CIMI\r", num ? 8 : 10), "#CIMI:", num);
       ident.imsi = Cut(imsi, kImsiWidth);
       ident.mccMnc = imsi.substr(0, std::min<size_t>(imsi.size(), IsThreeDigitMnc(imsi) ? 6 : 5));
     }
 
     s = CellularStep(link, sink, "AT+CCID\r", ok, err);
     if (s.outcome == Outcome::First && s.read && echo)
-      ident.iccid = Cut(PrefixedText(s.answer, At(s, "AT+CCID\r", num ? 8 : 10), "+CCID:"), kIccidWidth);
+      ident.iccid = Cut(PrefixedText(s.answer, At(s, "AT+CCID\r", num ? 8 : 10), "+CCID:", num), kIccidWidth);
 
     // Without echo the band list counts as refused: dropped unread.
     s = CellularStep(link, sink, "AT#BND=?\r", WaitText::Plain("BND: "),
                      WaitText::Plain("ERROR"), false, echo);
     if (s.outcome == Outcome::First && s.read)
       ident.bandList =
-          Cut(PrefixedText(s.answer, At(s, "AT#BND=?\r", num ? 9 : 11), "#BND:"), kBandListWidth);
+          Cut(PrefixedText(s.answer, At(s, "AT#BND=?\r", num ? 9 : 11), "#BND:", num), kBandListWidth);
 
     if (!ident.bandList.empty()) {
       s = CellularStep(link, sink, "AT#BND?\r", WaitText::Plain("#BND: "));
       if (s.read)
-        ident.band = Cut(PrefixedText(s.answer, At(s, "AT#BND?\r", num ? 8 : 10), "#BND:"), kBandWidth);
+        ident.band = Cut(PrefixedText(s.answer, At(s, "AT#BND?\r", num ? 8 : 10), "#BND:", num), kBandWidth);
     }
 
     s = CellularStep(link, sink, "AT+CGMI\r", ok);
     if (s.read) {
       if (echo)
-        texts.manufacturer = PrefixedText(s.answer, At(s, "AT+CGMI\r", num ? 8 : 10), "+CGMI:");
+        texts.manufacturer = PrefixedText(s.answer, At(s, "AT+CGMI\r", num ? 8 : 10), "+CGMI:", num);
       else if (auto t = OkRule(WithoutUnsolicitedLines(s.answer)))
         texts.manufacturer = *t;
     }
@@ -264,7 +268,7 @@ IdentityTexts IdentifyModule(IAtLink& link, IEchoSink* sink, const IdentifyOptio
   s = CellularStep(link, sink, "AT+CGMM\r", ok);
   if (s.read) {
     if (echo)
-      texts.model = ParseModel(s.answer, At(s, "AT+CGMM\r", (ylc || num) ? 8 : 10));
+      texts.model = ParseModel(s.answer, At(s, "AT+CGMM\r", (ylc || num) ? 8 : 10), num);
     else if (auto t = OkRule(WithoutUnsolicitedLines(s.answer)))
       texts.model = *t;
   }
@@ -276,7 +280,7 @@ IdentityTexts IdentifyModule(IAtLink& link, IEchoSink* sink, const IdentifyOptio
   if (s.outcome == Outcome::First) {
     swPkgVSupported = 1;
     if (s.read && echo && !ylc) {
-      std::string fw = ParseSwPackage(s.answer, At(s, "AT#SWPKGV\r", num ? 10 : 12));
+      std::string fw = ParseSwPackage(s.answer, At(s, "AT#SWPKGV\r", num ? 10 : 12), num);
       ident.fwRelease = Cut(fw, kFwReleaseWidth);
       texts.firmware = fw;
     }
@@ -285,7 +289,7 @@ IdentityTexts IdentifyModule(IAtLink& link, IEchoSink* sink, const IdentifyOptio
     if (s.read) {
       std::optional<std::string> fw;
       if (echo)
-        fw = ParseRevision(s.answer, At(s, "AT+CGMR\r", (ylc == 0 || !num) ? 10 : 8));
+        fw = ParseRevision(s.answer, At(s, "AT+CGMR\r", (ylc == 0 || !num) ? 10 : 8), num);
       else
         fw = OkRule(WithoutUnsolicitedLines(s.answer));
       if (fw) {

@@ -76,6 +76,26 @@ const std::vector<Case> kCases = {
     {"AT+CLCK=\"SC\",2;+CPWD=\"AB\",1111,2222;+CSQ\r", "AT+CLCK=\"SC\",2;+CPWD=\"AB\",****;+CSQ\r",
      {"1111", "2222"}},
     {"AT+CLCK=\"SC\",1;+CLCK=\"AI\",1,\"3579\"\r", "AT+CLCK=\"SC\",1;+CLCK=\"AI\",1,****\r", {"3579"}},
+    // The PIN2 of the charge counters: the accumulated-meter reset, its
+    // maximum, the price per unit. The value and the currency stay.
+    {"AT+CACM=\"3333\"\r\r\nOK\r\n", "AT+CACM=****\r\r\nOK\r\n", {"3333"}},
+    {"at+cacm = 3333\r", "at+cacm = ****\r", {"3333"}},
+    {"AT+CAMM=\"0000FF\",\"4444\"\r\r\nOK\r\n", "AT+CAMM=\"0000FF\",****\r\r\nOK\r\n", {"4444"}},
+    {"AT+CAMM = \"00,0FF\" , 4444;+CACM?\r", "AT+CAMM = \"00,0FF\" , ****;+CACM?\r", {"4444"}},
+    {"AT+CPUC=\"EUR\",\"0.10\",\"5151\"\r\r\nOK\r\n", "AT+CPUC=\"EUR\",\"0.10\",****\r\r\nOK\r\n", {"5151"}},
+    {"at+cpuc=\"GBP\",\"2.5\",51 51\r", "at+cpuc=\"GBP\",\"2.5\",****\r", {"51 51"}},
+    // A context's login password; the user name stays.
+    {"AT+CGAUTH=1,1,\"user\",\"pw6161\"\r\r\nOK\r\n", "AT+CGAUTH=1,1,\"user\",****\r\r\nOK\r\n", {"pw6161"}},
+    {"at+cg auth= 1 ,2, \"us;er\" ,pw6161\r", "at+cg auth= 1 ,2, \"us;er\" ,****\r", {"pw6161"}},
+    {"AT+CGAUTH=1,1,\"u\",\"p,w\";+CGACT=1,1\r", "AT+CGAUTH=1,1,\"u\",****;+CGACT=1,1\r", {"p,w"}},
+    // The PIN and PIN2 changed or unblocked by a service code: every field
+    // after the code to its '#', a semicolon or the line end.
+    {"ATD**04*1111*2222*2222#\r\r\nOK\r\n", "ATD**04*****#\r\r\nOK\r\n", {"1111", "2222"}},
+    {"atd**042*3434*5656*5656#;\r", "atd**042*****#;\r", {"3434", "5656"}},
+    {"ATD **05*12345678*7878*7878#\r", "ATD **05*****#\r", {"12345678", "7878"}},
+    {"ATDT**052*87654321*9090*9090\r\r\nERROR\r\n", "ATDT**052*****\r\r\nERROR\r\n",
+     {"87654321", "9090"}},
+    {"AAT d * * 0 4 * 1212*3434;+CSQ\r", "AAT d * * 0 4 * ****;+CSQ\r", {"1212", "3434"}},
     // Not masked: the test and read forms, an empty value, something else
     // that starts alike.
     {"AT+CPIN=?\r\r\n+CPIN: (READY)\r\n", "AT+CPIN=?\r\r\n+CPIN: (READY)\r\n", {}},
@@ -96,6 +116,20 @@ const std::vector<Case> kCases = {
     {"AT+CLCK=\"SC\",1,\r", "AT+CLCK=\"SC\",1,\r", {}},
     {"AT+CLCK=\"SC\",1,,7\r", "AT+CLCK=\"SC\",1,,7\r", {}},
     {"AT+CPINX=1234\r+CPWDX=1\r", "AT+CPINX=1234\r+CPWDX=1\r", {}},
+    {"AT+CACM?\r\r\n+CACM: \"000A2F\"\r\n", "AT+CACM?\r\r\n+CACM: \"000A2F\"\r\n", {}},
+    {"AT+CACM=?\r", "AT+CACM=?\r", {}},
+    {"AT+CACM=\r", "AT+CACM=\r", {}},
+    {"AT+CAMM = ?\r", "AT+CAMM = ?\r", {}},
+    {"AT+CPUC?\r\r\n+CPUC: \"EUR\",\"0.10\"\r\n", "AT+CPUC?\r\r\n+CPUC: \"EUR\",\"0.10\"\r\n", {}},
+    {"AT+CGAUTH=1,1,\"user\"\r", "AT+CGAUTH=1,1,\"user\"\r", {}},
+    {"AT+CGAUTH?\r\r\n+CGAUTH: 1,1,\"user\"\r\n", "AT+CGAUTH?\r\r\n+CGAUTH: 1,1,\"user\"\r\n", {}},
+    // Other dial strings: a number, the IMEI code, a forwarding code, an
+    // empty code, a code that only starts alike.
+    {"ATD+393331234567;\r", "ATD+393331234567;\r", {}},
+    {"ATD*#06#\r\r\n356938035643809\r\n", "ATD*#06#\r\r\n356938035643809\r\n", {}},
+    {"ATD**21*0612345678#\r", "ATD**21*0612345678#\r", {}},
+    {"ATD**04*#\r", "ATD**04*#\r", {}},
+    {"ATD**043*1111#\rATD*04*1111#\rATI\r", "ATD**043*1111#\rATD*04*1111#\rATI\r", {}},
 };
 
 // No secret, and no four bytes of one in a row (a tail let through).

@@ -139,6 +139,42 @@ TEST_F(Phone, DialModeOneAnswersWithTheResultInsteadOfOk) {
   EXPECT_EQ(Ask("ATD>SM1;", "4\r"), "ATD>SM1;\r4\r");
 }
 
+// The service codes that change or unblock the PIN and the PIN2 run on the
+// SIM as a module runs them: OK or a wrong password, no call, nothing in the
+// last-dialled list.
+TEST_F(Phone, PinServiceCodesRunOnTheSimAndDialNothing) {
+  Ask("AT+CMEE=1");
+  const std::string wrong = "\r\n+CME ERROR: 16\r\n";
+  const struct {
+    const char* dial;
+    const char* until;  // the final result
+  } steps[] = {
+      {"ATD**04*9999*4321*4321#", "ERROR: 16\r\n"},  // a wrong old PIN
+      {"ATD**04*1234*4321*4320#", "ERROR: 16\r\n"},  // the new ones differ
+      {"ATD**04*1234*4321*4321#", "OK\r\n"},
+      {"ATD**042*5678*2468*2468#;", "OK\r\n"},
+      {"ATD**052*00000000*1357*1357#", "ERROR: 16\r\n"},
+      {"ATD**052*87654321*1357*1357#", "OK\r\n"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.dial);
+    const std::string answer = Ask(s.dial, s.until);
+    EXPECT_EQ(answer, std::string(s.dial) + "\r" + (std::string(s.until) == "OK\r\n" ? "\r\nOK\r\n" : wrong));
+  }
+  EXPECT_EQ(sim->State().pin, "4321");
+  EXPECT_EQ(sim->State().pin2, "1357");
+  EXPECT_EQ(sim->State().pinAttempts, 3);
+  // Three wrong PINs block it; the PUK unblocks it with a new PIN.
+  for (int i = 0; i < 3; ++i) Ask("ATD**04*0000*1111*1111#", "ERROR: 16\r\n");
+  EXPECT_EQ(sim->State().sim, "SIM PUK");
+  EXPECT_EQ(Ask("ATD**04*4321*1111*1111#", "ERROR: 12\r\n"), "ATD**04*4321*1111*1111#\r\r\n+CME ERROR: 12\r\n");
+  Ask("ATD**05*12345678*8642*8642#");
+  EXPECT_EQ(sim->State().sim, "READY");
+  EXPECT_EQ(sim->State().pin, "8642");
+  EXPECT_TRUE(sim->State().dialled.empty());
+  EXPECT_TRUE(sim->State().calls.empty());
+}
+
 TEST(PhoneScenario, CallEntriesOfAScenarioFile) {
   Scenario s = Scenario::Default();
   std::string error;

@@ -87,6 +87,14 @@ constexpr const char* kLockPassword = "2468";
 // '=' ("AT+CPIN2 =...").
 constexpr const char* kLetterPassword = "tZ9wQk";
 constexpr const char* kBlankPin2 = "7034";
+// The PIN2 of the charge counters, a context's login password, and the old
+// and the new PIN2 of a change dialled as a service code.
+constexpr const char* kAcmPin2 = "6293";
+constexpr const char* kAmmPin2 = "7150";
+constexpr const char* kPucPin2 = "9146";
+constexpr const char* kLoginPassword = "gX7pw61";
+constexpr const char* kOldCodePin2 = "3082";
+constexpr const char* kNewCodePin2 = "5419";
 constexpr int kRoundTripLimitMs = 200;
 constexpr double kMemoryGrowthLimit = 0.10;
 
@@ -473,6 +481,11 @@ void Soak::TypePasswords() {
       std::string("AT+CLCK=\"SC\",1,\"") + kLockPassword + "\"",
       std::string("AT+CLCK=\"AO\",1,\"") + kLetterPassword + "\"",
       std::string("AT+CPIN2 =") + kBlankPin2,
+      std::string("AT+CACM=\"") + kAcmPin2 + "\"",
+      std::string("AT+CAMM=\"0000FF\",\"") + kAmmPin2 + "\"",
+      std::string("AT+CPUC=\"EUR\",\"0.10\",\"") + kPucPin2 + "\"",
+      std::string("AT+CGAUTH=1,1,\"user\",\"") + kLoginPassword + "\"",
+      std::string("ATD**042*") + kOldCodePin2 + "*" + kNewCodePin2 + "*" + kNewCodePin2 + "#",
   };
   for (const std::string& c : commands) {
     Type(c);
@@ -661,7 +674,13 @@ void Soak::CheckSecrets() {
                             {kNewPassword, Hex(kNewPassword)},
                             {kLockPassword, Hex(kLockPassword)},
                             {kLetterPassword, Hex(kLetterPassword)},
-                            {kBlankPin2, Hex(kBlankPin2)}};
+                            {kBlankPin2, Hex(kBlankPin2)},
+                            {kAcmPin2, Hex(kAcmPin2)},
+                            {kAmmPin2, Hex(kAmmPin2)},
+                            {kPucPin2, Hex(kPucPin2)},
+                            {kLoginPassword, Hex(kLoginPassword)},
+                            {kOldCodePin2, Hex(kOldCodePin2)},
+                            {kNewCodePin2, Hex(kNewCodePin2)}};
   auto check = [&](const std::string& where, const std::string& text, bool hexToo) {
     for (const Secret& s : secrets) {
       if (text.find(s.text) != std::string::npos) Fail("the secret \"" + s.text + "\" is in " + where);

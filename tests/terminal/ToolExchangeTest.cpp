@@ -339,6 +339,33 @@ TEST(FirmwareAnswer, ModelAndRevisionInTheFormsModulesSend) {
   for (const Case& c : cases) EXPECT_EQ(ModuleAnswerText(c.answer, "AT+CGMM", "+CGMM:"), c.text) << c.answer;
 }
 
+// A module with no model or revision to give answers the final result in
+// its place, alone or behind the tag: no value. A digit is a result only
+// with numeric results.
+TEST(FirmwareAnswer, AFinalResultCodeIsNoModelOrRevision) {
+  struct Case {
+    const char* answer;
+    bool numeric;
+    const char* text;
+  } const cases[] = {
+      {"AT+CGMM\r\r\nOK\r\n", false, ""},
+      {"AT+CGMM\r\r\n+CGMM: ERROR\r\n\r\nOK\r\n", false, ""},
+      {"AT+CGMM\r\r\n+CGMM: \"+CME ERROR: 10\"\r\n\r\nOK\r\n", false, ""},
+      {"AT+CGMM\r0\r", true, ""},
+      {"AT+CGMM\r\r\n0\r\n\r\nOK\r\n", false, "0"},  // verbose: information text
+      {"AT+CGMM\r10\r\n0\r", true, "10"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ModuleAnswerText(c.answer, "AT+CGMM", "+CGMM:", c.numeric), c.text) << c.answer;
+  // Through the check: the revision "0" never reaches the version compare.
+  Module m;
+  m.script.numeric = true;
+  m.script.answers = {{"AT+CGMM", "DQ604"}, {"AT+CGMR", ""}};
+  const ModuleVersions v = ReadModuleVersions(m.link, m.guard, &m.sink, true);
+  EXPECT_EQ(v.model, "DQ604");
+  EXPECT_EQ(v.revision, "");
+}
+
 TEST(FirmwareModule, ModelThenRevisionAndTheirFailures) {
   Module m;
   m.script.answers = {{"AT+CGMM", "DQ604"}, {"AT+CGMR", "+CGMR: 30.00.006"}};

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <optional>
+#include <vector>
 
 #include "AtArgs.h"
 
@@ -99,12 +100,53 @@ void EndLater(Session& s, int id, const CallOutcome& outcome) {
   });
 }
 
+// "**04*old*new*new#" changes the PIN, "**05*puk*new*new#" unblocks it,
+// "**042*" and "**052*" the same for PIN2: a module runs these on the SIM
+// and answers OK or a wrong password; no call is made, nothing is dialled.
+// nullopt for any other dial string.
+std::optional<Reply> SimPasswordCode(Session& s, const std::string& number) {
+  static const char* const kCodes[] = {"**04*", "**042*", "**05*", "**052*"};
+  std::string code;
+  for (const char* c : kCodes)
+    if (number.rfind(c, 0) == 0) code = c;
+  if (code.empty()) return std::nullopt;
+  std::string rest = number.substr(code.size());
+  if (!rest.empty() && rest.back() == '#') rest.pop_back();
+  std::vector<std::string> f(1);
+  for (char c : rest) {
+    if (c == '*')
+      f.emplace_back();
+    else
+      f.back() += c;
+  }
+  if (f.size() != 3 || f[1].empty() || f[1] != f[2]) return s.CmeError(16);
+  SimState& st = s.state;
+  if (st.sim == "NOT INSERTED") return s.CmeError(10);
+  const bool pin2 = code[4] == '2';
+  const bool unblock = code[3] == '5';
+  // Only the PIN's own unblock runs on a SIM that waits for its PIN or PUK.
+  if ((pin2 || !unblock) && st.sim != "READY") return s.CmeError(st.sim == "SIM PIN" ? 11 : 12);
+  const std::string& key = unblock ? (pin2 ? st.puk2 : st.puk) : (pin2 ? st.pin2 : st.pin);
+  if (f[0] != key) {
+    // A wrong PIN counts as it does for +CPIN; the PIN2 has no counter here.
+    if (!pin2 && !unblock && --st.pinAttempts <= 0) st.sim = "SIM PUK";
+    return s.CmeError(16);
+  }
+  (pin2 ? st.pin2 : st.pin) = f[1];
+  if (!pin2) {
+    st.pinAttempts = 3;
+    if (unblock) st.sim = "READY";
+  }
+  return Reply::Ok();
+}
+
 Reply Dial(Session& s, const std::string& line) {
   std::string rest = Trim(line.substr(3));
   const bool voice = !rest.empty() && rest.back() == ';';
   if (voice) rest.pop_back();
   const std::optional<std::string> number = DialString(rest);
   if (!number || number->empty()) return Reply::Error();
+  if (auto done = SimPasswordCode(s, *number)) return *done;
   if (auto blocked = SimBlocks(s)) return *blocked;
   SimState& st = s.state;
   if (st.cfun != 1) return s.CmeError(30);

@@ -154,9 +154,31 @@ TEST(IdentParse, AFinalResultCodeAloneIsNoValue) {
       {"package OK", ParseSwPackage("AT#SWPKGV\r\r\nOK\r\n", 12), ""},
       {"revision OK", ParseRevision("AT+CGMR\r\r\nOK\r\n", 10), ""},
       {"model with blanks", ParseModel("AT+CGMM\r\r\n OK \r\n", 10), ""},
+      // Behind the tag, quoted or not.
+      {"model tag ERROR", ParseModel("AT+CGMM\r\r\n+CGMM: ERROR\r\n\r\nOK\r\n", 10), ""},
+      {"model tag quoted OK", ParseModel("AT+CGMM\r\r\n+CGMM: \"OK\"\r\n\r\nOK\r\n", 10), ""},
+      {"revision tag CME", ParseRevision("AT+CGMR\r\r\n+CGMR: \"+CME ERROR: 10\"\r\n\r\nOK\r\n", 10), ""},
+      {"revision tag ERROR", ParseRevision("AT+CGMR\r\r\n+CGMR: ERROR \r\n", 10), ""},
+      // Numeric results (ATV0): the digit alone on the value's line.
+      {"imei 0", PrefixedText("AT+CGSN\r0\r", 8, "+CGSN:", true), ""},
+      {"imsi 0", PrefixedText("AT#CIMI\r0\r", 8, "#CIMI:", true), ""},
+      {"iccid 0", PrefixedText("AT+CCID\r0\r", 8, "+CCID:", true), ""},
+      {"maker 0", PrefixedText("AT+CGMI\r0\r", 8, "+CGMI:", true), ""},
+      {"model 4", ParseModel("AT+CGMM\r4\r", 8, true), ""},
+      {"model tag 0", ParseModel("AT+CGMM\r+CGMM: 0\r\n0\r", 8, true), ""},
+      {"revision 0", ParseRevision("AT+CGMR\r0\r", 8, true), ""},
+      {"package 0", ParseSwPackage("AT#SWPKGV\r0\r", 10, true), ""},
+      {"band 0", PrefixedText("AT#BND?\r0\r", 8, "#BND:", true), ""},
       // Values that only begin like a result.
       {"model OKAPI", ParseModel("AT+CGMM\r\r\nOKAPI-1\r\n\r\nOK\r\n", 10), "OKAPI-1"},
       {"maker ERRORS", PrefixedText("AT+CGMI\r\r\nERRORS Ltd\r\n\r\nOK\r\n", 10, "+CGMI:"), "ERRORS Ltd"},
+      // Values of digits stay: longer than one, or with verbose results.
+      {"numeric imei", PrefixedText("AT+CGSN\r356938035643809\r\n0\r", 8, "+CGSN:", true),
+       "356938035643809"},
+      {"numeric model 10", ParseModel("AT+CGMM\r10\r\n0\r", 8, true), "10"},
+      {"numeric revision 2", ParseRevision("AT+CGMR\r+CGMR: 2\r\n0\r", 8, true), "2"},
+      {"verbose model 0", ParseModel("AT+CGMM\r\r\n0\r\n\r\nOK\r\n", 10), "0"},
+      {"verbose imei 4", PrefixedText("AT+CGSN\r\r\n4\r\n\r\nOK\r\n", 10, "+CGSN:"), "4"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
   // Without echo.
@@ -164,6 +186,26 @@ TEST(IdentParse, AFinalResultCodeAloneIsNoValue) {
   EXPECT_EQ(OkRule("\r\nERROR\r\n\r\nOK\r\n"), std::nullopt);
   EXPECT_EQ(DigitRule("\r\n+CME ERROR: 10\r\n"), std::nullopt);
   EXPECT_EQ(DigitRule("\r\n+CME ERROR: 10\r\n\r\nOK\r\n"), std::nullopt);
+  EXPECT_EQ(DigitRule("0\r", true), std::nullopt);
+  EXPECT_EQ(DigitRule("4\r", true), std::nullopt);
+  EXPECT_EQ(DigitRule("356938035643809\r\n0\r", true), "356938035643809\r");
+}
+
+// The numeric final results of V.250; RING (2) is unsolicited, 5 and 9 no
+// result at all. A digit is a result only with numeric results.
+TEST(IdentParse, NumericFinalResultCodes) {
+  for (char d = '0'; d <= '9'; ++d) {
+    const std::string line(1, d);
+    const bool final = std::string_view("0134678").find(d) != std::string_view::npos;
+    EXPECT_EQ(IsFinalResultCode(line, true), final) << d;
+    EXPECT_EQ(IsFinalResultCode(" " + line + "\r\n", true), final) << d;
+    EXPECT_FALSE(IsFinalResultCode(line, false)) << d;
+  }
+  EXPECT_FALSE(IsFinalResultCode("00", true));
+  EXPECT_FALSE(IsFinalResultCode("0 4", true));
+  EXPECT_FALSE(IsFinalResultCode("", true));
+  EXPECT_TRUE(IsFinalResultCode("OK", true));
+  EXPECT_TRUE(IsFinalResultCode("+CME ERROR: 10", true));
 }
 
 TEST(IdentParse, SliceAndTailFromLineEnd) {

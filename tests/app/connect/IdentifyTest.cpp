@@ -68,29 +68,37 @@ TEST(Identify, CellularWithEchoRunsTheFullSequenceAndParsesEveryAnswer) {
 
 // A module that answers the final result alone to the identity queries:
 // the fields stay empty, with echo, without it, and with unsolicited lines
-// before the result.
+// before the result; in verbose and in numeric form ("AT+CGSN\r0\r").
 TEST(Identify, ABareOkIsNoValue) {
   const struct {
     const char* what;
     bool echo;
+    bool numeric;
     const char* answer;  // the raw bytes after the echo
   } cases[] = {
-      {"echo", true, "\r\nOK\r\n"},
-      {"no echo", false, "\r\nOK\r\n"},
-      {"echo, unsolicited", true, "\r\nRING\r\n\r\n+CMTI: \"SM\",3\r\n\r\nOK\r\n"},
-      {"no echo, unsolicited", false, "\r\nRING\r\n\r\nOK\r\n"},
+      {"echo", true, false, "\r\nOK\r\n"},
+      {"no echo", false, false, "\r\nOK\r\n"},
+      {"echo, unsolicited", true, false, "\r\nRING\r\n\r\n+CMTI: \"SM\",3\r\n\r\nOK\r\n"},
+      {"no echo, unsolicited", false, false, "\r\nRING\r\n\r\nOK\r\n"},
+      {"numeric, echo", true, true, "0\r"},
+      {"numeric, no echo", false, true, "0\r"},
+      {"numeric, echo, unsolicited", true, true, "+CREG: 1\r\n+CMTI: \"SM\",3\r\n0\r"},
+      {"numeric, no echo, unsolicited", false, true, "+CREG: 5\r\n0\r"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ModuleScript m = Cellular(c.echo);
-    for (const char* command : {"AT+CGSN", "AT+CGMI", "AT+CGMM", "AT#SWPKGV"}) {
+    ModuleScript m = Cellular(c.echo, c.numeric);
+    for (const char* command : {"AT+CGSN", "AT#CIMI", "AT+CCID", "AT+CGMI", "AT+CGMM", "AT#SWPKGV"}) {
       m.answers.erase(command);
       m.raw[command] = c.answer;
     }
     IdRun r;
-    r.Go(m, IdentifyOptions{false, !c.echo});
+    r.Go(m, IdentifyOptions{c.numeric, !c.echo});
     EXPECT_EQ(r.texts.imei.value_or(""), "");
     EXPECT_EQ(r.ident.imei, "");
+    EXPECT_EQ(r.ident.imsi, "");
+    EXPECT_EQ(r.ident.mccMnc, "");
+    EXPECT_EQ(r.ident.iccid, "");
     EXPECT_EQ(r.texts.manufacturer.value_or(""), "");
     EXPECT_EQ(r.texts.model.value_or(""), "");
     EXPECT_EQ(r.texts.firmware.value_or(""), "");
@@ -371,6 +379,26 @@ TEST(Identify, PellwickWifiModuleEndsAfterItsQueries) {
   EXPECT_EQ(r.texts.address, "00:11:22:33:44:55");
   EXPECT_EQ(r.texts.model, "WF200");
   EXPECT_EQ(r.texts.firmware, "2.0.1");
+}
+
+// The bare final result to a Bluetooth or Wi-Fi identity query is no model,
+// firmware or address.
+TEST(Identify, BluetoothAndWifiBareOkIsNoValue) {
+  IdRun wifi;
+  ModuleScript w = Wifi("pellwick wf200");
+  w.answers["ATI1"] = "";
+  w.answers["ATI2"] = "";
+  wifi.Go(w);
+  EXPECT_EQ(wifi.texts.model, "");
+  EXPECT_EQ(wifi.texts.firmware, "");
+
+  IdRun bt;
+  ModuleScript b = Bluetooth("Zarel BT900", "Zarel");
+  for (const char* command : {"AT+BOAD", "ATI0", "ATI3"}) b.answers[command] = "";
+  bt.Go(b);
+  EXPECT_EQ(bt.texts.address, "");
+  EXPECT_EQ(bt.texts.model, "");
+  EXPECT_EQ(bt.texts.firmware, "");
 }
 
 TEST(Identify, WifiSecondAddressForm) {
