@@ -214,7 +214,8 @@ TEST_F(TerminalSequence, TheMenuOpenedBesideALabelActsOnTheGroupItNames) {
     SCOPED_TRACE(r.path.join(" / ").toStdString());
     QStringList shown;
     RightClickAndChoose(tree, beside, r.path, &shown);
-    EXPECT_TRUE(shown.contains(QStringLiteral("start sequencing \"Other\""))) << shown.join(", ").toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("start sequencing \"Other\"")))
+        << shown.join(", ").toStdString();
     QCoreApplication::processEvents();  // the first command goes at once
     EXPECT_EQ(ch.dev().TakeSent(), "AT+CGMI\r");
     EXPECT_EQ(tree->Selected(), status);

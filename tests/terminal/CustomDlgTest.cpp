@@ -140,7 +140,8 @@ TEST_F(Terminal, AResentLineWithAControlCharacterIsRefusedByName) {
   Make();
   dlg->show();
   dlg->SetLogging(true);
-  const QString notice = QStringLiteral("*** command not sent: \"\ufffd\" (U+FFFD) is not a Latin-1 character\n");
+  const QString notice =
+      QStringLiteral("*** command not sent: \"\ufffd\" (U+FFFD) is not a Latin-1 character\n");
   struct Row {
     const char* received;
     bool enter;  // re-sent with Enter on the selected line, else by a double-click
