@@ -467,8 +467,7 @@ bool CTreeCtrlX::PrepareMenu(const QPoint& pos) {
   return true;
 }
 
-int CTreeCtrlX::GroupsFromSelection() const {
-  QTreeWidgetItem* item = Selected();
+int CTreeCtrlX::GroupsFrom(QTreeWidgetItem* item) const {
   const CommandNode* first = NodeOf(item);
   if (!first || first->children.empty()) return 0;
   int groups = 1;
@@ -494,7 +493,9 @@ TreeMenuState CTreeCtrlX::MenuState() const {
   in.sequencing = m_bSequencing;
   in.looping = m_bLooping;
   for (int f = 0; f < kCustomFiles; ++f) in.hidden[static_cast<size_t>(f)] = m_host.IsFileHidden(f);
-  in.groups = GroupsFromSelection();
+  // The groups of the item the menu names, not of the selection: a
+  // right-click beside a label leaves the selection where it was.
+  in.groups = GroupsFrom(m_hMenuItem);
   return ComputeTreeMenu(in);
 }
 
@@ -560,22 +561,22 @@ void CTreeCtrlX::RunMenuCommand(int id) {
       if (!n->data.bDisabled) EditTreeLabel(item);
       return;
     case kCmdStartSequencing:
-      if (!m_bSequencing) emit StartSequencingRequested(1);
+      if (!m_bSequencing) emit StartSequencingRequested(1, n);
       return;
     case kCmdStartSequencing2:
     case kCmdStartSequencing2 + 1:
     case kCmdStartSequencing2 + 2:
     case kCmdStartSequencing2 + 3:
-      if (!m_bSequencing) emit StartSequencingRequested(id - kCmdStartSequencing2 + 2);
+      if (!m_bSequencing) emit StartSequencingRequested(id - kCmdStartSequencing2 + 2, n);
       return;
     case kCmdStartLooping:
-      if (!m_bLooping) emit StartLoopingRequested(1);
+      if (!m_bLooping) emit StartLoopingRequested(1, n);
       return;
     case kCmdStartLooping2:
     case kCmdStartLooping2 + 1:
     case kCmdStartLooping2 + 2:
     case kCmdStartLooping2 + 3:
-      if (!m_bLooping) emit StartLoopingRequested(id - kCmdStartLooping2 + 2);
+      if (!m_bLooping) emit StartLoopingRequested(id - kCmdStartLooping2 + 2, n);
       return;
     case kCmdStopSequencing:
       if (m_bSequencing) emit StopSequencingRequested();

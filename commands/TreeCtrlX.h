@@ -96,9 +96,11 @@ class CTreeCtrlX : public QTreeWidget {
   void OnEndLabelEdit(CommandTreeItem* item, const QString& text);
 
  signals:
-  // The menu's run commands; the terminal's sequencing takes them.
-  void StartSequencingRequested(int groups);
-  void StartLoopingRequested(int groups);
+  // The menu's run commands; the terminal's sequencing takes them. A run
+  // starts from the group the menu was opened on, which a right-click beside
+  // its label leaves unselected.
+  void StartSequencingRequested(int groups, const CommandNode* first);
+  void StartLoopingRequested(int groups, const CommandNode* first);
   void StopSequencingRequested();
   void StopLoopingRequested();
 
@@ -117,7 +119,9 @@ class CTreeCtrlX : public QTreeWidget {
   void ToggleExpansion(QTreeWidgetItem* item);
   bool IsDisabled(const QTreeWidgetItem* item) const;
   bool OnLabel(QTreeWidgetItem* item, const QPoint& pos) const;
-  int GroupsFromSelection() const;
+  // Groups a run would take from item: 0 when it has no children, else 1
+  // to 5.
+  int GroupsFrom(QTreeWidgetItem* item) const;
   bool RefuseWhileRunning(const char* text);
   void ReloadAndExpand(int file, int slot);
   // After a refused save: the tree goes back to what the files hold, once

@@ -1,8 +1,8 @@
 #pragma once
 // The command tree's context menu as data: its entries with their command
 // ids, the texts they take for the item under the cursor, and which of them
-// are on. A pure function of the item's record, the run state, the selection
-// and the hidden files.
+// are on. A pure function of the item's record, the run state, the groups
+// from it and the hidden files.
 
 #include <array>
 #include <string>
@@ -34,10 +34,9 @@ struct TreeMenuInput {
   bool sequencing = false;
   bool looping = false;
   std::array<bool, kCustomFiles> hidden{};
-  // Groups a run would take from the selection: 0 when nothing is selected
-  // or the selection has no children, else 1 to 5 (the selection and the
-  // following siblings that have children and are neither base items nor
-  // disabled, up to the first that fails).
+  // Groups a run would take from the target: 0 when it has no children,
+  // else 1 to 5 (the target and the following siblings that have children
+  // and are neither base items nor disabled, up to the first that fails).
   int groups = 0;
 };
 

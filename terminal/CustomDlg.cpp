@@ -706,7 +706,9 @@ void CCustomDlg::OnScrollEditComplete() {
 }
 
 void CCustomDlg::OnLineActivated(const QString& line) {
-  m_commandEdit->SetBytes(line.toLatin1());
+  // The pane shows a control character the module sent as U+FFFD: such a
+  // line is refused by Execute, never sent with '?' in its place.
+  m_commandEdit->SetText(line);
   if (!m_host.IsConnected() || line.isEmpty()) return;
   m_fromLogLine = true;
   OnExecute();

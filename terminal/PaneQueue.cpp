@@ -121,6 +121,12 @@ void CPaneQueue::AddLocked(Pending& p, PieceStyle style, std::string_view bytes)
     // has no single-byte form.
     const std::string broken = PaneLineBreaks(bytes, p.pendingCr);
     text = QString::fromUtf8(broken.data(), static_cast<qsizetype>(broken.size()));
+    // A notice starts a line of its own, also after a line the module left
+    // unended (a prompt, a stream without line ends).
+    if (p.column > 0 && !text.isEmpty()) {
+      text.prepend(QChar(u'\n'));
+      p.column = 0;
+    }
     lines = LineBreaks(text.constData(), text.size());
     text = BoundLines(text, p.lineChars, p.column, lines);
   } else {

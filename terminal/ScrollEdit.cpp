@@ -211,12 +211,12 @@ namespace {
 constexpr char16_t kCrPicture = 0x240D;
 constexpr char16_t kLfPicture = 0x240A;
 
-QString ToDocument(const QByteArray& bytes) {
+QString ToDocument(QStringView text) {
   QString out;
-  out.reserve(bytes.size());
-  for (qsizetype i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
       out += QLatin1Char('\n');
       ++i;
     } else if (c == '\r') {
@@ -224,7 +224,7 @@ QString ToDocument(const QByteArray& bytes) {
     } else if (c == '\n') {
       out += QChar(kLfPicture);
     } else {
-      out += QChar(static_cast<uchar>(c));
+      out += QChar(c);
     }
   }
   return out;
@@ -259,12 +259,14 @@ char32_t CEnterEdit::FirstNonLatin1() const {
   return ::FirstNonLatin1(raw);
 }
 
-void CEnterEdit::SetBytes(const QByteArray& bytes) { setPlainText(ToDocument(bytes)); }
+void CEnterEdit::SetBytes(const QByteArray& bytes) { setPlainText(ToDocument(QString::fromLatin1(bytes))); }
+
+void CEnterEdit::SetText(const QString& text) { setPlainText(ToDocument(text)); }
 
 void CEnterEdit::InsertAtEnd(const QByteArray& bytes) {
   QTextCursor c = textCursor();
   c.movePosition(QTextCursor::End);
-  c.insertText(ToDocument(bytes));
+  c.insertText(ToDocument(QString::fromLatin1(bytes)));
   setTextCursor(c);
   ensureCursorVisible();
 }

@@ -116,6 +116,9 @@ class CEnterEdit : public QPlainTextEdit {
   // it as '?'); 0 when there is none.
   char32_t FirstNonLatin1() const;
   void SetBytes(const QByteArray& bytes);
+  // Characters as they are: one without a single-byte form stays, and
+  // Execute refuses the line by naming it.
+  void SetText(const QString& text);
   void InsertAtEnd(const QByteArray& bytes);
 
  signals:

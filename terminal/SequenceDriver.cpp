@@ -63,8 +63,10 @@ CSequenceDriver::CSequenceDriver(CCustomDlg& dlg, ICustomDlgHost& host)
   m_picLooping->hide();
 
   CTreeCtrlX* tree = m_dlg.CommandTree();
-  connect(tree, &CTreeCtrlX::StartSequencingRequested, this, [this](int n) { m_runner.StartSequence(n); });
-  connect(tree, &CTreeCtrlX::StartLoopingRequested, this, [this](int n) { m_runner.StartLooping(n); });
+  connect(tree, &CTreeCtrlX::StartSequencingRequested, this,
+          [this](int n, const CommandNode* first) { m_runner.StartSequence(n, first); });
+  connect(tree, &CTreeCtrlX::StartLoopingRequested, this,
+          [this](int n, const CommandNode* first) { m_runner.StartLooping(n, first); });
   connect(tree, &CTreeCtrlX::StopSequencingRequested, this, [this] { m_runner.StopSequence(); });
   connect(tree, &CTreeCtrlX::StopLoopingRequested, this, [this] { m_runner.StopLooping(); });
 }

@@ -36,28 +36,29 @@ const CommandNode* CSequenceRunner::FirstRunnableChild(const CommandNode& group)
   return nullptr;
 }
 
-void CSequenceRunner::StartSequence(int n) { Start(n, false); }
-
-void CSequenceRunner::StartLooping(int n) {
-  // Nothing to loop over: the present run, if any, goes on.
-  const CommandNode* sel = m_tree.SelectedItem();
-  if (!sel || sel->children.empty()) return;
-  Start(n, true);
+void CSequenceRunner::StartSequence(int n, const CommandNode* first) {
+  Start(n, false, first ? first : m_tree.SelectedItem());
 }
 
-void CSequenceRunner::Start(int n, bool loop) {
+void CSequenceRunner::StartLooping(int n, const CommandNode* first) {
+  // Nothing to loop over: the present run, if any, goes on.
+  const CommandNode* sel = first ? first : m_tree.SelectedItem();
+  if (!sel || sel->children.empty()) return;
+  Start(n, true, sel);
+}
+
+void CSequenceRunner::Start(int n, bool loop, const CommandNode* sel) {
   // A run that exists ends first, whatever comes of the new start; so a
   // sequence started during a loop is no loop.
   EndRun();
   m_nSeqGroup = 0;
-  const CommandNode* sel = m_tree.SelectedItem();
   if (!sel || sel->children.empty()) {
     Publish();
     return;
   }
   n = std::clamp(n, 1, kMaxSequenceGroups);
   m_nSeqGroups = n;
-  // Group 1 is the selection, the others its following siblings; the chain
+  // Group 1 is the one asked for, the others its following siblings; the chain
   // stops at the first missing one.
   std::array<const CommandNode*, kMaxSequenceGroups> roots{};
   roots[0] = sel;

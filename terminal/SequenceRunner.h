@@ -67,11 +67,11 @@ class CSequenceRunner {
  public:
   CSequenceRunner(ISequenceTree& tree, ISequenceTimer& timer, ISequenceTarget& target);
 
-  // The menu's commands, on the selected group and up to n - 1 following
-  // sibling groups (n from 1 to 5). A start while a run exists ends that run
-  // first.
-  void StartSequence(int n);
-  void StartLooping(int n);
+  // The menu's commands, on group first (null: the selected group) and up
+  // to n - 1 following sibling groups (n from 1 to 5). A start while a run
+  // exists ends that run first.
+  void StartSequence(int n, const CommandNode* first = nullptr);
+  void StartLooping(int n, const CommandNode* first = nullptr);
   // Both end any run at once and clear both run flags: nothing is sent
   // after them.
   void StopSequence();
@@ -94,7 +94,7 @@ class CSequenceRunner {
   int GroupDelay(int k) const { return m_nSeqDelay[static_cast<size_t>(k)]; }
 
  private:
-  void Start(int n, bool loop);
+  void Start(int n, bool loop, const CommandNode* sel);
   void EndRun();
   void SequenceStep();
   const CommandNode* NextSibling(const CommandNode& n);

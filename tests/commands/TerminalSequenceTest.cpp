@@ -6,10 +6,14 @@
 
 #include <unistd.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <filesystem>
@@ -138,6 +142,102 @@ TEST_F(TerminalSequence, ALoopShowsTheLoopPictureAndEndsWhenTheWindowCloses) {
   EXPECT_FALSE(Tree()->m_bLooping);
   EXPECT_FALSE(dlg->SequenceBusy());
   EXPECT_EQ(Driver()->ArmedInterval(), -1);
+}
+
+// The window system's right-click at pos of the tree's viewport: the press
+// and release, then the context-menu event; the menu that opens is walked
+// along path (an entry's text, then one of its sub-menu's) and the last
+// entry chosen with Enter. The texts of the first menu are kept in shown.
+void RightClickAndChoose(CTreeCtrlX* tree, QPoint pos, const QStringList& path, QStringList* shown) {
+  QWidget* viewport = tree->viewport();
+  QTest::mouseClick(viewport, Qt::RightButton, {}, pos);
+  int step = 0, tries = 0;
+  QTimer walk;
+  walk.setInterval(5);
+  QObject::connect(&walk, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (++tries > 400 && menu) {  // the entry is not there: the menu goes, nothing is chosen
+      menu->close();
+      return;
+    }
+    if (!menu || step >= path.size()) return;
+    if (step == 0 && shown->isEmpty())
+      for (QAction* a : menu->actions()) shown->push_back(a->text());
+    for (QAction* a : menu->actions()) {
+      if (a->text() != path[step] || !a->isEnabled()) continue;
+      menu->setActiveAction(a);
+      QTest::keyClick(menu, Qt::Key_Return);
+      ++step;
+      return;
+    }
+  });
+  walk.start();
+  QContextMenuEvent e(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
+  QCoreApplication::sendEvent(viewport, &e);
+  walk.stop();
+}
+
+// A right-click beside a short label opens the menu on that row without
+// selecting it: every entry acts on the item the menu names, a run starts
+// from that group, however the selection stands.
+TEST_F(TerminalSequence, TheMenuOpenedBesideALabelActsOnTheGroupItNames) {
+  std::ofstream(dir / kCustomFileNames[0], std::ios::binary)
+      << "Status [250ms]\r\n\t;AT+CSQ\r\n\t;AT+CREG?\r\n\t;AT+CFUN=0\r\n"
+         "Other\r\n\t;AT+CGMI\r\n\t;AT+CGMM\r\nLast\r\n\t;AT+CGSN\r\n";
+  ASSERT_TRUE(dlg->LoadCommandTree());
+  CTreeCtrlX* tree = Tree();
+  QTreeWidgetItem* status = Top(tree, "Status [250ms]");
+  QTreeWidgetItem* other = Top(tree, "Other");
+  QTreeWidgetItem* last = Top(tree, "Last");
+  ASSERT_TRUE(status && other && last);
+  const QRect s = tree->visualItemRect(status);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(s.left() + 8, s.center().y()));
+  ASSERT_EQ(tree->Selected(), status);
+  const QRect o = tree->visualItemRect(other);
+  const QPoint beside(o.left() + QFontMetrics(tree->font()).horizontalAdvance(QStringLiteral("Other")) + 40,
+                      o.center().y());
+  ASSERT_LT(beside.x(), std::min(o.right(), tree->viewport()->width()));
+
+  const CommandNode* otherFirst = CTreeCtrlX::NodeOf(other->child(0));
+  const CommandNode* lastFirst = CTreeCtrlX::NodeOf(last->child(0));
+  struct Row {
+    QStringList path;
+    bool looping;
+    int groups;
+  } rows[] = {
+      {{QStringLiteral("start sequencing \"Other\"")}, false, 1},
+      {{QStringLiteral("start looping \"Other\"")}, true, 1},
+      {{QStringLiteral("start sequencing n items"), QStringLiteral("2 items")}, false, 2},
+      {{QStringLiteral("start looping n items"), QStringLiteral("2 items")}, true, 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path.join(" / ").toStdString());
+    QStringList shown;
+    RightClickAndChoose(tree, beside, r.path, &shown);
+    EXPECT_TRUE(shown.contains(QStringLiteral("start sequencing \"Other\"")))
+        << shown.join(", ").toStdString();
+    QCoreApplication::processEvents();  // the first command goes at once
+    EXPECT_EQ(ch.dev().TakeSent(), "AT+CGMI\r");
+    EXPECT_EQ(tree->Selected(), status);
+    const CSequenceRunner& run = Driver()->Runner();
+    EXPECT_EQ(tree->m_bLooping, r.looping);
+    EXPECT_EQ(run.GroupCount(), r.groups);
+    EXPECT_EQ(run.GroupFirst(0), otherFirst);
+    if (r.groups == 2) {
+      EXPECT_EQ(run.GroupFirst(1), lastFirst);
+    }
+    dlg->StopLooping();
+    ExpectAtRest();
+  }
+
+  // The other entries take the same item: "disable" beside Other disables
+  // Other, and Status keeps its state and its selection.
+  QStringList shown;
+  RightClickAndChoose(tree, beside, {QStringLiteral("disable \"Other\"")}, &shown);
+  EXPECT_TRUE(CTreeCtrlX::NodeOf(other)->data.bDisabled);
+  EXPECT_FALSE(CTreeCtrlX::NodeOf(status)->data.bDisabled);
+  EXPECT_EQ(tree->Selected(), status);
+  EXPECT_EQ(ch.dev().TakeSent(), "");
 }
 
 TEST_F(TerminalSequence, ThePicturesFitBesideTheCheckBoxesAtTheSmallestSize) {

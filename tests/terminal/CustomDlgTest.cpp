@@ -133,6 +133,57 @@ TEST_F(Terminal, TextPaneDoubleClickResendsLineOnce) {
   EXPECT_EQ(dlg->CommandEdit()->Bytes(), "14:05:07.123- AT+CSQ");
 }
 
+// A control character the module sent is shown as U+FFFD; a re-sent line
+// holding one is refused by name, never sent or logged with other bytes,
+// and the notice starts a line of its own after an unended line.
+TEST_F(Terminal, AResentLineWithAControlCharacterIsRefusedByName) {
+  Make();
+  dlg->show();
+  dlg->SetLogging(true);
+  const QString notice =
+      QStringLiteral("*** command not sent: \"\ufffd\" (U+FFFD) is not a Latin-1 character\n");
+  struct Row {
+    const char* received;
+    bool enter;  // re-sent with Enter on the selected line, else by a double-click
+    const char16_t* line;  // as the pane shows it
+    bool ended;
+  } rows[] = {
+      {"A\x01" "B\x7f" "C\r\n", false, u"A\ufffdB\ufffdC", true},
+      {"A\x01" "B\x7f" "C", false, u"A\ufffdB\ufffdC", false},  // left unended: the notice starts a line
+      {"AT+X=\"\x1b\x85\"\r\n", true, u"AT+X=\"\ufffd\ufffd\"", true},
+  };
+  CScrollEdit* pane = dlg->TextPane();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.received);
+    Show(r.received);
+    const QString line = QString::fromUtf16(r.line);
+    ASSERT_EQ(Text().toStdString(), (r.ended ? line + "\n" : line).toStdString());
+    QTextCursor c(pane->document()->firstBlock());
+    if (r.enter) {
+      c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+      pane->setTextCursor(c);
+      QTest::keyClick(pane, Qt::Key_Return);
+    } else {
+      QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, pane->cursorRect(c).center() + QPoint(8, 0));
+    }
+    Drain();
+    EXPECT_EQ(ch.dev().TakeSent(), "");
+    EXPECT_EQ(Text().toStdString(), (line + "\n" + notice).toStdString());
+    // The line stays in the command line as shown: Execute refuses it again.
+    EXPECT_EQ(dlg->CommandEdit()->toPlainText().toStdString(), line.toStdString());
+    QTest::keyClick(dlg->CommandEdit(), Qt::Key_Return);
+    Drain();
+    EXPECT_EQ(ch.dev().TakeSent(), "");
+    pane->clear();
+    dlg->CommandEdit()->clear();
+  }
+  dlg->SetLogging(false);
+  std::ifstream f(fs::path(host.dataFolder) / "ATCommands_LogFile.log", std::ios::binary);
+  std::stringstream log;
+  log << f.rdbuf();
+  EXPECT_EQ(log.str().find(">>>:"), std::string::npos) << log.str();
+}
+
 TEST_F(Terminal, EnterInTextPaneSendsSelection) {
   Make();
   Show("AT+CREG?\r\n");
