@@ -45,7 +45,9 @@
 // After the table, each benchmark's verdict against each goal over all its
 // runs (ReceiveVerdicts.h: any run that failed fails it, the worst run's
 // figures shown), the highest line rate up to which every rate met every
-// goal, and whether every run met every goal.
+// goal, and whether every run met every goal. The status is 0 only then: a
+// missed goal, a run that did not finish, or nothing run (a filter that
+// matched no benchmark) gives 1.
 // --rates=1,2,5,10,20 (MB/s), --unbroken-rates=1,2,5, --seconds=N,
 // --slow-seconds=N, --idle-seconds=N and --hex-tab (the Hex pane in view
 // instead of the Text pane) change the runs; --benchmark_filter picks.
@@ -775,7 +777,8 @@ void BM_Idle(benchmark::State& state) {
 
 // Each benchmark's verdict against each goal over all its runs, the line
 // rates' summary (the highest rate up to which every rate met every goal),
-// and whether every run met every goal. True when they all did.
+// and whether every run met every goal. True when something ran and every
+// run met every goal.
 bool Verdicts() {
   auto mark = [](bool met) { return met ? "met   " : "FAILED"; };
   if (!g_lineRuns.Empty()) {
