@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AtChannel.h"
+#include "BenchRun.h"
 #include "TestDevice.h"
 
 namespace {
@@ -164,4 +165,4 @@ BENCHMARK(BM_RingThroughput)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench_run::Main(argc, argv); }

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "BenchRun.h"
 #include "CommandFiles.h"
 #include "TreeCtrlX.h"
 
@@ -158,8 +159,5 @@ BENCHMARK(BM_OpenEveryRootVsIfstream)->UseManualTime()->Unit(benchmark::kMillise
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench_run::Main(argc, argv);
 }

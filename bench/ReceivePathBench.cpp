@@ -45,7 +45,9 @@
 // After the table, each benchmark's verdict against each goal over all its
 // runs (ReceiveVerdicts.h: any run that failed fails it, the worst run's
 // figures shown), the highest line rate up to which every rate met every
-// goal, and whether every run met every goal.
+// goal, and whether every run met every goal. The status is 0 only then: a
+// missed goal, a run that did not finish, or nothing run (a filter that
+// matched no benchmark) gives 1.
 // --rates=1,2,5,10,20 (MB/s), --unbroken-rates=1,2,5, --seconds=N,
 // --slow-seconds=N, --idle-seconds=N and --hex-tab (the Hex pane in view
 // instead of the Text pane) change the runs; --benchmark_filter picks.
@@ -82,6 +84,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "BenchRun.h"
 #include "CustomDlg.h"
 #include "GlobalLock.h"
 #include "ModemSim.h"
@@ -774,8 +777,9 @@ void BM_Idle(benchmark::State& state) {
 
 // Each benchmark's verdict against each goal over all its runs, the line
 // rates' summary (the highest rate up to which every rate met every goal),
-// and whether every run met every goal.
-void Verdicts() {
+// and whether every run met every goal. True when something ran and every
+// run met every goal.
+bool Verdicts() {
   auto mark = [](bool met) { return met ? "met   " : "FAILED"; };
   if (!g_lineRuns.Empty()) {
     std::printf("\nStream goals per rate, worst run (pace >= %.2f, 0 bytes missing, stall < %.0f ms, UI work < %.0f ms, "
@@ -802,20 +806,9 @@ void Verdicts() {
   for (const auto& [name, t] : g_idleRuns.All())
     std::printf("Idle, worst run: %s %.3f %% of a core (< %.0f %%) | %s%s\n", mark(t.worst.Met()),
                 t.worst.percent, kIdleGoalPercent, t.Met() ? "every goal met" : "FAILED", rv::RunCount(t).c_str());
-  std::vector<std::string> failed;
-  for (const auto& [mbps, t] : g_lineRuns.All())
-    if (!t.Met()) failed.push_back(std::to_string(mbps) + " MB/s");
-  for (const auto& [name, t] : g_unbrokenRuns.All())
-    if (!t.Met()) failed.push_back(name);
-  if (!g_latencyRuns.AllMet()) failed.push_back("latency");
-  if (!g_idleRuns.AllMet()) failed.push_back("idle");
-  if (failed.empty()) {
-    std::printf("\nEvery run met every goal.\n");
-  } else {
-    std::string list;
-    for (const std::string& f : failed) list += (list.empty() ? "" : ", ") + f;
-    std::printf("\nFAILED: %s.\n", list.c_str());
-  }
+  const rv::Overall overall = rv::OverallVerdict(g_lineRuns, g_unbrokenRuns, g_latencyRuns, g_idleRuns);
+  std::printf("\n%s\n", overall.line.c_str());
+  return overall.met;
 }
 
 std::map<std::string, std::string> Options(int& argc, char** argv) {
@@ -886,10 +879,12 @@ int main(int argc, char** argv) {
   }));
   benchmark::RegisterBenchmark("BM_Latency", BM_Latency)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
   benchmark::RegisterBenchmark("BM_Idle", BM_Idle)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-
-  Verdicts();
-  return 0;
+  const long picked = bench_run::RunPicked(argc, argv);
+  if (picked < 0) return 1;
+  // A listing (--benchmark_list_tests) names benchmarks and runs none.
+  const bool listed = picked > 0 && g_lineRuns.Empty() && g_unbrokenRuns.Empty() && g_latencyRuns.Empty() &&
+                      g_idleRuns.Empty();
+  if (listed) return 0;
+  // Scripts read the status: a missed goal, or nothing run, is not 0.
+  return Verdicts() ? 0 : 1;
 }

@@ -115,6 +115,12 @@ class Runs {
 
   const std::map<Key, Tally>& All() const { return m_tally; }
   bool Empty() const { return m_tally.empty(); }
+  // Runs started, finished or not.
+  int Started() const {
+    int n = 0;
+    for (const auto& [key, t] : m_tally) n += t.runs + t.unfinished;
+    return n;
+  }
   bool Met(const Key& key) const {
     const auto it = m_tally.find(key);
     return it != m_tally.end() && it->second.Met();
@@ -186,6 +192,31 @@ std::string StreamLine(const std::string& name, const Tally& t) {
     line += s;
   }
   return line + " | " + (t.Met() ? "every goal met" : "FAILED") + RunCount(t);
+}
+
+// The closing verdict over every benchmark, and whether the program ends
+// with status 0. A run that started nothing (a filter that matched no
+// benchmark) checked no goal: that is no "met".
+struct Overall {
+  bool met = false;
+  std::string line;
+};
+
+inline Overall OverallVerdict(const Runs<int, StreamOutcome>& lines, const Runs<std::string, StreamOutcome>& unbroken,
+                              const Runs<std::string, LatencyOutcome>& latency,
+                              const Runs<std::string, IdleOutcome>& idle) {
+  std::string failed;
+  auto add = [&failed](const std::string& name) { failed += (failed.empty() ? "" : ", ") + name; };
+  for (const auto& [mbps, t] : lines.All())
+    if (!t.Met()) add(std::to_string(mbps) + " MB/s");
+  for (const auto& [name, t] : unbroken.All())
+    if (!t.Met()) add(name);
+  if (!latency.AllMet()) add("latency");
+  if (!idle.AllMet()) add("idle");
+  if (!failed.empty()) return {false, "FAILED: " + failed + "."};
+  if (lines.Started() + unbroken.Started() + latency.Started() + idle.Started() == 0)
+    return {false, "NOTHING RAN: no benchmark matched the filter, so no goal was checked."};
+  return {true, "Every run met every goal."};
 }
 
 }  // namespace receive_verdicts

@@ -1,6 +1,7 @@
 // The receive-path benchmark's verdicts count every run: a benchmark run
 // twice fails when either run failed, shows the worse figures, and a run
-// that never finished or a latency run that lost lines is no pass.
+// that never finished or a latency run that lost lines is no pass; a run
+// of the program that started no benchmark is no "met" either.
 #include "ReceiveVerdicts.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,68 @@ TEST(ReceiveVerdicts, LatencyAndIdle) {
   idle.Add("idle", {1.2});
   EXPECT_FALSE(idle.AllMet());
   EXPECT_EQ(idle.All().at("idle").worst.percent, 1.2);
+}
+
+// The closing line and the program's status: nothing started (a filter that
+// matched no benchmark) is no "met"; any failed or unfinished run is named
+// and fails the program; one benchmark picked alone and met passes.
+TEST(ReceiveVerdicts, TheClosingVerdictAndTheProgramsStatus) {
+  struct All {
+    Runs<int, StreamOutcome> lines;
+    Runs<std::string, StreamOutcome> unbroken;
+    Runs<std::string, LatencyOutcome> latency;
+    Runs<std::string, IdleOutcome> idle;
+    Overall Verdict() const { return OverallVerdict(lines, unbroken, latency, idle); }
+  };
+  const Overall nothing = All().Verdict();
+  EXPECT_FALSE(nothing.met);
+  EXPECT_EQ(nothing.line, "NOTHING RAN: no benchmark matched the filter, so no goal was checked.");
+
+  StreamOutcome stalled = Good();
+  stalled.stallMs = 510;
+  struct Case {
+    const char* what;
+    void (*fill)(All&, const StreamOutcome& stalled);
+    bool met;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"idle alone, met", [](All& a, const StreamOutcome&) { a.idle.Add("idle", {0.1}); }, true,
+       "Every run met every goal."},
+      {"a rate alone, met twice",
+       [](All& a, const StreamOutcome&) {
+         a.lines.Add(1, Good());
+         a.lines.Add(1, Good());
+       },
+       true, "Every run met every goal."},
+      {"a rate that failed once",
+       [](All& a, const StreamOutcome& s) {
+         a.lines.Add(1, Good());
+         a.lines.Add(2, s);
+         a.lines.Add(2, Good());
+       },
+       false, "FAILED: 2 MB/s."},
+      {"a run that never finished", [](All& a, const StreamOutcome&) { a.unbroken.Unfinished("binary 1 MB/s"); },
+       false, "FAILED: binary 1 MB/s."},
+      {"lines lost", [](All& a, const StreamOutcome&) { a.latency.Add("latency", {200, 150, 0.5, 1.5}); }, false,
+       "FAILED: latency."},
+      {"every kind failed",
+       [](All& a, const StreamOutcome& s) {
+         a.lines.Add(5, s);
+         a.unbroken.Add("printable 2 MB/s", s);
+         a.latency.Unfinished("latency");
+         a.idle.Add("idle", {1.5});
+       },
+       false, "FAILED: 5 MB/s, printable 2 MB/s, latency, idle."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    All all;
+    c.fill(all, stalled);
+    const Overall o = all.Verdict();
+    EXPECT_EQ(o.met, c.met);
+    EXPECT_EQ(o.line, c.line);
+  }
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchRun.h"
 #include "CommandFiles.h"
 #include "CustomDlg.h"
 #include "ModemSim.h"
@@ -199,8 +200,5 @@ BENCHMARK(BM_LoopLateness)->Iterations(1)->UseManualTime()->Unit(benchmark::kSec
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench_run::Main(argc, argv);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "AtChannel.h"
+#include "BenchRun.h"
 #include "ModemSim.h"
 #include "Serial.h"
 
@@ -204,4 +205,4 @@ BENCHMARK(BM_IdleCost)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench_run::Main(argc, argv); }

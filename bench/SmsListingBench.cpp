@@ -20,6 +20,7 @@
 
 #include "AtChannel.h"
 #include "AtChannelLink.h"
+#include "BenchRun.h"
 #include "ModemSim.h"
 #include "SimStatus.h"
 #include "SmsAnswers.h"
@@ -149,4 +150,4 @@ BENCHMARK(BM_InboxOf50OverModemsim)->UseManualTime()->Unit(benchmark::kMilliseco
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench_run::Main(argc, argv); }

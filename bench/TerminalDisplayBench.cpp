@@ -27,6 +27,7 @@
 #include <sstream>
 #include <thread>
 
+#include "BenchRun.h"
 #include "CustomDlg.h"
 #include "ModemSim.h"
 #include "ScrollEdit.h"
@@ -197,8 +198,5 @@ int main(int argc, char** argv) {
   argc = kept;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench_run::Main(argc, argv);
 }

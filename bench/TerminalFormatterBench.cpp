@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 
+#include "BenchRun.h"
 #include "ReceivedDataFormatter.h"
 
 extern char** environ;
@@ -124,4 +125,4 @@ BENCHMARK(BM_FormatterVsXxd)->Arg(4096)->Arg(65536)->UseManualTime()->Unit(bench
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench_run::Main(argc, argv); }

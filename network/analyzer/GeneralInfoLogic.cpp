@@ -278,14 +278,9 @@ void CGeneralInfoLogic::OnOperatorList(IAtLink& link) {
       }
     }
   }
-  for (int id : {kBtnSelectMode, kComboNetworkMode, kBtnRefresh}) m_view.SetEnabled(id, true);
-  m_view.SetEnabled(kBtnSelectIotTech, IotTechToSelect());
-}
-
-bool CGeneralInfoLogic::IotTechToSelect() {
-  // A module without #WS46, or a refresh that could not read its list, leaves
-  // the list off and empty: there is nothing the button could send.
-  return m_view.IsEnabled(kComboIotTech) && m_view.ComboSelection(kComboIotTech) >= 0;
+  for (int id : {kComboNetworkMode, kBtnRefresh}) m_view.SetEnabled(id, true);
+  m_view.SetEnabled(kBtnSelectMode, ModeToSelect(false));
+  m_view.SetEnabled(kBtnSelectIotTech, ModeToSelect(true));
 }
 
 void CGeneralInfoLogic::OnItemSelected(int item) {
@@ -293,6 +288,11 @@ void CGeneralInfoLogic::OnItemSelected(int item) {
   m_bSelectionChanged = true;
   const bool ok = item >= 0 && item < static_cast<int>(m_operators.size()) && CanSelect(m_operators[item]);
   m_view.SetEnabled(kBtnSelectOperator, ok);
+}
+
+void CGeneralInfoLogic::OnNothingSelected() {
+  m_nSelectedOperator = -1;
+  m_view.SetEnabled(kBtnSelectOperator, false);
 }
 
 void CGeneralInfoLogic::OnListClick() {
@@ -308,7 +308,10 @@ void CGeneralInfoLogic::OnListClick() {
 bool CGeneralInfoLogic::DoubleClickSelects() { return m_view.IsEnabled(kBtnSelectOperator); }
 
 void CGeneralInfoLogic::OnSelectOperator(IAtLink& link) {
-  if (m_nSelectedOperator < 0 || m_nSelectedOperator >= static_cast<int>(m_operators.size())) return;
+  if (m_nSelectedOperator < 0 || m_nSelectedOperator >= static_cast<int>(m_operators.size())) {
+    m_view.SetEnabled(kBtnSelectOperator, false);
+    return;
+  }
   const OperatorEntry entry = m_operators[m_nSelectedOperator];
   const std::optional<std::string> command = SelectOperatorCommand(entry);
   if (!command) {
@@ -342,33 +345,45 @@ void CGeneralInfoLogic::OnAutomaticSel(IAtLink& link) {
   RefreshAfterChange(link);
 }
 
+std::string CGeneralInfoLogic::ModeCommand(bool iot) {
+  const int selection = m_view.ComboSelection(iot ? kComboIotTech : kComboNetworkMode);
+  if (selection < 0) return {};
+  if (iot) {
+    for (size_t i = 0; i < kIotTechs.size(); ++i)
+      if (g_ws46IotIndex[i] == selection) return "AT#WS46=" + std::to_string(kIotTechs[i]) + "\r";
+  } else {
+    for (size_t i = 0; i < kNetworkModes.size(); ++i)
+      if (g_ws46ModeIndex[i] == selection) return "AT+WS46=" + std::to_string(kNetworkModes[i]) + "\r";
+  }
+  return {};
+}
+
+bool CGeneralInfoLogic::ModeToSelect(bool iot) {
+  // A module that refuses the list's query, or a refresh that could not read
+  // it, leaves the list empty (the IoT list also off): there is nothing the
+  // button could send.
+  return (!iot || m_view.IsEnabled(kComboIotTech)) && !ModeCommand(iot).empty();
+}
+
 void CGeneralInfoLogic::RunModeCommand(IAtLink& link, bool iot) {
   const int combo = iot ? kComboIotTech : kComboNetworkMode;
-  const int selection = m_view.ComboSelection(combo);
-  std::string command;
-  if (iot) {
-    for (size_t i = 0; i < kIotTechs.size() && command.empty(); ++i)
-      if (selection >= 0 && g_ws46IotIndex[i] == selection)
-        command = "AT#WS46=" + std::to_string(kIotTechs[i]) + "\r";
-  } else {
-    for (size_t i = 0; i < kNetworkModes.size() && command.empty(); ++i)
-      if (selection >= 0 && g_ws46ModeIndex[i] == selection)
-        command = "AT+WS46=" + std::to_string(kNetworkModes[i]) + "\r";
-  }
-  // No technology picked (the list empty): nothing is sent, nothing changes.
-  if (iot && command.empty()) {
-    m_view.SetEnabled(kBtnSelectIotTech, false);
+  const int button = iot ? kBtnSelectIotTech : kBtnSelectMode;
+  // Nothing to select: nothing is sent, nothing changes.
+  if (!ModeToSelect(iot)) {
+    m_view.SetEnabled(button, false);
     return;
   }
-  m_view.SetEnabled(iot ? kBtnSelectIotTech : kBtnSelectMode, false);
+  const std::string command = ModeCommand(iot);
+  m_view.SetEnabled(button, false);
   m_view.SetEnabled(kBtnRefresh, false);
   m_view.SetEnabled(combo, false);
   if (iot) m_view.SetEnabled(kLblIotTech, false);
+  bool sent = false;
   {
     Stretch stretch(m_session, false);
     link.RxFlush();
-    if (!command.empty()) link.Write(command);
-    if (link.WaitFor("\r\nOK", 2000) >= 0) {
+    sent = link.Write(command) >= 0;  // a lost port takes nothing
+    if (sent && link.WaitFor("\r\nOK", 2000) >= 0) {
       Echo(m_session.Terminal(), ReadAll(link));
       link.RxFlush();
       link.SleepMs(5000);  // the module changes its radio
@@ -380,8 +395,8 @@ void CGeneralInfoLogic::RunModeCommand(IAtLink& link, bool iot) {
   m_view.SetEnabled(kBtnRefresh, true);
   // Whether or not the module took it: the operators listed may have changed
   // with the network mode. The IoT technology keeps the list the user asked
-  // for.
-  if (!iot) ClearOperatorRows();
+  // for; a command that never left changed nothing.
+  if (!iot && sent) ClearOperatorRows();
 }
 
 void CGeneralInfoLogic::OnSelectMode(IAtLink& link) { RunModeCommand(link, false); }
@@ -389,12 +404,13 @@ void CGeneralInfoLogic::OnSelectMode(IAtLink& link) { RunModeCommand(link, false
 void CGeneralInfoLogic::OnSelectIotTech(IAtLink& link) { RunModeCommand(link, true); }
 
 void CGeneralInfoLogic::OnNetworkModeChanged() {
-  m_view.SetEnabled(kBtnSelectMode, m_view.ComboSelection(kComboNetworkMode) != m_nCurrentModePos);
+  m_view.SetEnabled(kBtnSelectMode,
+                    ModeToSelect(false) && m_view.ComboSelection(kComboNetworkMode) != m_nCurrentModePos);
 }
 
 void CGeneralInfoLogic::OnIotTechChanged() {
   m_view.SetEnabled(kBtnSelectIotTech,
-                    IotTechToSelect() && m_view.ComboSelection(kComboIotTech) != m_nCurrentIotPos);
+                    ModeToSelect(true) && m_view.ComboSelection(kComboIotTech) != m_nCurrentIotPos);
 }
 
 }  // namespace analyzer

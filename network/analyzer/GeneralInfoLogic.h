@@ -56,6 +56,9 @@ class CGeneralInfoLogic {
   void OnIotTechChanged();
   // A row's new state has the selected or focused bit.
   void OnItemSelected(int item);
+  // The list has no row selected any more (a click on empty space after a
+  // selection made with the keys, the rows gone).
+  void OnNothingSelected();
   // A click in the list, after any selection change it made.
   void OnListClick();
   // A double-click runs the selection when "Select Operator" is on.
@@ -76,8 +79,11 @@ class CGeneralInfoLogic {
   void ClearOperatorRows();
   void SetOperatorRows();
   void RunModeCommand(IAtLink& link, bool iot);
-  // The IoT Technology list is on and has a technology picked.
-  bool IotTechToSelect();
+  // The "AT+WS46=" / "AT#WS46=" command of the list's pick; empty when
+  // nothing listed is picked.
+  std::string ModeCommand(bool iot);
+  // The list has a mode (IoT technology: the list is on and has one) picked.
+  bool ModeToSelect(bool iot);
 
   ISession& m_session;
   IPageView& m_view;

@@ -111,7 +111,10 @@ CNW_AN_GeneralInfo::CNW_AN_GeneralInfo(CZarelNetworkAnalyzer& analyzer, ISession
   connect(iot, &QComboBox::activated, this, [this] { m_logic.OnIotTechChanged(); });
   connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& selected) {
-            if (!selected.indexes().isEmpty()) m_logic.OnItemSelected(selected.indexes().first().row());
+            if (!selected.indexes().isEmpty())
+              m_logic.OnItemSelected(selected.indexes().first().row());
+            else if (!m_list->selectionModel()->hasSelection())
+              m_logic.OnNothingSelected();  // no click may follow to say so
           });
   m_list->viewport()->installEventFilter(this);
 

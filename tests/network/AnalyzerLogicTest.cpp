@@ -581,6 +581,58 @@ TEST_F(Analyzer, SelectIotTechNeedsATechnologyAndKeepsTheOperatorList) {
   EXPECT_EQ(generalView.lists[kListOperators].rows.size(), 4u);
 }
 
+// "Select Mode" is on only with a mode to select, and a press that sends
+// nothing leaves the operator list as it was: a module that refuses
+// AT+WS46=?, a lost port on a page that never read the list, and a lost port
+// after a pick.
+TEST_F(Analyzer, SelectModeNeedsAModeAndAPressThatSendsNothingChangesNothing) {
+  using namespace general;
+  const auto& rows = generalView.lists[kListOperators].rows;
+  module.script.answers.erase("AT+WS46=?");  // refused
+  general.RefreshGeneralInfo(module.link, false);
+  ASSERT_TRUE(generalView.combos[kComboNetworkMode].items.empty());
+  general.OnOperatorList(module.link);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_FALSE(generalView.IsEnabled(kBtnSelectMode));
+  EXPECT_TRUE(generalView.IsEnabled(kBtnSelectIotTech));  // its list was read
+  general.OnNetworkModeChanged();
+  EXPECT_FALSE(generalView.IsEnabled(kBtnSelectMode));
+  module.sent.clear();
+  const uint64_t start = module.link.now;
+  general.OnSelectMode(module.link);
+  EXPECT_TRUE(module.sent.empty());
+  EXPECT_EQ(module.link.now, start);  // no wait for an answer to nothing
+  EXPECT_EQ(rows.size(), 4u);
+  EXPECT_FALSE(generalView.IsEnabled(kBtnSelectMode));
+
+  // The port lost: no list, no scan answer.
+  module.link.open = false;
+  general.RefreshGeneralInfo(module.link, false);
+  general.OnOperatorList(module.link);
+  EXPECT_FALSE(generalView.IsEnabled(kBtnSelectMode));
+  general.OnSelectMode(module.link);
+  EXPECT_EQ(rows.size(), 4u);
+
+  // The list read, a mode picked, then the port lost: the command cannot
+  // leave, so the operators stay listed and the controls come back.
+  module.link.open = true;
+  module.script.answers["AT+WS46=?"] = "+WS46: (12,22,25,28,29,30,31)";
+  general.RefreshGeneralInfo(module.link, false);
+  general.OnOperatorList(module.link);
+  EXPECT_TRUE(generalView.IsEnabled(kBtnSelectMode));
+  generalView.combos[kComboNetworkMode].selection = 1;
+  general.OnNetworkModeChanged();
+  ASSERT_TRUE(generalView.IsEnabled(kBtnSelectMode));
+  module.link.open = false;
+  module.sent.clear();
+  general.OnSelectMode(module.link);
+  EXPECT_TRUE(module.sent.empty());
+  EXPECT_EQ(rows.size(), 4u);
+  EXPECT_TRUE(generalView.IsEnabled(kComboNetworkMode));
+  EXPECT_TRUE(generalView.IsEnabled(kBtnRefresh));
+  EXPECT_EQ(session.pause.Count(), 0);
+}
+
 TEST_F(Analyzer, RefreshButtonRefreshesBothPages) {
   using namespace general;
   general.OnRefresh(module.link);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -202,6 +203,47 @@ TEST_F(AnalyzerWindow, SelectIotTechStaysOffWithNothingToSelect) {
   EXPECT_FALSE(Button(general::kBtnSelectIotTech)->isEnabled());
   EXPECT_TRUE(Button(general::kBtnSelectMode)->isEnabled());
   EXPECT_EQ(CommandsLike("AT#WS46="), std::vector<std::string>{"AT#WS46=?"});  // asked, nothing set
+}
+
+// A module that refuses AT+WS46=?: after a scan "Select Mode" stays off
+// beside its empty list; a press that comes all the same sends nothing and
+// keeps the operators listed.
+TEST_F(AnalyzerWindow, SelectModeStaysOffWithNothingToSelect) {
+  Start("net-2g", "AT+WS46=? => ERROR\n");
+  Open();
+  auto* mode = qobject_cast<QComboBox*>(General()->Control(general::kComboNetworkMode));
+  ASSERT_TRUE(mode);
+  EXPECT_EQ(mode->count(), 0);
+  Button(general::kBtnOperatorList)->click();
+  ASSERT_EQ(Operators()->rowCount(), 3);
+  EXPECT_FALSE(Button(general::kBtnSelectMode)->isEnabled());
+  General()->OnBnClickedSelectMode();
+  EXPECT_EQ(Operators()->rowCount(), 3);
+  EXPECT_EQ(CommandsLike("AT+WS46="), std::vector<std::string>{"AT+WS46=?"});  // asked, nothing set
+}
+
+// A row picked with the keys, then a click on empty space: nothing is
+// selected, and "Select Operator" goes off with the selection.
+TEST_F(AnalyzerWindow, SelectOperatorGoesOffWhenTheKeysSelectionIsCleared) {
+  Start("net-2g");
+  Open();
+  Button(general::kBtnOperatorList)->click();
+  QTableWidget* list = Operators();
+  ASSERT_EQ(list->rowCount(), 3);
+  QPushButton* select = Button(general::kBtnSelectOperator);
+  list->selectionModel()->setCurrentIndex(list->model()->index(0, 1), QItemSelectionModel::NoUpdate);
+  QTest::keyClick(list, Qt::Key_Down);
+  ASSERT_EQ(list->currentRow(), 1);  // "Corvane", available
+  ASSERT_TRUE(list->selectionModel()->isRowSelected(1, {}));
+  ASSERT_TRUE(select->isEnabled());
+  const QPoint below(list->viewport()->width() / 2, list->viewport()->height() - 4);
+  ASSERT_FALSE(list->indexAt(below).isValid());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+  EXPECT_FALSE(list->selectionModel()->hasSelection());
+  EXPECT_FALSE(select->isEnabled());
+  EXPECT_EQ(General()->Logic().SelectedOperator(), -1);
+  General()->OnBnClickedSelectOperator();
+  EXPECT_TRUE(CommandsLike("AT+COPS=1").empty());
 }
 
 TEST_F(AnalyzerWindow, AModeChangeMovesTheModuleAndTheCellsFollow) {
