@@ -60,7 +60,7 @@ const std::vector<Case> kCases = {
     {"data +cpin=no line end, 0123 more", "data +cpin=****", {"no line end", "0123 more"}},
     // A module skips control bytes inside a command line: they are the
     // password's too.
-    {"+CPIN=7\x1a\x1b8\r\n", "+CPIN=****\r\n", {"8"}},
+    {"+CPIN=7\x1a\x1b" "8\r\n", "+CPIN=****\r\n", {"8"}},
     // The other commands that carry a SIM password. PIN2, or PUK2 and the
     // new PIN2:
     {"AT+CPIN2=4826\r\r\nOK\r\n", "AT+CPIN2=****\r\r\nOK\r\n", {"4826"}},
