@@ -319,6 +319,59 @@ std::vector<WindowAction> WindowActions() {
   };
 }
 
+// The program's event loop runs while the user, once the module has been
+// sent a command (more than sentBefore), waits half a second and asks the
+// window manager to close the main window. A box that opens all the same is
+// noted and answered, as the user would; a close that is lost ends the loop
+// with 1 after 25 s.
+struct CloseRun {
+  int rc = -1;
+  qint64 msAfterClose = -1;
+  std::vector<std::string> boxes;
+};
+CloseRun RunWhileTheUserCloses(modemsim::ModemSim& sim, xcb_window_t mainWindow, size_t sentBefore) {
+  XClient x;
+  CloseRun run;
+  if (!x.Ok()) return run;
+  std::atomic<bool> requested{false};
+  QElapsedTimer sinceClose;
+  std::thread user([&] {
+    for (int i = 0; i < 400 && sim.Commands().size() <= sentBefore; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    sinceClose.start();
+    requested = true;
+    x.CloseRequest(mainWindow);
+  });
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      run.boxes.push_back(box->text().toStdString());
+      box->done(QMessageBox::Ok);
+    }
+  });
+  answer.start(100);
+  QTimer bound;
+  bound.setSingleShot(true);
+  QObject::connect(&bound, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+  bound.start(25000);
+  run.rc = qApp->exec();
+  user.join();
+  if (requested) run.msAfterClose = sinceClose.elapsed();
+  return run;
+}
+
+// What a close during an exchange must give: the program ended soon after
+// the exchange timed out, no box in the way, the settings written.
+void ExpectEndedByTheClose(const CloseRun& run, CQuillonDlg& dlg, const FakeSettingsStore& store) {
+  ASSERT_GE(run.msAfterClose, 0) << "the close was never requested";
+  EXPECT_EQ(run.rc, 0) << "the program did not end after the close";
+  EXPECT_LT(run.msAfterClose, 8000);
+  EXPECT_TRUE(dlg.IsClosing());
+  EXPECT_TRUE(run.boxes.empty()) << "a box opened: " << (run.boxes.empty() ? "" : run.boxes.front());
+  EXPECT_FALSE(store.writes.empty()) << "the settings were not written";
+}
+
 void PrintTo(const WindowAction& a, std::ostream* os) { *os << a.name; }
 
 class WindowWaits : public BusyInputX11, public ::testing::WithParamInterface<WindowAction> {
@@ -400,45 +453,13 @@ TEST_P(WindowWaits, AWindowManagersCloseDuringTheWaitEndsTheProgram) {
   EndProgramWith(*dlg);
   XClient x;
   ASSERT_TRUE(x.Ok());
-  const xcb_window_t mainWindow = static_cast<xcb_window_t>(dlg->winId());
   sim->SetDelay(60000);  // as good as silent, and what it is sent is seen
   store.writes.clear();
   const size_t before = sim->Commands().size();
   x.Click(spot.window, spot.local, spot.global);
-
-  std::atomic<bool> requested{false};
-  QElapsedTimer sinceClose;
-  std::thread user([&] {
-    for (int i = 0; i < 400 && sim->Commands().size() == before; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    sinceClose.start();
-    requested = true;
-    x.CloseRequest(mainWindow);
-  });
-  // A box that opens all the same is noted and answered, as the user would.
-  std::vector<std::string> boxesSeen;
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      boxesSeen.push_back(box->text().toStdString());
-      box->done(QMessageBox::Ok);
-    }
-  });
-  answer.start(100);
-  QTimer bound;  // a lost close must not hang the test
-  bound.setSingleShot(true);
-  QObject::connect(&bound, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
-  bound.start(25000);
-  const int rc = qApp->exec();
-  user.join();
-  answer.stop();
-  ASSERT_TRUE(requested.load());
-  EXPECT_EQ(rc, 0) << "the program did not end after the close";
-  EXPECT_LT(sinceClose.elapsed(), 8000);
-  EXPECT_TRUE(dlg->IsClosing());
-  EXPECT_TRUE(boxesSeen.empty()) << "a box opened: " << (boxesSeen.empty() ? "" : boxesSeen.front());
-  EXPECT_FALSE(store.writes.empty()) << "the settings were not written";
+  const CloseRun run = RunWhileTheUserCloses(*sim, static_cast<xcb_window_t>(dlg->winId()), before);
+  ExpectEndedByTheClose(run, *dlg, store);
+  // What the window still had to do sent nothing more.
   const std::shared_ptr<CAtChannel> channel = dlg->ChannelForAnyThread();
   EXPECT_TRUE(!channel || !channel->IsOpen());
 }
@@ -456,42 +477,10 @@ TEST_F(BusyInputX11, AWindowManagersCloseWhileConnectWaitsForASilentModuleEndsTh
   ASSERT_NO_FATAL_FAILURE(ShowDialog());
   boxes.SetParent(dlg.get());
   EndProgramWith(*dlg);
-  XClient x;
-  ASSERT_TRUE(x.Ok());
-  const xcb_window_t mainWindow = static_cast<xcb_window_t>(dlg->winId());
   store.writes.clear();
   QTimer::singleShot(0, dlg.get(), [&] { dlg->m_btnConnect->click(); });
-  std::atomic<bool> requested{false};
-  QElapsedTimer sinceClose;
-  std::thread user([&] {
-    for (int i = 0; i < 400 && sim->Commands().empty(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    sinceClose.start();
-    requested = true;
-    x.CloseRequest(mainWindow);
-  });
-  std::vector<std::string> boxesSeen;
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      boxesSeen.push_back(box->text().toStdString());
-      box->done(QMessageBox::Ok);
-    }
-  });
-  answer.start(100);
-  QTimer bound;
-  bound.setSingleShot(true);
-  QObject::connect(&bound, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
-  bound.start(25000);
-  const int rc = qApp->exec();
-  user.join();
-  ASSERT_TRUE(requested.load());
-  EXPECT_EQ(rc, 0) << "the program did not end after the close";
-  EXPECT_LT(sinceClose.elapsed(), 8000);
-  EXPECT_TRUE(dlg->IsClosing());
-  EXPECT_TRUE(boxesSeen.empty()) << "a box opened: " << (boxesSeen.empty() ? "" : boxesSeen.front());
-  EXPECT_FALSE(store.writes.empty()) << "the settings were not written";
+  const CloseRun run = RunWhileTheUserCloses(*sim, static_cast<xcb_window_t>(dlg->winId()), 0);
+  ExpectEndedByTheClose(run, *dlg, store);
   EXPECT_FALSE(dlg->m_bConnected.load());
 }
 
