@@ -272,6 +272,20 @@ class Tools : public ::testing::Test {
     session.channel = channel;
     session.shown.clear();
   }
+  // The application `app` (made last by MakeFile) downloaded right after a
+  // cut transfer: no message, the file whole on the module, and the first
+  // command the module took is the first folder command.
+  void ExpectAppDownloadWorksAtTheFirstTry(const std::string& app) {
+    session.shown.clear();
+    ui.file = app;
+    tools->OnDravelDwnl();
+    EXPECT_TRUE(session.shown.empty()) << session.shown[0];
+    const modemsim::SimState st = sim.State();
+    EXPECT_TRUE(st.m2mFiles.count("/mod/app.bin") && st.m2mFiles.at("/mod/app.bin") == content);
+    const std::vector<std::string> cmds = sim.Commands();
+    EXPECT_EQ(cmds.empty() ? "none" : cmds[0], "AT#M2MCHDIR=\"/mod\"");
+    EXPECT_EQ(std::count(cmds.begin(), cmds.end(), "AT#M2MCHDIR=\"\\MOD\""), 0);
+  }
   // Clicks the progress window's Cancel once it shows.
   void CancelWhenShown(int afterMs) {
     QTimer::singleShot(afterMs, [this] {
@@ -521,16 +535,8 @@ TEST_F(Tools, ApplicationDownloadRightAfterTransferDataCutAnywhereWorksAtTheFirs
     clock.cancelAt = 0;
     EXPECT_EQ(session.shown, std::vector<std::string>{"download of File name:lines cancelled\r\n"});
 
-    session.shown.clear();
     sim.ClearReceived();
-    ui.file = app;
-    tools->OnDravelDwnl();
-    EXPECT_TRUE(session.shown.empty()) << session.shown[0];
-    const modemsim::SimState st = sim.State();
-    EXPECT_TRUE(st.m2mFiles.count("/mod/app.bin") && st.m2mFiles.at("/mod/app.bin") == content);
-    const std::vector<std::string> cmds = sim.Commands();
-    EXPECT_EQ(cmds.empty() ? "none" : cmds[0], "AT#M2MCHDIR=\"/mod\"");
-    EXPECT_EQ(std::count(cmds.begin(), cmds.end(), "AT#M2MCHDIR=\"\\MOD\""), 0);
+    ExpectAppDownloadWorksAtTheFirstTry(app);
   }
 }
 
@@ -565,15 +571,7 @@ TEST_F(Tools, ApplicationDownloadRightAfterTransferDataCancelledOnceAllOfItWasQu
     clock.readAtCancel = 0;
     EXPECT_EQ(session.shown, std::vector<std::string>{"download of File name:q300 cancelled\r\n"});
 
-    session.shown.clear();
-    ui.file = app;
-    tools->OnDravelDwnl();
-    EXPECT_TRUE(session.shown.empty()) << session.shown[0];
-    const modemsim::SimState st = sim.State();
-    EXPECT_TRUE(st.m2mFiles.count("/mod/app.bin") && st.m2mFiles.at("/mod/app.bin") == content);
-    const std::vector<std::string> cmds = sim.Commands();
-    EXPECT_EQ(cmds.empty() ? "none" : cmds[0], "AT#M2MCHDIR=\"/mod\"");
-    EXPECT_EQ(std::count(cmds.begin(), cmds.end(), "AT#M2MCHDIR=\"\\MOD\""), 0);
+    ExpectAppDownloadWorksAtTheFirstTry(app);
     // Before the folder command the module read what the flush left of the
     // file (all of it once read before the click) and a backspace for each
     // byte of it after the CR.
