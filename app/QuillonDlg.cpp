@@ -63,6 +63,8 @@ CQuillonDlg::~CQuillonDlg() {
   // The terminal's host goes with this window; the terminal must go first.
   delete m_pCustomDlg;
   m_pCustomDlg = nullptr;
+  // The end this window announced is over with it.
+  SetProgramEnding(false);
 }
 
 std::shared_ptr<CAtChannel> CQuillonDlg::ChannelForAnyThread() const {

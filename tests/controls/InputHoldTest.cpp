@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "InputHold.h"
+#include "PlainText.h"
 
 namespace {
 
@@ -100,6 +101,36 @@ TEST(UserInputHold, AModalBoxOpenedDuringItTakesTheUsersInput) {
   // The window under it still drops what the user does.
   QTest::mouseClick(w.button, Qt::LeftButton);
   EXPECT_EQ(w.clicks, 0);
+}
+
+// Once the main window is closed the program only waits to be back in its
+// event loop: no box opens in the way (a question's answer is No), and boxes
+// open again once that end is called off.
+TEST(ProgramEnding, NoBoxOpensOnceTheProgramEnds) {
+  Window w;
+  int shown = 0;
+  QTimer answer;  // answers a box that opens, as the user would
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      ++shown;
+      box->done(QMessageBox::Yes);
+    }
+  });
+  answer.start(20);
+  SetProgramEnding(true);
+  EXPECT_EQ(ShowPlainBox(&w.widget, QMessageBox::Question, QStringLiteral("Quillon"), QStringLiteral("Sure?"),
+                         QMessageBox::Yes | QMessageBox::No),
+            QMessageBox::NoButton);
+  {
+    UserInputHold hold;  // also while the thread talks to the module
+    EXPECT_FALSE(BoxMayOpen());
+  }
+  EXPECT_EQ(shown, 0);
+  SetProgramEnding(false);
+  EXPECT_EQ(ShowPlainBox(&w.widget, QMessageBox::Question, QStringLiteral("Quillon"), QStringLiteral("Sure?"),
+                         QMessageBox::Yes | QMessageBox::No),
+            QMessageBox::Yes);
+  EXPECT_EQ(shown, 1);
 }
 
 }  // namespace
