@@ -113,10 +113,7 @@ bool UserInputHold::Active() { return OnUiThread() && Dropper()->depth > 0; }
 
 int UserInputHold::Dropped() { return Dropper()->dropped; }
 
-
 void SetProgramEnding(bool ending) { g_programEnding = ending; }
-
-bool ProgramEnding() { return g_programEnding; }
 
 bool BoxMayOpen() {
   if (UserInputHold::Active()) HandleWaitingEvents();

@@ -42,7 +42,6 @@ void PumpEventsDroppingInput();
 // thread is back in its event loop. Set by the main window; from then on no
 // box opens (it would only stand in the way of the end).
 void SetProgramEnding(bool ending);
-bool ProgramEnding();
 
 // Asked before a box opens. While the thread was busy with the module (a
 // hold in force) the window system may have queued a close request of the

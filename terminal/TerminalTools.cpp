@@ -469,6 +469,8 @@ int CTerminalTools::LaunchReflashTool(const std::string& path) {
     m_session.Notify(reflash_text::kShutdown);
     return 0;
   }
+  // The program was closed meanwhile: no tool is started after it.
+  if (m_session.Closing()) return 0;
   const std::string folder = ExecutableFolder(m_programPath);
   m_session.DisconnectForHandOver();
 

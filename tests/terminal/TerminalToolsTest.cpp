@@ -925,6 +925,20 @@ TEST_F(Tools, ReflashShutsTheModuleDownDisconnectsAndStartsTheTool) {
   EXPECT_EQ(ui.opened, std::vector<std::string>{"Select binary file for reflash the module | All Files (*) | "});
 }
 
+// The program is closed while the module is shut down for the hand-over:
+// no flashing tool is started after it.
+TEST_F(Tools, ReflashClosedDuringTheShutdownStartsNoTool) {
+  sim.SetAnswer("AT+CGMR", "30.00.006");
+  ui.file = FirmwareFile(dir, "30.01.006", 0);
+  session.answers = {true};                        // upgrade
+  session.onAsk = [this] { session.closing = true; };  // the close is seen once the shutdown returns
+  tools->OnReflash();
+  EXPECT_EQ(sim.Commands().back(), "AT#SHDN");
+  EXPECT_TRUE(launcher.starts.empty());
+  EXPECT_EQ(session.handOverDisconnects, 0);
+  EXPECT_TRUE(session.shown.empty());
+}
+
 TEST_F(Tools, ReflashSelfLinkingModuleAndAToolThatDoesNotStart) {
   sim.SetAnswer("AT+CGMR", "30.00.006");
   session.settings.flashToolPath = "/elsewhere/Vorrak";
