@@ -9,6 +9,7 @@
 #include "CSettingsDlg.h"
 #include "CallDlg.h"
 #include "CustomDlg.h"
+#include "InputHold.h"
 #include "MfcPropSheetLS.h"
 #include "PhonebookDlg.h"
 #include "PlainText.h"
@@ -89,7 +90,12 @@ void CFeatureHost::AdoptTerminal() {
     terminal->SetExecuteEnabled(connected);
     terminal->UpdateLineLamps();
   };
-  steps.isSerialIdle = [terminal] { return terminal->IsSerialIdle(); };
+  steps.isSerialIdle = [terminal] {
+    // It watches the port for 300 ms: a second button clicked meanwhile
+    // would open its window after this one.
+    UserInputHold hold;
+    return terminal->IsSerialIdle();
+  };
   m_slots.Adopt(kSlotAtTerminal, std::make_unique<QtFeatureWindow>(terminal, m_slots,
                                                                    kSlotAtTerminal, steps,
                                                                    m_settleMs));

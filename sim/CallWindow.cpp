@@ -201,11 +201,16 @@ void CCallWindow::ShowBoxes() {
 }
 
 CCallWindow::Press::Press(CCallWindow& window) : m_window(window) {
-  if (m_window.m_nPressDepth++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (m_window.m_nPressDepth++ > 0) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  m_window.m_pressInput = m_window.m_session.HoldUserInput();
 }
 
 CCallWindow::Press::~Press() {
   if (--m_window.m_nPressDepth > 0) return;
+  // Dropped here, what the user did during the handler: a Do call clicked
+  // while a hang-up waited would dial once the hang-up is over.
+  m_window.m_pressInput.reset();
   QApplication::restoreOverrideCursor();
   m_window.ShowBoxes();
 }

@@ -114,8 +114,11 @@ class CCallWindow : public QDialog {
   // A message box, shown when the handler's exchange is over.
   Notifier Boxes();
 
-  // One handler: the wait cursor for its length; its boxes show after it,
-  // once the exchange guard is given back. Nested handlers share the outer's.
+  // One handler: the wait cursor for its length, and what the user clicks
+  // or types meanwhile is dropped (its waits for the module and for the
+  // dial worker's hang-up block the thread); its boxes show after it, once
+  // the exchange guard and the hold are given back. Nested handlers share
+  // the outer's.
   class Press {
    public:
     explicit Press(CCallWindow& window);
@@ -158,5 +161,6 @@ class CCallWindow : public QDialog {
   std::shared_ptr<Reporter> m_report;
   CDialThread m_dialThread;
   int m_nPressDepth = 0;
+  std::shared_ptr<void> m_pressInput;  // the outer handler's hold on the user's input
   std::vector<std::string> m_boxes;
 };

@@ -472,7 +472,13 @@ int CTerminalTools::LaunchReflashTool(const std::string& path) {
   // The program was closed meanwhile: no tool is started after it.
   if (m_session.Closing()) return 0;
   const std::string folder = ExecutableFolder(m_programPath);
-  m_session.DisconnectForHandOver();
+  {
+    // A close made during the disconnect (a second or so) is handled when
+    // the hold ends, and found right below.
+    const std::shared_ptr<void> input = m_session.HoldUserInput();
+    m_session.DisconnectForHandOver();
+  }
+  if (m_session.Closing()) return 0;
 
   const std::string program = FlashToolProgram(m_session.Settings().flashToolPath, folder);
   const int error =

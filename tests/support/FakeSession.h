@@ -30,7 +30,20 @@ class FakeSession : public ISession {
   std::shared_ptr<void> HoldUserInput() override {
     ++inputHolds;
     ++inputHeld;
-    return std::shared_ptr<void>(nullptr, [this](void*) { --inputHeld; });
+    return std::shared_ptr<void>(nullptr, [this](void*) {
+      if (--inputHeld == 0 && closeQueued) {
+        closeQueued = false;
+        closing = true;
+      }
+    });
+  }
+  // The window manager's close request: handled when the last hold goes, as
+  // the window system's queue is, or at once when none is in force.
+  void RequestClose() {
+    if (inputHeld > 0)
+      closeQueued = true;
+    else
+      closing = true;
   }
   SessionIdentity Identity() override { return identity; }
   SessionSettings Settings() override { return settings; }
@@ -52,6 +65,7 @@ class FakeSession : public ISession {
   void SetStoragesToRestore(const SavedStorages& s) override { storages = s; }
   void DisconnectForHandOver() override {
     ++handOverDisconnects;
+    if (onHandOverDisconnect) onHandOverDisconnect();
     // As the main dialog: the channel goes, the terminal stays.
     connected = false;
     channel.reset();
@@ -84,8 +98,10 @@ class FakeSession : public ISession {
   std::deque<bool> answers;
   std::function<void()> onAsk;  // runs when a question is asked, before the answer
   int handOverDisconnects = 0;
+  std::function<void()> onHandOverDisconnect;  // runs inside the hand-over's Disconnect
   int inputHolds = 0, inputHeld = 0;
   RadioState radio;
   std::vector<bool> windowsEnabled;
   bool closing = false;
+  bool closeQueued = false;  // a close request waiting for the holds to go
 };

@@ -939,6 +939,28 @@ TEST_F(Tools, ReflashClosedDuringTheShutdownStartsNoTool) {
   EXPECT_TRUE(session.shown.empty());
 }
 
+// The user closes the program while the hand-over disconnects (the main
+// window's Disconnect takes a second): no flashing tool is started after it.
+TEST_F(Tools, ReflashClosedDuringTheDisconnectStartsNoTool) {
+  sim.SetAnswer("AT+CGMR", "30.00.006");
+  // The module linking by itself first: the other is shut down.
+  for (const uint16_t linkMode : {kSelfLinkMode, uint16_t{0}}) {
+    SCOPED_TRACE(linkMode);
+    ui.file = FirmwareFile(dir, "30.01.006", linkMode);
+    session.answers = {true};  // upgrade
+    session.closing = false;
+    session.onHandOverDisconnect = [this] { session.RequestClose(); };
+    tools->OnReflash();
+    EXPECT_EQ(session.handOverDisconnects, 1);
+    EXPECT_TRUE(session.closing);
+    EXPECT_TRUE(launcher.starts.empty());
+    EXPECT_TRUE(session.shown.empty());
+    session.handOverDisconnects = 0;
+    session.channel = channel;
+    session.connected = true;
+  }
+}
+
 TEST_F(Tools, ReflashSelfLinkingModuleAndAToolThatDoesNotStart) {
   sim.SetAnswer("AT+CGMR", "30.00.006");
   session.settings.flashToolPath = "/elsewhere/Vorrak";
