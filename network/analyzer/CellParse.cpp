@@ -85,9 +85,6 @@ std::string CellsTitle(std::string_view accessTech, std::string_view technology)
 std::string CellTableText(std::string_view read, int technologyClass, bool namedModel) {
   std::optional<std::string_view> line = AnswerLine(read, kMoniCommand, "#MONI:");
   if (!line) return {};
-  // "#MONI: +CME ERROR: 10": no table.
-  if (const std::string_view after = line->substr(6); !TrimBlanks(after).empty() && ident::IsNoValue(after))
-    return {};
   std::string_view text = read.substr(static_cast<size_t>(line->data() - read.data()));
   size_t blank = text.find("\r\n\r\n");
   if (blank == std::string_view::npos) return {};
@@ -102,6 +99,14 @@ std::string CellTableText(std::string_view read, int technologyClass, bool named
     }
   }
   return out;
+}
+
+std::string TableTextAsServingCell(std::string_view tableText) {
+  std::string_view body = tableText;
+  if (StartsWith(body, "#MONI:")) body.remove_prefix(6);
+  // "#MONI: +CME ERROR: 10" in place of the table: no report of the cell.
+  if (TrimBlanks(body).empty() || ident::IsNoValue(body)) return kNone;
+  return std::string(tableText);
 }
 
 bool ParseGsmTable(std::string_view text, bool namedModel, std::vector<GsmCellInfo>& rows) {

@@ -387,6 +387,20 @@ TEST_F(Analyzer, AnUnexpectedTableIsRetriedOnceAndTheWindowCanSaySo) {
   EXPECT_EQ(Count(module.Commands(), "AT+CREG?"), 1);
 }
 
+// A module that cannot report its cells answers "#MONI: +CME ERROR: 10": the
+// serving cell shows "- - -", now and on a later refresh whose serving
+// query fails; the table is still an unexpected form, retried once.
+TEST_F(Analyzer, AResultCodeAfterTheMoniTagIsNoCell) {
+  session.radio.technology = "2G";
+  module.script.answers["AT#MONI"] = "#MONI: +CME ERROR: 10";
+  EXPECT_FALSE(cells.RefreshCells(module.link, false));
+  EXPECT_EQ(cellsView.texts[cells::kServingLine], "Serving Cell: - - -");
+  EXPECT_EQ(session.radio.servingCell, "- - -");
+  module.script.silent.insert("AT#MONI");
+  cells.RefreshCells(module.link, false);
+  EXPECT_EQ(cellsView.texts[cells::kServingLine], "Serving Cell: - - -");
+}
+
 TEST_F(Analyzer, AServingQueryThatTimesOutKeepsTheLastReport) {
   session.radio.servingCell = " Earlier cell UARFCN:10737 PWR:-70dbm";
   module.script.silent.insert("AT#MONI");

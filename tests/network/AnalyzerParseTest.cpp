@@ -415,9 +415,16 @@ TEST(CellParse, GsmTable) {
   EXPECT_EQ(rows[1].c2, "25 9");
   // No blank line: no table.
   EXPECT_EQ(CellTableText("AT#MONI\r\r\n#MONI: Cell  BSIC  LAC\r\n", 1, false), "");
-  // A result code after the tag: no table, neither for 2G nor for 3G.
-  for (int technologyClass : {1, 2})
-    EXPECT_EQ(CellTableText(Echoed("AT#MONI\r", "#MONI: +CME ERROR: 10"), technologyClass, false), "");
+  // A result code after the tag: no table, and nothing a later refresh
+  // would show as the serving cell, neither for 2G nor for 3G.
+  for (int technologyClass : {1, 2}) {
+    const std::string text = CellTableText(Echoed("AT#MONI\r", "#MONI: +CME ERROR: 10"), technologyClass, false);
+    std::vector<GsmCellInfo> gsm;
+    std::vector<UmtsCellInfo> umts;
+    EXPECT_FALSE(technologyClass == 1 ? ParseGsmTable(text, false, gsm) : ParseUmtsTable(text, umts));
+    EXPECT_EQ(TableTextAsServingCell(text), "- - -") << text;
+  }
+  EXPECT_EQ(TableTextAsServingCell("Cell  BSIC  LAC"), "Cell  BSIC  LAC");
   EXPECT_EQ(CellTableText(GsmTable({}), 1, true).back(), ' ');
 }
 
