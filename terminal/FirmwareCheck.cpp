@@ -110,7 +110,8 @@ std::string ModuleAnswerText(std::string_view answer, std::string_view command, 
                              bool numeric) {
   // The echo of the command, when the module echoes.
   if (answer.substr(0, command.size()) == command) answer.remove_prefix(command.size());
-  while (!answer.empty() && (answer.front() == '\r' || answer.front() == '\n')) answer.remove_prefix(1);
+  // "AT+CGMM\r\r\nRING\r\n\r\nHV910\r\n": the unsolicited lines are no model.
+  answer = ident::PastUnsolicitedLines(answer, numeric);
   std::string_view text = CutLine(answer);
   // "+CGMM: HV910" as some modules answer; the blank after the colon may be
   // missing.
@@ -122,7 +123,7 @@ std::string ModuleAnswerText(std::string_view answer, std::string_view command, 
     text.remove_prefix(1);
     text = text.substr(0, text.find('"'));
   }
-  if (ident::IsFinalResultCode(text, numeric)) return {};
+  if (ident::IsNoValue(text, numeric)) return {};
   return std::string(text);
 }
 

@@ -26,7 +26,15 @@ std::string_view TailFromLineEnd(std::string_view answer, size_t offset) {
   return p == std::string_view::npos ? std::string_view{} : a.substr(p);
 }
 
-size_t AnswerOffset(std::string_view answer, std::string_view command, size_t offset) {
+namespace {
+// Past the line end at end: CR LF, or CR or LF alone (numeric results end
+// with a CR alone).
+size_t PastLineEnd(std::string_view a, size_t end) {
+  return a.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
+}
+}  // namespace
+
+size_t AnswerOffset(std::string_view answer, std::string_view command, size_t offset, bool numeric) {
   std::string_view a = AsText(answer);
   const size_t echo = command.empty() ? std::string_view::npos : a.find(command);
   if (echo == std::string_view::npos) return offset;
@@ -35,16 +43,32 @@ size_t AnswerOffset(std::string_view answer, std::string_view command, size_t of
   // unsolicited result, then the blank line that starts the answer.
   for (;;) {
     if (p >= a.size()) return p;
-    size_t end = a.find("\r\n", p);
+    size_t end = a.find_first_of("\r\n", p);
     const size_t length = end == std::string_view::npos ? std::string_view::npos : end - p;
-    int lines = UnsolicitedResultLines(a.substr(p, length));
+    int lines = UnsolicitedResultLines(a.substr(p, length), numeric && EndsWithLoneCr(a, end));
     if (lines == 0) return p;
-    while (lines-- > 0 && end != std::string_view::npos) {
-      p = end + 2;
-      end = a.find("\r\n", p);
+    while (lines-- > 0) {
+      if (end == std::string_view::npos) return a.size();
+      p = PastLineEnd(a, end);
+      if (lines > 0) end = a.find_first_of("\r\n", p);
     }
-    if (end == std::string_view::npos && lines >= 0) return a.size();
     if (a.compare(p, 2, "\r\n") == 0) p += 2;
+  }
+}
+
+std::string_view PastUnsolicitedLines(std::string_view text, bool numeric) {
+  for (;;) {
+    const size_t b = text.find_first_not_of("\r\n");
+    if (b == std::string_view::npos) return {};
+    text.remove_prefix(b);
+    const size_t end = text.find_first_of("\r\n");
+    int lines = UnsolicitedResultLines(text.substr(0, end), numeric && EndsWithLoneCr(text, end));
+    if (lines == 0) return text;
+    while (lines-- > 0) {
+      const size_t e = text.find_first_of("\r\n");
+      if (e == std::string_view::npos) return {};
+      text.remove_prefix(PastLineEnd(text, e));
+    }
   }
 }
 
@@ -79,23 +103,25 @@ bool IsFinalResultCode(std::string_view text, bool numeric) {
   return false;
 }
 
-namespace {
-// "AT+CGMM\r\r\nOK\r\n", "AT+CGMM\r0\r": the module has no value to give.
-std::string NoResultCode(std::string text, bool numeric) {
-  return IsFinalResultCode(text, numeric) ? std::string() : text;
-}
-
-// Every line of the answer is empty or a final result code.
-bool OnlyResultCodes(std::string_view a, bool numeric) {
+bool IsNoValue(std::string_view text, bool numeric) {
   size_t p = 0;
-  while (p < a.size()) {
-    size_t end = a.find_first_of("\r\n", p);
-    if (end == std::string_view::npos) end = a.size();
-    const std::string line = TrimBlanks(a.substr(p, end - p));
-    if (!line.empty() && !IsFinalResultCode(line, numeric)) return false;
+  while (p < text.size()) {
+    size_t end = text.find_first_of("\r\n", p);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string line = TrimBlanks(text.substr(p, end - p));
+    if (!line.empty() && !IsFinalResultCode(line, numeric) &&
+        UnsolicitedResultLines(line, numeric && EndsWithLoneCr(text, end)) == 0)
+      return false;
     p = end + 1;
   }
   return true;
+}
+
+namespace {
+// "AT+CGMM\r\r\nOK\r\n", "AT+CGMM\r0\r", "AT+CGSN\r2\r0\r": the module has no
+// value to give.
+std::string NoResultCode(std::string text, bool numeric) {
+  return IsNoValue(text, numeric) ? std::string() : text;
 }
 }  // namespace
 
@@ -168,7 +194,7 @@ std::string ParseSwPackage(std::string_view answer, size_t offset, bool numeric)
 std::optional<std::string> DigitRule(std::string_view answer, bool numeric) {
   std::string_view a = AsText(answer);
   // "\r\n+CME ERROR: 10\r\n", "0\r": the digits of a result are no IMEI.
-  if (OnlyResultCodes(a, numeric)) return std::nullopt;
+  if (IsNoValue(a, numeric)) return std::nullopt;
   auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   size_t first = 0;
   while (first < a.size() && !isDigit(a[first])) ++first;
@@ -194,7 +220,7 @@ std::optional<std::string> OkRule(std::string_view answer) {
   std::string text;
   for (char c : part)
     if (c != '\r' && c != '\n') text += c;
-  if (text.empty() || IsFinalResultCode(text)) return std::nullopt;
+  if (IsNoValue(text)) return std::nullopt;
   return text;
 }
 

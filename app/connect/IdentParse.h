@@ -23,9 +23,15 @@ std::string_view TailFromLineEnd(std::string_view answer, size_t offset);
 // Where the step's text starts in an answer read with echo: offset counted
 // from the echo of command, so that bytes before the echo (an unsolicited
 // line, the cut end of an earlier answer) do not move it, then past
-// unsolicited results that came between the echo and the answer. Without
-// the echo in the answer, offset as it is.
-size_t AnswerOffset(std::string_view answer, std::string_view command, size_t offset);
+// unsolicited results that came between the echo and the answer (numeric:
+// also RING's digit, "AT+CGSN\r2\r..."). Without the echo in the answer,
+// offset as it is.
+size_t AnswerOffset(std::string_view answer, std::string_view command, size_t offset,
+                    bool numeric = false);
+
+// The text past the unsolicited result lines it begins with, and past the
+// line ends before its first other line.
+std::string_view PastUnsolicitedLines(std::string_view text, bool numeric = false);
 
 // The line at offset with the step's prefix skipped: the prefix and the one
 // character after it; then, only after a skipped prefix, a leading double
@@ -44,6 +50,12 @@ std::string PrefixedText(std::string_view answer, size_t offset, std::string_vie
 // What a module answers in place of a value, so it is never taken for one.
 // With verbose results a digit alone is information text, as any other.
 bool IsFinalResultCode(std::string_view text, bool numeric = false);
+
+// The one rule for a value read from a module: a text whose lines are all
+// empty, final result codes or unsolicited result codes ("RING", "+CREG: 1",
+// numeric "2\r") carries no value, wherever the text was taken from (alone, or
+// after the command's tag). Every identity and analyzer field uses it.
+bool IsNoValue(std::string_view text, bool numeric = false);
 
 // The +YLC state of an answer: 0, 1, or none.
 std::optional<int> ParseYlc(std::string_view answer, size_t offset);

@@ -69,7 +69,7 @@ void IdentityQuery(IAtLink& link, IEchoSink* sink, std::string_view command,
     std::string answer;
     if (ReadAndShow(link, sink, answer)) {
       std::string text = Slice(answer, cutFrom, textAt);
-      out = IsFinalResultCode(text, numeric) ? std::string() : std::move(text);
+      out = IsNoValue(text, numeric) ? std::string() : std::move(text);
     }
   }
   link.RxFlush();
@@ -78,8 +78,13 @@ void IdentityQuery(IAtLink& link, IEchoSink* sink, std::string_view command,
 // The offset of a step's text, counted from the command's echo and past
 // unsolicited lines: a "+CREG: 1" that came just before the echo, or the cut
 // end of the previous answer, must not move the text the step reads.
-size_t At(const StepAnswer& s, std::string_view command, size_t offset) {
-  return AnswerOffset(s.answer, command, offset);
+size_t At(const StepAnswer& s, std::string_view command, size_t offset, bool numeric) {
+  return AnswerOffset(s.answer, command, offset, numeric);
+}
+
+// "AT+NMAC=?\r\r\nOK\r\n": the result code alone is no address.
+std::optional<std::string> Address(std::string text, bool numeric) {
+  return IsNoValue(text, numeric) ? std::string() : std::move(text);
 }
 
 std::string Upper(std::string_view s) {
@@ -161,7 +166,7 @@ bool ReadWifiIdentity(IAtLink& link, IEchoSink* sink, IdentityTexts& texts, bool
 
   link.Write("AT+NMAC=?\r");
   if (WaitForText(link, ok, kQueryMs) >= 0) {
-    if (ReadAndShow(link, sink, answer)) texts.address = Slice(answer, 11, 12);
+    if (ReadAndShow(link, sink, answer)) texts.address = Address(Slice(answer, 11, 12), numeric);
     link.RxFlush();
   } else {
     link.RxFlush();
@@ -171,7 +176,7 @@ bool ReadWifiIdentity(IAtLink& link, IEchoSink* sink, IdentityTexts& texts, bool
         link.Write("AT+WMACG=1\r");
         std::string mac;
         if (WaitForText(link, ok, kQueryMs) >= 0 && ReadAndShow(link, sink, mac))
-          texts.address = Slice(mac, 12, 20);
+          texts.address = Address(Slice(mac, 12, 20), numeric);
       }
     }
     link.RxFlush();
@@ -217,14 +222,14 @@ IdentityTexts IdentifyModule(IAtLink& link, IEchoSink* sink, const IdentifyOptio
   // The +YLC state decides which queries follow.
   std::optional<int> ylc;
   StepAnswer s = CellularStep(link, sink, "AT+YLC?\r", ok, err);
-  if (s.outcome == Outcome::First && s.read && echo) ylc = ParseYlc(s.answer, At(s, "AT+YLC?\r", 10));
+  if (s.outcome == Outcome::First && s.read && echo) ylc = ParseYlc(s.answer, At(s, "AT+YLC?\r", 10, num));
 
   if (!ylc) {
     s = CellularStep(link, sink, "AT+CGSN\r", ok);
     if (s.read) {
       std::optional<std::string> imei =
-          echo ? std::optional<std::string>(PrefixedText(s.answer, At(s, "AT+CGSN\r", num ? 8 : 10), "+CGSN:", num))
-               : DigitRule(WithoutUnsolicitedLines(s.answer), num);
+          echo ? std::optional<std::string>(PrefixedText(s.answer, At(s, "AT+CGSN\r", num ? 8 : 10, num), "+CGSN:", num))
+               : DigitRule(WithoutUnsolicitedLines(s.answer, num), num);
       if (imei) {
         *imei = TrimBlanks(*imei);
         ident.imei = Cut(*imei, kImeiWidth);
@@ -234,33 +239,33 @@ IdentityTexts IdentifyModule(IAtLink& link, IEchoSink* sink, const IdentifyOptio
 
     s = CellularStep(link, sink, "AT#CIMI\r", ok, err);
     if (s.outcome == Outcome::First && s.read && echo) {
-      std::string imsi = PrefixedText(s.answer, At(s, "AT#CIMI\r", num ? 8 : 10), "#CIMI:", num);
+      std::string imsi = PrefixedText(s.answer, At(s, "AT#CIMI\r", num ? 8 : 10, num), "#CIMI:", num);
       ident.imsi = Cut(imsi, kImsiWidth);
       ident.mccMnc = imsi.substr(0, std::min<size_t>(imsi.size(), IsThreeDigitMnc(imsi) ? 6 : 5));
     }
 
     s = CellularStep(link, sink, "AT+CCID\r", ok, err);
     if (s.outcome == Outcome::First && s.read && echo)
-      ident.iccid = Cut(PrefixedText(s.answer, At(s, "AT+CCID\r", num ? 8 : 10), "+CCID:", num), kIccidWidth);
+      ident.iccid = Cut(PrefixedText(s.answer, At(s, "AT+CCID\r", num ? 8 : 10, num), "+CCID:", num), kIccidWidth);
 
     // Without echo the band list counts as refused: dropped unread.
     s = CellularStep(link, sink, "AT#BND=?\r", WaitText::Plain("BND: "),
                      WaitText::Plain("ERROR"), false, echo);
     if (s.outcome == Outcome::First && s.read)
       ident.bandList =
-          Cut(PrefixedText(s.answer, At(s, "AT#BND=?\r", num ? 9 : 11), "#BND:", num), kBandListWidth);
+          Cut(PrefixedText(s.answer, At(s, "AT#BND=?\r", num ? 9 : 11, num), "#BND:", num), kBandListWidth);
 
     if (!ident.bandList.empty()) {
       s = CellularStep(link, sink, "AT#BND?\r", WaitText::Plain("#BND: "));
       if (s.read)
-        ident.band = Cut(PrefixedText(s.answer, At(s, "AT#BND?\r", num ? 8 : 10), "#BND:", num), kBandWidth);
+        ident.band = Cut(PrefixedText(s.answer, At(s, "AT#BND?\r", num ? 8 : 10, num), "#BND:", num), kBandWidth);
     }
 
     s = CellularStep(link, sink, "AT+CGMI\r", ok);
     if (s.read) {
       if (echo)
-        texts.manufacturer = PrefixedText(s.answer, At(s, "AT+CGMI\r", num ? 8 : 10), "+CGMI:", num);
-      else if (auto t = OkRule(WithoutUnsolicitedLines(s.answer)))
+        texts.manufacturer = PrefixedText(s.answer, At(s, "AT+CGMI\r", num ? 8 : 10, num), "+CGMI:", num);
+      else if (auto t = OkRule(WithoutUnsolicitedLines(s.answer, num)))
         texts.manufacturer = *t;
     }
   }
@@ -268,8 +273,8 @@ IdentityTexts IdentifyModule(IAtLink& link, IEchoSink* sink, const IdentifyOptio
   s = CellularStep(link, sink, "AT+CGMM\r", ok);
   if (s.read) {
     if (echo)
-      texts.model = ParseModel(s.answer, At(s, "AT+CGMM\r", (ylc || num) ? 8 : 10), num);
-    else if (auto t = OkRule(WithoutUnsolicitedLines(s.answer)))
+      texts.model = ParseModel(s.answer, At(s, "AT+CGMM\r", (ylc || num) ? 8 : 10, num), num);
+    else if (auto t = OkRule(WithoutUnsolicitedLines(s.answer, num)))
       texts.model = *t;
   }
 
@@ -280,7 +285,7 @@ IdentityTexts IdentifyModule(IAtLink& link, IEchoSink* sink, const IdentifyOptio
   if (s.outcome == Outcome::First) {
     swPkgVSupported = 1;
     if (s.read && echo && !ylc) {
-      std::string fw = ParseSwPackage(s.answer, At(s, "AT#SWPKGV\r", num ? 10 : 12), num);
+      std::string fw = ParseSwPackage(s.answer, At(s, "AT#SWPKGV\r", num ? 10 : 12, num), num);
       ident.fwRelease = Cut(fw, kFwReleaseWidth);
       texts.firmware = fw;
     }
@@ -289,9 +294,9 @@ IdentityTexts IdentifyModule(IAtLink& link, IEchoSink* sink, const IdentifyOptio
     if (s.read) {
       std::optional<std::string> fw;
       if (echo)
-        fw = ParseRevision(s.answer, At(s, "AT+CGMR\r", (ylc == 0 || !num) ? 10 : 8), num);
+        fw = ParseRevision(s.answer, At(s, "AT+CGMR\r", (ylc == 0 || !num) ? 10 : 8, num), num);
       else
-        fw = OkRule(WithoutUnsolicitedLines(s.answer));
+        fw = OkRule(WithoutUnsolicitedLines(s.answer, num));
       if (fw) {
         ident.fwRelease = Cut(*fw, kFwReleaseWidth);
         texts.firmware = *fw;

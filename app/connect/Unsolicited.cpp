@@ -6,9 +6,15 @@ bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 
 }  // namespace
 
-int UnsolicitedResultLines(std::string_view line) {
+bool EndsWithLoneCr(std::string_view text, size_t end) {
+  return end < text.size() && text[end] == '\r' && (end + 1 == text.size() || text[end + 1] != '\n');
+}
+
+int UnsolicitedResultLines(std::string_view line, bool numericResult) {
   while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
   while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  // "AT+CGSN\r2\r0\r": with numeric results a RING is its digit and a CR.
+  if (numericResult && line == "2") return 1;
   // 3GPP TS 27.007 and 27.005 unsolicited results.
   static constexpr std::string_view kBare[] = {"RING", "NO CARRIER"};
   for (std::string_view b : kBare)
@@ -24,7 +30,7 @@ int UnsolicitedResultLines(std::string_view line) {
   return 0;
 }
 
-std::string WithoutUnsolicitedLines(std::string_view text) {
+std::string WithoutUnsolicitedLines(std::string_view text, bool numeric) {
   std::string out;
   out.reserve(text.size());
   int skip = 0;
@@ -36,7 +42,7 @@ std::string WithoutUnsolicitedLines(std::string_view text) {
     size_t next = end;
     while (next < text.size() && (text[next] == '\r' || text[next] == '\n')) ++next;
     if (!line.empty()) {
-      if (skip == 0) skip = UnsolicitedResultLines(line);
+      if (skip == 0) skip = UnsolicitedResultLines(line, numeric && EndsWithLoneCr(text, end));
       if (skip > 0) {
         --skip;
         pos = next;

@@ -89,7 +89,13 @@ void CAnalyzerPage::ComboClear(int id) {
 }
 
 void CAnalyzerPage::ComboAdd(int id, const std::string& text) {
-  if (auto* c = qobject_cast<QComboBox*>(Control(id))) c->addItem(Latin1(text));
+  auto* c = qobject_cast<QComboBox*>(Control(id));
+  if (!c) return;
+  // A combo picks the first item it gets: a mode nobody picked and the
+  // module never reported. The pick stays as it was.
+  const int pick = c->currentIndex();
+  c->addItem(Latin1(text));
+  if (c->currentIndex() != pick) c->setCurrentIndex(pick);
 }
 
 void CAnalyzerPage::ComboSelect(int id, int pos) {

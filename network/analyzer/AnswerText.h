@@ -18,7 +18,10 @@ inline constexpr const char* kNone = "- - -";
 // error, an unsolicited line in between).
 std::optional<std::string_view> LineAt(std::string_view read, size_t offset, std::string_view prefix);
 
-// The line that answers command (as written, CR included): see above.
+// The line that answers command (as written, CR included): the line right
+// after the command's last echo in the read and the answer's CR LF. What
+// came before that echo (the late answer of an earlier command) is no
+// answer to it. nullopt without the echo.
 std::optional<std::string_view> AnswerLine(std::string_view read, std::string_view command,
                                            std::string_view prefix);
 

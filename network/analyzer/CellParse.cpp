@@ -1,12 +1,14 @@
 #include "CellParse.h"
 
 #include "AnswerText.h"
+#include "IdentParse.h"
 
 namespace analyzer {
 
 namespace {
 
 constexpr std::string_view kMoni = "#MONI: ";
+constexpr std::string_view kMoniCommand = "AT#MONI\r";
 
 bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
@@ -64,11 +66,13 @@ bool IsNamedModel(std::string_view model) {
 }
 
 std::string ServingCellText(std::string_view read) {
-  // "AT#MONI\r" and the answer's CR LF: the report starts at offset 10.
-  std::optional<std::string_view> line = LineAt(read, 10, "#MONI:");
+  // "AT#MONI\r" and the answer's CR LF: the report follows.
+  std::optional<std::string_view> line = AnswerLine(read, kMoniCommand, "#MONI:");
   if (!line) return kNone;
   std::string_view text = line->substr(6);  // from the blank after the colon
   if (text.empty()) return kNone;           // "#MONI:" alone
+  // "#MONI: +CME ERROR: 10": a module that cannot report the cell.
+  if (!TrimBlanks(text).empty() && ident::IsNoValue(text)) return kNone;
   return std::string(text);
 }
 
@@ -79,8 +83,9 @@ std::string CellsTitle(std::string_view accessTech, std::string_view technology)
 }
 
 std::string CellTableText(std::string_view read, int technologyClass, bool namedModel) {
-  if (!LineAt(read, 10, "#MONI:")) return {};
-  std::string_view text = read.substr(10);
+  std::optional<std::string_view> line = AnswerLine(read, kMoniCommand, "#MONI:");
+  if (!line) return {};
+  std::string_view text = read.substr(static_cast<size_t>(line->data() - read.data()));
   size_t blank = text.find("\r\n\r\n");
   if (blank == std::string_view::npos) return {};
   std::string out(text.substr(0, blank));
@@ -94,6 +99,14 @@ std::string CellTableText(std::string_view read, int technologyClass, bool named
     }
   }
   return out;
+}
+
+std::string TableTextAsServingCell(std::string_view tableText) {
+  std::string_view body = tableText;
+  if (StartsWith(body, "#MONI:")) body.remove_prefix(6);
+  // "#MONI: +CME ERROR: 10" in place of the table: no report of the cell.
+  if (TrimBlanks(body).empty() || ident::IsNoValue(body)) return kNone;
+  return std::string(tableText);
 }
 
 bool ParseGsmTable(std::string_view text, bool namedModel, std::vector<GsmCellInfo>& rows) {

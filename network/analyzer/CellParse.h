@@ -32,6 +32,11 @@ std::string CellsTitle(std::string_view accessTech, std::string_view technology)
 // taken off.
 std::string CellTableText(std::string_view read, int technologyClass, bool namedModel);
 
+// What a later refresh whose serving query fails shows of the table's text:
+// the text, or "- - -" when it is empty or a result code in the table's
+// place ("#MONI: +CME ERROR: 10").
+std::string TableTextAsServingCell(std::string_view tableText);
+
 struct GsmCellInfo {
   std::string cell, bsic, lac, cellId, arfcn, power, c1, c2, ta, rxQual, plmn;
   bool operator==(const GsmCellInfo&) const = default;

@@ -62,7 +62,7 @@ bool CCellsLogic::TakeTable(const std::string& read, int technologyClass, const 
                             RadioState& radio) {
   const std::string text = CellTableText(read, technologyClass, IsNamedModel(model));
   // A later refresh whose serving query fails shows this text.
-  radio.servingCell = text;
+  radio.servingCell = TableTextAsServingCell(text);
   if (text.size() <= 1) {
     radio.servingCell = kNone;
     return true;

@@ -172,15 +172,20 @@ void CGeneralInfoLogic::ReadModeLists(IAtLink& link, IEchoSink* echo) {
   g_ws46Kind = iot ? 1 : 0;
   m_view.SetEnabled(kComboIotTech, iot.has_value());
   m_view.SetEnabled(kLblIotTech, iot.has_value());
-  if (iot && !iot->empty())
+  // A list filled anew has no pick until the module reports its current value.
+  if (iot && !iot->empty()) {
     FillOffered(m_view, kComboIotTech, ParseWs46List(*iot, "AT#WS46=?\r", "#WS46:"), kIotTechs, g_ws46IotIndex,
                 IotTechText);
+    m_nCurrentIotPos = -1;
+  }
   // Some modules send the list bare: "AT+WS46=?\r\r\n(12,22,25)".
   std::optional<std::string> modes =
       Exchange(link, echo, {"AT+WS46=?\r", "\r\n+WS46: ", 2000, 100, true, false, "AT+WS46=?\r\r\n("});
-  if (modes && !modes->empty())
+  if (modes && !modes->empty()) {
     FillOffered(m_view, kComboNetworkMode, ParseWs46List(*modes, "AT+WS46=?\r", "+WS46:"), kNetworkModes,
                 g_ws46ModeIndex, NetworkModeText);
+    m_nCurrentModePos = -1;
+  }
 }
 
 void CGeneralInfoLogic::ReadCurrentModes(IAtLink& link, IEchoSink* echo, bool lockHeld) {

@@ -67,6 +67,7 @@ class IPageView {
   virtual void SetEnabled(int id, bool on) = 0;
   virtual bool IsEnabled(int id) = 0;
   virtual void ComboClear(int id) = 0;
+  // Adds an item; the selection stays as it was (none in an empty combo).
   virtual void ComboAdd(int id, const std::string& text) = 0;
   // -1 clears the selection.
   virtual void ComboSelect(int id, int pos) = 0;

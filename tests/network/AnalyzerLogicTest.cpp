@@ -283,6 +283,29 @@ TEST_F(Analyzer, ModeListsAndCurrentModes) {
   EXPECT_TRUE(generalView.IsEnabled(kBtnSelectIotTech));
 }
 
+// The lists read anew and the current values refused: no pick, and the
+// positions of the last list no longer count, so any mode the user then
+// picks can be selected.
+TEST_F(Analyzer, AListReadAnewHasNoPickUntilTheModuleReportsOne) {
+  using namespace general;
+  general.RefreshGeneralInfo(module.link, false);
+  ASSERT_EQ(general.CurrentModePos(), 2);
+  ASSERT_EQ(general.CurrentIotPos(), 1);
+  module.script.answers.erase("AT+WS46?");
+  module.script.answers.erase("AT#WS46?");
+  general.RefreshGeneralInfo(module.link, false);
+  EXPECT_EQ(generalView.combos[kComboNetworkMode].selection, -1);
+  EXPECT_EQ(generalView.combos[kComboIotTech].selection, -1);
+  EXPECT_EQ(general.CurrentModePos(), -1);
+  EXPECT_EQ(general.CurrentIotPos(), -1);
+  generalView.combos[kComboNetworkMode].selection = 2;
+  general.OnNetworkModeChanged();
+  EXPECT_TRUE(generalView.IsEnabled(kBtnSelectMode));
+  generalView.combos[kComboIotTech].selection = 1;
+  general.OnIotTechChanged();
+  EXPECT_TRUE(generalView.IsEnabled(kBtnSelectIotTech));
+}
+
 // ---- Cells ---------------------------------------------------------------------
 
 TEST_F(Analyzer, LteCellsAskOnlyForTheServingCell) {
@@ -362,6 +385,20 @@ TEST_F(Analyzer, AnUnexpectedTableIsRetriedOnceAndTheWindowCanSaySo) {
   module.sent.clear();
   EXPECT_FALSE(general.RefreshWithRetry(module.link));
   EXPECT_EQ(Count(module.Commands(), "AT+CREG?"), 1);
+}
+
+// A module that cannot report its cells answers "#MONI: +CME ERROR: 10": the
+// serving cell shows "- - -", now and on a later refresh whose serving
+// query fails; the table is still an unexpected form, retried once.
+TEST_F(Analyzer, AResultCodeAfterTheMoniTagIsNoCell) {
+  session.radio.technology = "2G";
+  module.script.answers["AT#MONI"] = "#MONI: +CME ERROR: 10";
+  EXPECT_FALSE(cells.RefreshCells(module.link, false));
+  EXPECT_EQ(cellsView.texts[cells::kServingLine], "Serving Cell: - - -");
+  EXPECT_EQ(session.radio.servingCell, "- - -");
+  module.script.silent.insert("AT#MONI");
+  cells.RefreshCells(module.link, false);
+  EXPECT_EQ(cellsView.texts[cells::kServingLine], "Serving Cell: - - -");
 }
 
 TEST_F(Analyzer, AServingQueryThatTimesOutKeepsTheLastReport) {

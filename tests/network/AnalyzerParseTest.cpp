@@ -17,6 +17,8 @@ std::string Echoed(const std::string& command, const std::string& info) {
   return command + "\r\n" + info + "\r\n\r\nOK\r\n";
 }
 
+const char* kGsmServingReport = "#MONI: Lumina Mobile BSIC:52";
+
 TEST(AnswerText, FieldsKeepQuotedCommasAndBrackets) {
   struct Case {
     const char* params;
@@ -305,6 +307,27 @@ TEST(AnalyzerParse, NetworkModeLists) {
   EXPECT_STREQ(IotTechText(2), "2 - CAT-M1 / NB-IoT");
 }
 
+// An earlier command's answer that came after its wait stands before this
+// command's echo in the read: it is no answer to this one.
+TEST(AnalyzerParse, AnAnswerIsTheOneAfterItsOwnEcho) {
+  const std::string lateList = "\r\n+WS46: (12,22,25,28,29,30,31)\r\n\r\nOK\r\n";
+  EXPECT_EQ(ParseWs46Current(lateList + Echoed("AT#WS46?\r", "#WS46: 2"), "AT#WS46?\r", "#WS46:"), 2);
+  EXPECT_EQ(ParseWs46Current(lateList + Echoed("AT+WS46?\r", "+WS46: 28"), "AT+WS46?\r", "+WS46:"), 28);
+  // The same command's late answer, with its echo, then this one's.
+  EXPECT_EQ(ParseWs46Current(Echoed("AT+WS46?\r", "+WS46: 25") + Echoed("AT+WS46?\r", "+WS46: 28"),
+                             "AT+WS46?\r", "+WS46:"),
+            28);
+  const CopsAnswer cops =
+      ParseCopsAnswer("\r\n+CREG: 0,1\r\n\r\nOK\r\n" + Echoed("AT+COPS?\r", "+COPS: 0,0,\"Lumina Mobile\",7"));
+  EXPECT_TRUE(cops.understood);
+  EXPECT_EQ(cops.operatorName, "Lumina Mobile");
+  EXPECT_EQ(ServingCellText("\r\nOK\r\n" + Echoed("AT#MONI\r", kGsmServingReport)),
+            " Lumina Mobile BSIC:52");
+  // The late answer alone, this one not yet come: not understood.
+  EXPECT_FALSE(ParseWs46Current(lateList + "AT+WS46?\r", "AT+WS46?\r", "+WS46:"));
+  EXPECT_FALSE(ParseWs46Current(lateList, "AT+WS46?\r", "+WS46:"));
+}
+
 // ---- Cells -------------------------------------------------------------------
 
 const char* kGsmServing = "#MONI: Lumina Mobile BSIC:52 RxQual:0 LAC:1A2B Id:3C4D ARFCN:48 PWR:-68dbm TA:0";
@@ -326,6 +349,13 @@ TEST(CellParse, ServingCell) {
       {Echoed("AT#MONI\r", "#MONI:"), "- - -"},
       {"\r\n#MONI: Lumina Mobile\r\n\r\nOK\r\n", "- - -"},  // echo off
       {"AT#MONI\r\r\nERROR\r\n", "- - -"},
+      // A result code after the tag is no report.
+      {"AT#MONI\r\r\n#MONI: +CME ERROR: 10\r\n\r\nOK\r\n", "- - -"},
+      {"AT#MONI\r\r\n#MONI: +CME ERROR: 10\r\n", "- - -"},
+      {Echoed("AT#MONI\r", "#MONI: ERROR"), "- - -"},
+      {Echoed("AT#MONI\r", "#MONI: OK"), "- - -"},
+      {Echoed("AT#MONI\r", "#MONI: RING"), "- - -"},
+      {Echoed("AT#MONI\r", "#MONI: OKAPI cell"), " OKAPI cell"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.read);
@@ -385,6 +415,16 @@ TEST(CellParse, GsmTable) {
   EXPECT_EQ(rows[1].c2, "25 9");
   // No blank line: no table.
   EXPECT_EQ(CellTableText("AT#MONI\r\r\n#MONI: Cell  BSIC  LAC\r\n", 1, false), "");
+  // A result code after the tag: no table, and nothing a later refresh
+  // would show as the serving cell, neither for 2G nor for 3G.
+  for (int technologyClass : {1, 2}) {
+    const std::string text = CellTableText(Echoed("AT#MONI\r", "#MONI: +CME ERROR: 10"), technologyClass, false);
+    std::vector<GsmCellInfo> gsm;
+    std::vector<UmtsCellInfo> umts;
+    EXPECT_FALSE(technologyClass == 1 ? ParseGsmTable(text, false, gsm) : ParseUmtsTable(text, umts));
+    EXPECT_EQ(TableTextAsServingCell(text), "- - -") << text;
+  }
+  EXPECT_EQ(TableTextAsServingCell("Cell  BSIC  LAC"), "Cell  BSIC  LAC");
   EXPECT_EQ(CellTableText(GsmTable({}), 1, true).back(), ' ');
 }
 

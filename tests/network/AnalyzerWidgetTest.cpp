@@ -268,6 +268,64 @@ TEST_F(AnalyzerWindow, AModeChangeMovesTheModuleAndTheCellsFollow) {
   EXPECT_EQ(Text(Cells(), cells::kLblUmtsBand), "Current Selected UMTS Band: 2100 MHz (FDD I)");
 }
 
+// The module's current network mode and IoT technology not understood: its
+// queries refused, or answered after their wait. The lists are filled but
+// show no pick, the Select buttons stay off, also after Operator List, and a
+// press all the same sends no mode.
+TEST_F(AnalyzerWindow, AListShowsNoModeTheModuleDidNotReport) {
+  const struct {
+    const char* what;
+    const char* entries;
+  } cases[] = {
+      {"refused", "AT+WS46? => ERROR\nAT#WS46? => ERROR\n"},
+      {"late", "AT+WS46? => +WS46: 25 ;; delay=2500\nAT#WS46? => #WS46: 2 ;; delay=2500\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    delete analyzer.data();
+    dlg.reset();
+    ASSERT_NO_FATAL_FAILURE(Start("net-4g", c.entries));
+    Open();
+    auto* mode = qobject_cast<QComboBox*>(General()->Control(general::kComboNetworkMode));
+    auto* iot = qobject_cast<QComboBox*>(General()->Control(general::kComboIotTech));
+    ASSERT_EQ(mode->count(), 7);
+    ASSERT_EQ(iot->count(), 3);
+    EXPECT_EQ(mode->currentIndex(), -1) << mode->currentText().toStdString();
+    EXPECT_EQ(iot->currentIndex(), -1) << iot->currentText().toStdString();
+    Button(general::kBtnOperatorList)->click();
+    ASSERT_EQ(Operators()->rowCount(), 9);
+    EXPECT_FALSE(Button(general::kBtnSelectMode)->isEnabled());
+    EXPECT_FALSE(Button(general::kBtnSelectIotTech)->isEnabled());
+    General()->OnBnClickedSelectMode();
+    General()->OnBnClickedSelectIotTech();
+    EXPECT_EQ(CommandsLike("AT+WS46="), std::vector<std::string>{"AT+WS46=?"});
+    EXPECT_EQ(CommandsLike("AT#WS46="), std::vector<std::string>{"AT#WS46=?"});
+    EXPECT_EQ(sim->State().ws46, 25);
+    EXPECT_EQ(Operators()->rowCount(), 9);
+  }
+}
+
+// The mode list's answer comes after its wait, in the middle of the next
+// query: each answer is still taken as its own command's. The IoT list
+// shows the module's value, the mode list stays empty, and after Operator
+// List only the IoT button is on, for the reported value.
+TEST_F(AnalyzerWindow, ALateListAnswerIsNotTakenForTheNextQuerysAnswer) {
+  Start("cellular", "AT+WS46=? => +WS46: (12,22,25,28,29,30,31) ;; delay=2500\n");
+  Open();
+  auto* mode = qobject_cast<QComboBox*>(General()->Control(general::kComboNetworkMode));
+  auto* iot = qobject_cast<QComboBox*>(General()->Control(general::kComboIotTech));
+  ASSERT_EQ(iot->count(), 3);
+  EXPECT_EQ(iot->currentText(), "2 - CAT-M1 / NB-IoT");
+  EXPECT_EQ(General()->Logic().CurrentIotPos(), 2);
+  EXPECT_EQ(mode->count(), 0);
+  EXPECT_EQ(mode->currentIndex(), -1);
+  Button(general::kBtnOperatorList)->click();
+  EXPECT_FALSE(Button(general::kBtnSelectMode)->isEnabled());
+  General()->OnBnClickedSelectMode();
+  EXPECT_EQ(CommandsLike("AT+WS46="), std::vector<std::string>{"AT+WS46=?"});
+  EXPECT_EQ(sim->State().ws46, 25);
+}
+
 TEST_F(AnalyzerWindow, ACloseDuringAnActionWaitsForItsEnd) {
   Start("net-4g");
   Open();

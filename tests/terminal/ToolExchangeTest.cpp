@@ -354,6 +354,11 @@ TEST(FirmwareAnswer, AFinalResultCodeIsNoModelOrRevision) {
       {"AT+CGMM\r0\r", true, ""},
       {"AT+CGMM\r\r\n0\r\n\r\nOK\r\n", false, "0"},  // verbose: information text
       {"AT+CGMM\r10\r\n0\r", true, "10"},
+      // Unsolicited lines before the answer are no model either.
+      {"AT+CGMM\r2\r0\r", true, ""},
+      {"AT+CGMM\r2\rHV910\r\n0\r", true, "HV910"},
+      {"AT+CGMM\r\r\nRING\r\n\r\nOK\r\n", false, ""},
+      {"AT+CGMM\r\r\nRING\r\n\r\n+CREG: 1\r\n\r\nHV910\r\n\r\nOK\r\n", false, "HV910"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ModuleAnswerText(c.answer, "AT+CGMM", "+CGMM:", c.numeric), c.text) << c.answer;

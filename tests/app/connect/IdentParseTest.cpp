@@ -208,6 +208,32 @@ TEST(IdentParse, NumericFinalResultCodes) {
   EXPECT_TRUE(IsFinalResultCode("+CME ERROR: 10", true));
 }
 
+// The one rule for a value: result codes, final or unsolicited, carry none.
+TEST(IdentParse, NoValue) {
+  const struct {
+    const char* text;
+    bool numeric;
+    bool none;
+  } cases[] = {
+      {"OK", false, true},
+      {" +CME ERROR: 10 ", false, true},
+      {"RING", false, true},
+      {"+CREG: 1\r\n\r\nOK", false, true},
+      {"2\r0\r", true, true},    // RING's digit, then OK's
+      {"2\r0\r", false, false},  // verbose: information text
+      {"2\r", true, true},
+      {"2", true, false},  // "+CGMR: 2\r\n": a value behind the tag
+      {"", false, true},
+      {"2\r356938035643809", true, false},
+      {"OKAPI", false, false},
+      {"RINGO", false, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsNoValue(c.text, c.numeric), c.none) << c.text << " " << c.numeric;
+  EXPECT_EQ(AnswerOffset("AT+CGSN\r2\r356938035643809\r\n0\r", "AT+CGSN\r", 8, true), 10u);
+  EXPECT_EQ(AnswerOffset("AT+CGSN\r2\r0\r", "AT+CGSN\r", 8, true), 10u);
+  EXPECT_EQ(AnswerOffset("AT+CGSN\r2\r0\r", "AT+CGSN\r", 8, false), 8u);
+}
+
 TEST(IdentParse, SliceAndTailFromLineEnd) {
   // cut searched from one offset, text taken from another
   EXPECT_EQ(Slice("AT+NMAC=?\r\r\n00:11:22:33:44:55\r\nOK\r\n", 11, 12), "00:11:22:33:44:55");

@@ -84,6 +84,9 @@ TEST(Identify, ABareOkIsNoValue) {
       {"numeric, no echo", false, true, "0\r"},
       {"numeric, echo, unsolicited", true, true, "+CREG: 1\r\n+CMTI: \"SM\",3\r\n0\r"},
       {"numeric, no echo, unsolicited", false, true, "+CREG: 5\r\n0\r"},
+      // A RING's digit between the echo and the result.
+      {"numeric, echo, RING", true, true, "2\r0\r"},
+      {"numeric, no echo, RING", false, true, "2\r0\r"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -271,6 +274,8 @@ TEST(Identify, UnsolicitedLinesAroundTheEchoDoNotMoveTheAnswer) {
       {"RING and +CLIP between echo and answer",
        "AT+CGSN\r\r\nRING\r\n\r\n+CLIP: \"0612\",129\r\n\r\n+CGSN: 356938035643809\r\n\r\nOK\r\n", true, false},
       {"+CREG before the echo, numeric", "+CREG: 1\r\nAT+CGSN\r356938035643809\r\n0\r", true, true},
+      {"RING between echo and answer, numeric", "AT+CGSN\r2\r356938035643809\r\n0\r", true, true},
+      {"RING before the answer, numeric, no echo", "2\r356938035643809\r\n0\r", false, true},
       {"+CREG before the answer, no echo", "\r\n+CREG: 1\r\n\r\n356938035643809\r\n\r\nOK\r\n", false, false},
   };
   for (const auto& c : cases) {
@@ -399,6 +404,36 @@ TEST(Identify, BluetoothAndWifiBareOkIsNoValue) {
   EXPECT_EQ(bt.texts.address, "");
   EXPECT_EQ(bt.texts.model, "");
   EXPECT_EQ(bt.texts.firmware, "");
+}
+
+// The Wi-Fi address queries answered with a result code or an unsolicited
+// one in the address's place: no address.
+TEST(Identify, WifiResultCodeIsNoAddress) {
+  const struct {
+    const char* what;
+    bool second;  // the second address form (AT+WMACG=1)
+    const char* answer;
+  } cases[] = {
+      {"OK alone", false, ""},
+      {"RING, then OK", false, "RING"},
+      {"second form, a result after the tag", true, "+WMACG:ERROR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModuleScript m = Wifi("Pellwick");
+    if (c.second) {
+      m.answers.erase("AT+NMAC=?");
+      m.silent.insert("AT+NMAC=?");
+      m.answers["AT+WNI=0"] = "+WNI:1";
+      m.answers["AT+WMACG=1"] = c.answer;
+    } else {
+      m.answers["AT+NMAC=?"] = c.answer;
+    }
+    IdRun r;
+    r.Go(m);
+    EXPECT_EQ(r.texts.address.value_or(""), "");
+    EXPECT_EQ(r.texts.model, "WF200");
+  }
 }
 
 TEST(Identify, WifiSecondAddressForm) {
