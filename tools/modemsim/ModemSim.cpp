@@ -1096,7 +1096,8 @@ void ModemSim::Run() {
     }
     if (m_stop) break;
     if (nfds == 2 && m_master >= 0) {
-      if (fds[1].revents & POLLIN) {
+      // A hold that came while poll() waited still holds: the bytes stay unread.
+      if ((fds[1].revents & POLLIN) && !m_inputHeld) {
         for (int i = 0; i < 16; ++i) {
           ssize_t n = read(m_master, buf.data(), buf.size());
           if (n <= 0) break;
