@@ -129,6 +129,7 @@ struct SimState {
   int pinAttempts = 3;
   std::string pin2 = "5678";      // changed or unblocked by a service code only
   std::string puk2 = "87654321";
+  std::string barringPassword = "0000";  // the network's call-barring password
   // The SMS store (SmsAnswers.cpp): the memories by name, the ones +CPMS
   // chose (read and delete, write and send, receive), the service centre,
   // how PDU-mode listings write the alpha field ("empty" 1,1,,23, "quoted"
