@@ -143,8 +143,8 @@ class CCustomDlg::ExecuteTarget final : public IExecuteTarget {
   void EchoLocal(const std::string& text) override {
     m_d.m_display.Post({{PaneId::Text, PieceStyle::LocalEcho, text}});
   }
-  void SetSentCommand(const std::string& sent, const std::string& shown) override {
-    m_d.m_display.SetSentCommand(sent, shown);
+  void SetSentCommand(const std::string& sent, const std::string& shown, bool secret) override {
+    m_d.m_display.SetSentCommand(sent, shown, secret);
   }
   int Write(const std::string& bytes, bool secret) override {
     const std::shared_ptr<CAtChannel> ch = m_d.m_host.Channel();
@@ -236,6 +236,7 @@ CCustomDlg::CCustomDlg(ICustomDlgHost& host, ITerminalPrompt* prompt, IClock* cl
   m_lampTimer->setInterval(kLampIntervalMs);
   connect(m_lampTimer, &QTimer::timeout, this, [this] {
     UpdateLineLamps();
+    m_display.ReleaseStaleEcho();
     m_lampTimer->start();  // 250 ms after the previous refresh finished
   });
   m_lampTimer->start();
@@ -648,6 +649,12 @@ void CCustomDlg::OnExecute(bool takeFocus) {
   in.commandLine = m_commandEdit->Bytes().toStdString();
   in.fromLogLine = m_fromLogLine;
   m_fromLogLine = false;
+  // Before the login prompt is taken: the real reply may follow.
+  if (const std::string refusal = MaskedLineRefusal(in.commandLine, in.fromLogLine); !refusal.empty()) {
+    m_display.Post({{PaneId::Text, PieceStyle::Notice, refusal}});
+    if (takeFocus) m_commandEdit->setFocus();
+    return;
+  }
   in.suppressEcho = m_suppressEcho;
   in.hexView = m_chkHexView->isChecked();
   in.showAlways = m_host.ShowAlways();
@@ -706,8 +713,9 @@ void CCustomDlg::OnScrollEditComplete() {
 }
 
 void CCustomDlg::OnLineActivated(const QString& line) {
-  // The pane shows a control character the module sent as U+FFFD: such a
-  // line is refused by Execute, never sent with '?' in its place.
+  // The pane shows a control character the module sent as U+FFFD, and a
+  // password as its mask: such a line is refused by Execute, never sent
+  // with '?' or the mask in its place.
   m_commandEdit->SetText(line);
   if (!m_host.IsConnected() || line.isEmpty()) return;
   m_fromLogLine = true;
