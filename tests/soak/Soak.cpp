@@ -469,7 +469,7 @@ void Soak::TypeCommand() {
 }
 
 // The module asks for a password; the terminal sends it, shows and logs it
-// masked.
+// masked, and the module's echo of it too.
 void Soak::LogIn() {
   if (!Connected()) return;
   const int shown = TextPane().count("Password:");
@@ -642,7 +642,11 @@ void Soak::CheckLog(bool quiet) {
   want.resize(end + 2);
   // The log shows the passwords in the module's echoes masked. A span ends
   // at a line end, where no password runs on.
-  const std::string logged = RedactSecrets(want);
+  // The module echoes the login reply too; the terminal shows its mask.
+  std::string echoed = want;
+  const std::string password = kPassword;
+  for (size_t p; (p = echoed.find(password)) != std::string::npos;) echoed.replace(p, password.size(), "********");
+  const std::string logged = RedactSecrets(echoed);
   size_t at = std::string::npos;
   Pump(
       [&] {
@@ -806,7 +810,7 @@ int Soak::Run() {
       "seed " + std::to_string(m_opt.seed % 1000000000) +
       "\nsim SIM PIN\npin " + kPin +
       "\nunsolicited 200 2500 RING | +CREG: 1 | +CMTI: \"SM\",3 | +CREG: 5 | NO CARRIER\n"
-      "split 30\nreboot 1500 RDY\nlogin AT#LOGIN " + kPassword + "\nlink " + m_link + "\n";
+      "split 30\nreboot 1500 RDY\nlogin AT#LOGIN " + kPassword + " echo\nlink " + m_link + "\n";
   if (!s.Parse(entries, &error)) {
     std::fprintf(stderr, "soak: scenario: %s\n", error.c_str());
     return 2;

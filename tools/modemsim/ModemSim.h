@@ -273,10 +273,12 @@ class Scenario {
   // A stable path: a symbolic link kept pointing at the current
   // pseudo-terminal, so that a port saved in the program stays valid.
   std::string linkPath;
-  // A login: this command answers "Password:" and takes the next line,
-  // unechoed, as the password: OK when it is loginPassword, else ERROR.
+  // A login: this command answers "Password:" and takes the next line as
+  // the password: OK when it is loginPassword, else ERROR. The line is
+  // echoed (while echo is on) only with loginEcho, as some modules do.
   std::string loginCommand;
   std::string loginPassword;
+  bool loginEcho = false;
 
  private:
   friend class ModemSim;
