@@ -649,24 +649,25 @@ void CCustomDlg::OnExecute(bool takeFocus) {
   in.commandLine = m_commandEdit->Bytes().toStdString();
   in.fromLogLine = m_fromLogLine;
   m_fromLogLine = false;
-  // Before the login prompt is taken: the real reply may follow.
-  if (const std::string refusal = MaskedLineRefusal(in.commandLine, in.fromLogLine); !refusal.empty()) {
-    m_display.Post({{PaneId::Text, PieceStyle::Notice, refusal}});
-    if (takeFocus) m_commandEdit->setFocus();
-    return;
-  }
   in.suppressEcho = m_suppressEcho;
   in.hexView = m_chkHexView->isChecked();
   in.showAlways = m_host.ShowAlways();
   in.timeStampOut = m_chkLocEchoTs->isChecked();
-  const ICustomDlgHost::LoginPrompt prompt = m_host.TakeLoginPrompt();
-  in.usernamePrompt = prompt.username;
-  in.passwordPrompt = prompt.password;
   in.autoEnterApn = m_host.AutoEnterApn();
   in.apn = m_host.Apn();
   in.autoCheckMyNum = m_host.AutoCheckMyPhoneNbr();
   in.myNum = m_host.MyPhoneNbr();
-  const ExecutePlan plan = PlanExecute(in);
+  ExecutePlan plan = PlanExecute(in);
+  // A refused line answers no login prompt (no refusal depends on one): the
+  // prompt stays for the real reply.
+  if (plan.refusal.empty()) {
+    const ICustomDlgHost::LoginPrompt prompt = m_host.TakeLoginPrompt();
+    if (prompt.username || prompt.password) {
+      in.usernamePrompt = prompt.username;
+      in.passwordPrompt = prompt.password;
+      plan = PlanExecute(in);
+    }
+  }
   ExecuteTarget target(*this);
   RunExecute(plan, in.hexView, in.showAlways && !in.suppressEcho, target);
   if (plan.send) {

@@ -93,6 +93,11 @@ std::string CutLogLineStamp(std::string_view text) {
 
 ExecutePlan PlanExecute(const ExecuteInput& in) {
   ExecutePlan plan;
+  if (std::string refusal = MaskedLineRefusal(in.commandLine, in.fromLogLine); !refusal.empty()) {
+    plan.send = true;
+    plan.refusal = std::move(refusal);
+    return plan;
+  }
   std::string cmd = in.fromLogLine ? CutLogLineStamp(in.commandLine) : in.commandLine;
   const std::string echoCopy = cmd;
   cmd = CutDelayMarker(cmd);

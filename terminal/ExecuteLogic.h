@@ -87,6 +87,7 @@ inline constexpr std::string_view kMyNumRefused =
 // "********") is not the command that went out: sent, the mask would be a
 // wrong password that costs the SIM an attempt. The notice when the
 // command line (as Execute would send it) is one; empty when not.
+// PlanExecute refuses such a line with it.
 std::string MaskedLineRefusal(std::string_view commandLine, bool fromLogLine);
 inline constexpr std::string_view kMaskedRefused =
     "*** command not sent: the line shows a password masked, not the password\r\n";

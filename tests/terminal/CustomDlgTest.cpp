@@ -239,10 +239,18 @@ TEST_F(Terminal, AResentLineShowingAMaskedPasswordIsRefused) {
   Type("AT+CPIN=****");
   EXPECT_EQ(ch.dev().TakeSent(), "");
   EXPECT_EQ(dlg->CommandEdit()->Bytes(), "AT+CPIN=****");
-  // The prompt still waits for its reply, which goes out as a secret.
-  Type("atlas-77");
-  EXPECT_EQ(ch.dev().TakeSent(), "atlas-77\r");
+  // So does a reply refused for its token (an APN that could end it).
+  host.autoApn = true;
+  host.apn = "we\"b";
+  Type("<APN>");
+  EXPECT_EQ(ch.dev().TakeSent(), "");
+  host.autoApn = false;
+  // The prompt still waits for its reply, which goes out with its CR and
+  // is shown masked.
+  Type("s3cret");
+  EXPECT_EQ(ch.dev().TakeSent(), "s3cret\r");
   EXPECT_FALSE(host.passPrompt);
+  EXPECT_FALSE(Text().contains("s3cret"));
 }
 
 TEST_F(Terminal, EnterInTextPaneSendsSelection) {

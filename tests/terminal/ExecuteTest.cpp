@@ -315,8 +315,12 @@ TEST(ExecutePlan, ALineShowingAMaskedPasswordIsRefused) {
       {"note ********", false, false},
   };
   for (const Row& r : rows) {
-    const std::string refusal = MaskedLineRefusal(r.line, r.fromLogLine);
-    EXPECT_EQ(refusal, r.refused ? std::string(kMaskedRefused) : std::string()) << r.line;
+    ExecuteInput in = In(r.line);
+    in.fromLogLine = r.fromLogLine;
+    in.passwordPrompt = true;  // not even as the reply to a prompt
+    const ExecutePlan p = PlanExecute(in);
+    EXPECT_EQ(p.refusal, r.refused ? std::string(kMaskedRefused) : std::string()) << r.line;
+    EXPECT_NE(p.bytes.empty(), !r.refused) << r.line;
   }
 }
 
