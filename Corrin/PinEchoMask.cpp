@@ -1,6 +1,7 @@
 #include "PinEchoMask.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 constexpr std::string_view kPinMask = "****";
@@ -10,6 +11,41 @@ bool Digit(char c) { return c >= '0' && c <= '9'; }
 bool Letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool Blank(char c) { return c == ' ' || c == '\t'; }
 bool LineEnd(char c) { return c == '\r' || c == '\n'; }
+
+enum class CodeKind : uint8_t { None, Partial, AllFields, OneField };
+
+struct CodeForm {
+  std::string text;  // up to and with the '*' in front of the first password
+  CodeKind kind;
+};
+
+// The service codes that carry a password (blanks left out).
+const std::vector<CodeForm>& CodeForms() {
+  static const std::vector<CodeForm> forms = [] {
+    // Call barring: all, outgoing, international, international but home,
+    // all incoming, incoming when roaming, all outgoing, all incoming.
+    const char* const barring[] = {"330", "33", "331", "332", "333", "35", "351", "353"};
+    std::vector<CodeForm> f;
+    for (const char* pin : {"**04*", "**042*", "**05*", "**052*"}) f.push_back({pin, CodeKind::AllFields});
+    // The barring password's change: the old, the new and the new again.
+    f.push_back({"**03**", CodeKind::AllFields});
+    for (const char* sc : barring) f.push_back({std::string("**03*") + sc + "*", CodeKind::AllFields});
+    // Activation, deactivation, interrogation, registration, erasure.
+    for (const char* prefix : {"*", "#", "*#", "**", "##"})
+      for (const char* sc : barring) f.push_back({std::string(prefix) + sc + "*", CodeKind::OneField});
+    return f;
+  }();
+  return forms;
+}
+
+CodeKind Classify(std::string_view code) {
+  bool partial = false;
+  for (const CodeForm& f : CodeForms()) {
+    if (f.text == code) return f.kind;
+    if (f.text.size() > code.size() && std::string_view(f.text).substr(0, code.size()) == code) partial = true;
+  }
+  return partial ? CodeKind::Partial : CodeKind::None;
+}
 }  // namespace
 
 void CPinEchoMask::Feed(std::string_view bytes, std::string& out) {
@@ -50,13 +86,27 @@ void CPinEchoMask::Step(char c, std::string& out) {
         m_state = State::Idle;
         continue;
       case State::AtT:
-        if (Blank(c)) {
-          out.push_back(c);
-          return;
-        }
         if (c == 'D' || c == 'd') {
           out.push_back(c);
           m_state = State::Dial;
+          return;
+        }
+        // Basic commands in front of the dial ("ATE0D**04*...", "AT&F S7=60 D").
+        if (c == '&' || c == '\\') {  // "&D2" sets the DTR mode: no dial
+          out.push_back(c);
+          m_state = State::BasicArg;
+          return;
+        }
+        if (Blank(c) || Letter(c) || Digit(c) || c == '=' || c == '?') {
+          out.push_back(c);
+          return;
+        }
+        m_state = State::Idle;
+        continue;
+      case State::BasicArg:
+        if (Letter(c)) {
+          out.push_back(c);
+          m_state = State::AtT;
           return;
         }
         m_state = State::Idle;
@@ -67,32 +117,33 @@ void CPinEchoMask::Step(char c, std::string& out) {
           out.push_back(c);
           return;
         }
-        m_state = c == '*' ? State::Code : State::Idle;
-        m_nameLen = 0;
+        m_state = c == '*' || c == '#' ? State::Code : State::Idle;
+        m_codeLen = 0;
         continue;
       case State::Code: {
-        // "**04*" and "**05*" change and unblock the PIN, with a '2' before
-        // the last '*' the PIN2. A module skips blanks in a dial string.
+        // A module skips blanks in a dial string.
         if (Blank(c)) {
           out.push_back(c);
           return;
         }
-        // Past the fifth byte only "**0x2" stands: its '*' is the sixth.
-        const uint8_t at = m_nameLen;
-        const bool fits = (at <= 1 && c == '*') || (at == 2 && c == '0') ||
-                          (at == 3 && (c == '4' || c == '5')) || (at == 4 && (c == '2' || c == '*')) ||
-                          (at == 5 && c == '*');
-        if (!fits) {
+        CodeKind kind = CodeKind::None;
+        if ((c == '*' || c == '#' || Digit(c)) && m_codeLen < sizeof m_code) {
+          m_code[m_codeLen] = c;
+          kind = Classify(std::string_view(m_code, m_codeLen + 1u));
+        }
+        if (kind == CodeKind::None) {
           m_state = State::Idle;
           continue;
         }
         out.push_back(c);
-        ++m_nameLen;
-        if (c == '*' && at >= 4) {
+        ++m_codeLen;
+        if (kind != CodeKind::Partial) {
           m_state = State::Lead;
           m_dial = true;
+          m_dialOne = kind == CodeKind::OneField;
           m_quoted = false;
           m_valueLen = 0;
+          m_leadStars = 0;
         }
         return;
       }
@@ -117,6 +168,8 @@ void CPinEchoMask::Step(char c, std::string& out) {
           m_field = 0;
           m_quoted = false;
           m_dial = false;
+          m_dialOne = false;
+          m_leadStars = 0;
           m_valueLen = 0;
           if (name == "PIN" || name == "PIN2") {
             m_firstSecret = 0;  // PIN, or PUK and new PIN
@@ -139,6 +192,12 @@ void CPinEchoMask::Step(char c, std::string& out) {
           } else if (name == "GAUTH") {
             m_firstSecret = 3;  // context, protocol, user name, password
             m_lastSecret = 3;
+          } else if (name == "PBS") {
+            m_firstSecret = 1;  // storage, PIN2 (of "FD")
+            m_lastSecret = 1;
+          } else if (name == "MAR") {
+            m_firstSecret = 0;  // phone lock code
+            m_lastSecret = 0;
           } else {
             m_state = State::Idle;
           }
@@ -187,7 +246,18 @@ void CPinEchoMask::Step(char c, std::string& out) {
           out.push_back(c);
           return;
         }
-        if (LineEnd(c) || c == ';' || (m_dial && c == '#')) {
+        if (m_dialOne && c == '*') {
+          // An empty barring password; or, in a line as shown, the mask,
+          // which is made of the field separator itself.
+          if (m_watch && ++m_leadStars == kPinMask.size()) m_maskSeen = true;
+          if (m_watch) {
+            out.push_back(c);
+            return;
+          }
+          m_state = State::Idle;
+          continue;
+        }
+        if (LineEnd(c) || c == ';' || (m_dial && c == '#') || m_leadStars > 0) {
           m_state = State::Idle;
           continue;
         }
@@ -197,17 +267,20 @@ void CPinEchoMask::Step(char c, std::string& out) {
           return;
         }
         out.append(kPinMask);
+        m_run.clear();
         m_state = State::Value;
         continue;
       case State::Value:
         if (LineEnd(c) || (!m_quoted && c == ';') || m_valueLen >= kMaxValue ||
-            (m_dial && c == '#')) {
+            (m_dial && c == '#') || (m_dialOne && c == '*')) {
+          EndValue();
           m_state = State::Idle;
           continue;
         }
         // A service code's fields ('*' between) are one mask whatever they hold.
         if (!m_dial && !m_quoted && c == ',') {
           if (m_field == m_lastSecret) {  // the +CLCK class after it is shown
+            EndValue();
             m_state = State::Idle;
             continue;
           }
@@ -216,7 +289,25 @@ void CPinEchoMask::Step(char c, std::string& out) {
           m_quoted = !m_quoted;
         }
         ++m_valueLen;
+        if (m_watch) m_run.push_back(c);
         return;
     }
   }
+}
+
+void CPinEchoMask::EndValue() {
+  if (!m_watch) return;
+  // A module skips the blanks after a value.
+  std::string_view run(m_run);
+  while (!run.empty() && Blank(run.back())) run.remove_suffix(1);
+  if (run == kPinMask) m_maskSeen = true;
+}
+
+bool CPinEchoMask::ShowsMask(std::string_view text) {
+  CPinEchoMask m;
+  m.m_watch = true;
+  std::string out;
+  m.Feed(text, out);
+  if (m.m_state == State::Value) m.EndValue();
+  return m.m_maskSeen;
 }

@@ -8,19 +8,28 @@
 //   +CAMM=               the PIN2 after the maximum          AT+CAMM="0000FF",****
 //   +CPUC=               the PIN2 after currency and price   AT+CPUC="EUR","0.10",****
 //   +CGAUTH=             the login password after the user   AT+CGAUTH=1,1,"user",****
-//   ATD**04* **042* **05* **052*  (change or unblock PIN, PIN2): every field
-//                        after the service code, to '#'      ATD**04*****#
+//   +CPBS=               the PIN2 after the storage          AT+CPBS="FD",****
+//   +CMAR=               the phone lock code                 AT+CMAR=****
+//   ATD**04* **042* **05* **052*  (change or unblock PIN, PIN2) and
+//   ATD**03*330* (or another barring code, or none: change the barring
+//                        password): every field after the code, to '#'
+//                                                            ATD**04*****#
+//   ATD*33* #33* *#33* ... (call barring: 33, 331, 332, 35, 351, 330, 333,
+//                        353 after '*', '#', '*#', '**' or '##'): the
+//                        password field; the service class after it stays
+//                                                            ATD*33*****#
 // Blanks and tabs may stand around the '=' and inside the name, as a module
 // skips them there ("AT+CPIN =4321", "AT+CLCK = ..."), and after the D
-// with the tone or pulse modifier ("ATD T**04*..."). The fields in front of
-// a password (facility, mode, user name) and the class after the +CLCK
-// password stay readable, as do the test and read forms ("AT+CPIN=?",
-// "AT+CLCK= ?") and any other dial string (a number, "*#06#").
+// with the tone or pulse modifier ("ATD T**04*..."). Basic commands may
+// stand between "AT" and the D ("ATE0D**04*..."). The fields in front of
+// a password (facility, mode, user name, storage) and the class after the
+// +CLCK password stay readable, as do the test and read forms ("AT+CPIN=?",
+// "AT+CLCK= ?") and any other dial string (a number, "*#06#", "**21*...").
 // A password field is masked whole, whatever it holds: a quoted one to its
 // closing quote (commas and semicolons inside are its own), an unquoted one
 // where the module ends it: the next field's comma, the next command's
-// semicolon; the fields of a service code run to its '#' or a semicolon. A
-// line end always ends it. Two passwords in a row (PUK and new
+// semicolon; the fields of a service code run to its '#' or a semicolon
+// (a barring password to the next '*' as well). A line end always ends it. Two passwords in a row (PUK and new
 // PIN, old and new password) and the comma between them are one mask, and
 // the mask is "****" whatever the length, so it tells nothing about them.
 // A run longer than kMaxValue is no password: the mask ends there, so a
@@ -41,30 +50,47 @@ class CPinEchoMask {
   // Appends the masked form of bytes to out.
   void Feed(std::string_view bytes, std::string& out);
 
+  // True when text is a line as shown, not as sent: one of its password
+  // fields, read by the rule above, holds the mask alone ("AT+CPIN=****",
+  // "ATD*33*****#"). A password that merely holds asterisks among other
+  // bytes, or a quoted "****", is a password.
+  static bool ShowsMask(std::string_view text);
+
  private:
   enum class State : uint8_t {
-    Idle,    // looking for '+' or the A of "AT"
-    Plus,    // after '+'
-    AtA,     // after 'A'
-    AtT,     // after "AT": blanks, then 'D' for a dial
-    Dial,    // after "ATD": blanks and modifiers, then '*' of a service code
-    Code,    // inside "**04*", "**042*", "**05*" or "**052*"
-    Name,    // after "+C": the command's name up to '='
-    Equals,  // after '=': blanks, then '?' (test form) or the first field
-    Field,   // a readable field in front of the passwords
-    Lead,    // a password field before its first byte other than a blank
-    Value,   // inside the mask
+    Idle,      // looking for '+' or the A of "AT"
+    Plus,      // after '+'
+    AtA,       // after 'A'
+    AtT,       // after "AT": blanks and basic commands, then 'D' for a dial
+    BasicArg,  // after the '&' or '\' of a basic command: its letter
+    Dial,      // after "ATD": blanks and modifiers, then '*' or '#' of a code
+    Code,      // inside a service code that may carry a password
+    Name,      // after "+C": the command's name up to '='
+    Equals,    // after '=': blanks, then '?' (test form) or the first field
+    Field,     // a readable field in front of the passwords
+    Lead,      // a password field before its first byte other than a blank
+    Value,     // inside the mask
   };
   // Handles one byte after the Idle stretch; appends what is shown of it.
   void Step(char c, std::string& out);
+  // The mask ends here (ShowsMask: was it the mask alone?).
+  void EndValue();
 
   State m_state = State::Idle;
   char m_name[5] = {};        // the name after "+C", upper case
-  uint8_t m_nameLen = 0;      // also: the bytes of a service code matched so far
+  uint8_t m_nameLen = 0;
+  char m_code[10] = {};       // the service code so far, blanks left out
+  uint8_t m_codeLen = 0;
   bool m_dial = false;        // the fields of a service code: no quotes, end at '#'
+  bool m_dialOne = false;     // a barring code: one password field, to the next '*'
   uint8_t m_field = 0;        // index of the field the byte is in
   uint8_t m_firstSecret = 0;  // the command's password fields
   uint8_t m_lastSecret = 0;
   bool m_quoted = false;      // inside a quoted string
   size_t m_valueLen = 0;      // bytes masked for this command
+  // ShowsMask only: the masked bytes of the value, and what was found.
+  bool m_watch = false;
+  bool m_maskSeen = false;
+  uint8_t m_leadStars = 0;
+  std::string m_run;
 };

@@ -25,8 +25,8 @@ void SetLogSink(ILogSink* sink);
 ILogSink* GetLogSink();
 
 // Masks the passwords in bytes (+CPIN=, +CPIN2=, +CPWD=, +CLCK=, +CACM=,
-// +CAMM=, +CPUC=, +CGAUTH=, the PIN codes dialled with ATD; any letter
-// case), as CPinEchoMask does for a stream.
+// +CAMM=, +CPUC=, +CGAUTH=, +CPBS=, +CMAR=, the PIN and call-barring codes
+// dialled with ATD; any letter case), as CPinEchoMask does for a stream.
 std::string RedactSecrets(std::string_view bytes);
 
 class CReporterClient {

@@ -143,8 +143,8 @@ class CCustomDlg::ExecuteTarget final : public IExecuteTarget {
   void EchoLocal(const std::string& text) override {
     m_d.m_display.Post({{PaneId::Text, PieceStyle::LocalEcho, text}});
   }
-  void SetSentCommand(const std::string& sent, const std::string& shown) override {
-    m_d.m_display.SetSentCommand(sent, shown);
+  void SetSentCommand(const std::string& sent, const std::string& shown, bool secret) override {
+    m_d.m_display.SetSentCommand(sent, shown, secret);
   }
   int Write(const std::string& bytes, bool secret) override {
     const std::shared_ptr<CAtChannel> ch = m_d.m_host.Channel();
@@ -236,6 +236,7 @@ CCustomDlg::CCustomDlg(ICustomDlgHost& host, ITerminalPrompt* prompt, IClock* cl
   m_lampTimer->setInterval(kLampIntervalMs);
   connect(m_lampTimer, &QTimer::timeout, this, [this] {
     UpdateLineLamps();
+    m_display.ReleaseStaleEcho();
     m_lampTimer->start();  // 250 ms after the previous refresh finished
   });
   m_lampTimer->start();
@@ -652,14 +653,21 @@ void CCustomDlg::OnExecute(bool takeFocus) {
   in.hexView = m_chkHexView->isChecked();
   in.showAlways = m_host.ShowAlways();
   in.timeStampOut = m_chkLocEchoTs->isChecked();
-  const ICustomDlgHost::LoginPrompt prompt = m_host.TakeLoginPrompt();
-  in.usernamePrompt = prompt.username;
-  in.passwordPrompt = prompt.password;
   in.autoEnterApn = m_host.AutoEnterApn();
   in.apn = m_host.Apn();
   in.autoCheckMyNum = m_host.AutoCheckMyPhoneNbr();
   in.myNum = m_host.MyPhoneNbr();
-  const ExecutePlan plan = PlanExecute(in);
+  ExecutePlan plan = PlanExecute(in);
+  // A refused line answers no login prompt (no refusal depends on one): the
+  // prompt stays for the real reply.
+  if (plan.refusal.empty()) {
+    const ICustomDlgHost::LoginPrompt prompt = m_host.TakeLoginPrompt();
+    if (prompt.username || prompt.password) {
+      in.usernamePrompt = prompt.username;
+      in.passwordPrompt = prompt.password;
+      plan = PlanExecute(in);
+    }
+  }
   ExecuteTarget target(*this);
   RunExecute(plan, in.hexView, in.showAlways && !in.suppressEcho, target);
   if (plan.send) {
@@ -706,8 +714,9 @@ void CCustomDlg::OnScrollEditComplete() {
 }
 
 void CCustomDlg::OnLineActivated(const QString& line) {
-  // The pane shows a control character the module sent as U+FFFD: such a
-  // line is refused by Execute, never sent with '?' in its place.
+  // The pane shows a control character the module sent as U+FFFD, and a
+  // password as its mask: such a line is refused by Execute, never sent
+  // with '?' or the mask in its place.
   m_commandEdit->SetText(line);
   if (!m_host.IsConnected() || line.isEmpty()) return;
   m_fromLogLine = true;

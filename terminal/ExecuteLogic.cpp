@@ -93,6 +93,11 @@ std::string CutLogLineStamp(std::string_view text) {
 
 ExecutePlan PlanExecute(const ExecuteInput& in) {
   ExecutePlan plan;
+  if (std::string refusal = MaskedLineRefusal(in.commandLine, in.fromLogLine); !refusal.empty()) {
+    plan.send = true;
+    plan.refusal = std::move(refusal);
+    return plan;
+  }
   std::string cmd = in.fromLogLine ? CutLogLineStamp(in.commandLine) : in.commandLine;
   const std::string echoCopy = cmd;
   cmd = CutDelayMarker(cmd);
@@ -133,6 +138,28 @@ ExecutePlan PlanExecute(const ExecuteInput& in) {
   return plan;
 }
 
+std::string MaskedLineRefusal(std::string_view commandLine, bool fromLogLine) {
+  const std::string cmd = CutDelayMarker(fromLogLine ? CutLogLineStamp(commandLine) : std::string(commandLine));
+  // A login reply as shown: the mask alone, or after its prompt on the
+  // same line ("Password: ********"), with or without the pane's stamp.
+  const std::string unstamped = CutLogLineStamp(cmd);
+  std::string_view line(unstamped);
+  auto trim = [](std::string_view& s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  };
+  trim(line);
+  bool login = false;
+  if (line.ends_with(kPasswordMask)) {
+    std::string_view before = line.substr(0, line.size() - kPasswordMask.size());
+    trim(before);
+    login = before.empty() || before.back() == ':';
+  }
+  // A password field that holds the mask alone, read by the rule that masks it.
+  if (login || CPinEchoMask::ShowsMask(cmd)) return std::string(kMaskedRefused);
+  return {};
+}
+
 bool RunExecute(const ExecutePlan& plan, bool hexView, bool localEcho, IExecuteTarget& target) {
   if (!plan.send) return false;
   if (!plan.refusal.empty()) {
@@ -142,7 +169,7 @@ bool RunExecute(const ExecutePlan& plan, bool hexView, bool localEcho, IExecuteT
   target.AppendLogLine(plan.logLine, plan.time);
   if (hexView) target.EchoHex(plan.hexEcho);
   if (localEcho) target.EchoLocal(plan.localEcho);
-  target.SetSentCommand(plan.bytes, plan.shown);
+  target.SetSentCommand(plan.bytes, plan.shown, plan.secret);
   const int queued = target.Write(plan.bytes, plan.secret);
   const bool whole = queued == static_cast<int>(plan.bytes.size());
   if (!whole) target.Notice(std::string(kNotSentNotice));

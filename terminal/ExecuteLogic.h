@@ -65,7 +65,8 @@ class IExecuteTarget {
   virtual void AppendLogLine(const std::string& text, const LocalTime& t) = 0;
   virtual void EchoHex(const std::string& text) = 0;
   virtual void EchoLocal(const std::string& text) = 0;
-  virtual void SetSentCommand(const std::string& sent, const std::string& shown) = 0;
+  // secret: a login password (its echo is masked wherever it comes).
+  virtual void SetSentCommand(const std::string& sent, const std::string& shown, bool secret) = 0;
   // Queues bytes for the module; the count queued, or -1 without channel.
   virtual int Write(const std::string& bytes, bool secret) = 0;
   virtual void Notice(const std::string& text) = 0;
@@ -81,6 +82,15 @@ inline constexpr std::string_view kApnRefused =
     "*** command not sent: the APN setting holds a quote, a backslash or a control character\r\n";
 inline constexpr std::string_view kMyNumRefused =
     "*** command not sent: the own-number setting holds a quote, a backslash or a control character\r\n";
+
+// A line that shows a password masked ("AT+CPIN=****", a login reply's
+// "********") is not the command that went out: sent, the mask would be a
+// wrong password that costs the SIM an attempt. The notice when the
+// command line (as Execute would send it) is one; empty when not.
+// PlanExecute refuses such a line with it.
+std::string MaskedLineRefusal(std::string_view commandLine, bool fromLogLine);
+inline constexpr std::string_view kMaskedRefused =
+    "*** command not sent: the line shows a password masked, not the password\r\n";
 
 // The setting switches typed while no module is connected.
 struct SwitchSettings {

@@ -13,6 +13,14 @@ void CReceivedDisplay::ShowReceivedData(std::string_view received) {
   if (received.size() >= kBulkBytes) HeapAhead::Prepare();
   const LocalTime t = m_clock.Now();
   std::lock_guard<std::mutex> lk(m_lock);
+  m_echoIdleTicks = 0;
+  if (m_loginEcho.Armed()) {
+    // The reply to a password prompt, echoed anywhere in what comes next.
+    m_echoOut.clear();
+    m_loginEcho.Feed(received, m_echoOut);
+    ShowLocked(m_echoOut, t);
+    return;
+  }
   const char* bytes = received.data();
   const size_t n = received.size();
   // The module's echo of a command sent masked (a password) is shown and
@@ -25,6 +33,11 @@ void CReceivedDisplay::ShowReceivedData(std::string_view received) {
     replaced.append(bytes + m_sent.size(), n - m_sent.size());
     data = replaced;
   }
+  ShowLocked(data, t);
+}
+
+void CReceivedDisplay::ShowLocked(std::string_view data, const LocalTime& t) {
+  if (data.empty()) return;
   // A received "AT+CPIN=" line never shows its PIN, however it is split.
   m_masked.clear();
   m_pinMask.Feed(data, m_masked);
@@ -45,10 +58,38 @@ void CReceivedDisplay::ShowReceivedData(std::string_view received) {
   if (!m_block.log.empty()) WriteLogLocked(m_block.log, t);
 }
 
-void CReceivedDisplay::SetSentCommand(const std::string& sent, const std::string& shown) {
+void CReceivedDisplay::ReleaseEchoLocked(const LocalTime& t) {
+  if (!m_loginEcho.Holding()) return;
+  m_echoOut.clear();
+  m_loginEcho.Release(m_echoOut);
+  ShowLocked(m_echoOut, t);
+}
+
+void CReceivedDisplay::ReleaseStaleEcho() {
+  const LocalTime t = m_clock.Now();
   std::lock_guard<std::mutex> lk(m_lock);
+  // The first call may come just after the bytes did: only bytes that
+  // waited a whole period go.
+  if (!m_loginEcho.Holding() || ++m_echoIdleTicks < 2) return;
+  ReleaseEchoLocked(t);
+}
+
+void CReceivedDisplay::SetSentCommand(const std::string& sent, const std::string& shown, bool secret) {
+  const LocalTime t = m_clock.Now();
+  std::lock_guard<std::mutex> lk(m_lock);
+  // What came before this command goes first; the watch for an earlier
+  // reply's echo ends with it.
+  ReleaseEchoLocked(t);
+  m_loginEcho.Disarm();
   m_sent = sent;
   m_shown = shown;
+  if (secret) {
+    std::string_view password(sent);
+    if (!password.empty() && password.back() == '\r') password.remove_suffix(1);
+    std::string_view mask(shown);
+    if (!mask.empty() && mask.back() == '\r') mask.remove_suffix(1);
+    if (!password.empty()) m_loginEcho.Arm(password, mask);
+  }
 }
 
 std::string CReceivedDisplay::SentCommand() {
@@ -102,6 +143,7 @@ bool CReceivedDisplay::StartLogging(std::string* error, bool newFile) {
 void CReceivedDisplay::StopLogging() {
   const LocalTime t = m_clock.Now();
   std::lock_guard<std::mutex> lk(m_lock);
+  ReleaseEchoLocked(t);
   std::string tail;
   if (m_logging && TakeLogTailLocked(tail)) WriteLogLocked({tail}, t);
   m_formatter.DropLogTail();
@@ -111,6 +153,7 @@ void CReceivedDisplay::StopLogging() {
 void CReceivedDisplay::FlushLogTail() {
   const LocalTime t = m_clock.Now();
   std::lock_guard<std::mutex> lk(m_lock);
+  ReleaseEchoLocked(t);
   std::string tail;
   if (m_logging && TakeLogTailLocked(tail)) WriteLogLocked({tail}, t);
 }

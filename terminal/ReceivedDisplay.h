@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LocalTime.h"
+#include "LoginEchoMask.h"
 #include "PinEchoMask.h"
 #include "ReceivedDataFormatter.h"
 
@@ -61,8 +62,14 @@ class CReceivedDisplay {
 
   // The command sent last (as sent) and the form in which its echo may be
   // shown and logged (a PIN or password masked). Both under the lock.
-  void SetSentCommand(const std::string& sent, const std::string& shown);
+  // secret: a login password, whose echo is masked wherever it comes in
+  // the bytes received after it, until it has come or the next command.
+  void SetSentCommand(const std::string& sent, const std::string& shown, bool secret = false);
   std::string SentCommand();
+  // Bytes held as a possible start of a login password's echo, and held
+  // over two calls with no byte received between, are shown as they are:
+  // nothing waits for long. Called by a timer on any thread.
+  void ReleaseStaleEcho();
 
   // Sent-side output of Execute, ordered with the received text. A CR that
   // ended the last block ends its line first.
@@ -85,6 +92,9 @@ class CReceivedDisplay {
   void FlushLogTail();
 
  private:
+  // Masks, formats, shows and logs bytes that the login echo watch let go.
+  void ShowLocked(std::string_view data, const LocalTime& t);
+  void ReleaseEchoLocked(const LocalTime& t);
   void WriteLogLocked(const std::vector<std::string>& lines, const LocalTime& t);
   bool TakeLogTailLocked(std::string& line);
 
@@ -94,6 +104,9 @@ class CReceivedDisplay {
   std::atomic<bool> m_logging{false};
 
   std::mutex m_lock;  // one block at a time: state, panes' order, file
+  CLoginEchoMask m_loginEcho;  // first: the login password's echo
+  int m_echoIdleTicks = 0;     // ReleaseStaleEcho calls since bytes came
+  std::string m_echoOut;
   CPinEchoMask m_pinMask;  // in front of the formatter: panes and log see the same bytes
   CReceivedDataFormatter m_formatter;
   std::string m_masked;

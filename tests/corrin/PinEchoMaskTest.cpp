@@ -96,6 +96,33 @@ const std::vector<Case> kCases = {
     {"ATDT**052*87654321*9090*9090\r\r\nERROR\r\n", "ATDT**052*****\r\r\nERROR\r\n",
      {"87654321", "9090"}},
     {"AAT d * * 0 4 * 1212*3434;+CSQ\r", "AAT d * * 0 4 * ****;+CSQ\r", {"1212", "3434"}},
+    // The PIN2 of the fixed-dialling phonebook; the storage stays.
+    {"AT+CPBS=\"FD\",\"9191\"\r\r\nOK\r\n", "AT+CPBS=\"FD\",****\r\r\nOK\r\n", {"9191"}},
+    {"at+cpbs = \"FD\" , 9191;+CPBR=1\r", "at+cpbs = \"FD\" , ****;+CPBR=1\r", {"9191"}},
+    // The phone lock code of a master reset.
+    {"AT+CMAR=\"9292\"\r\r\nOK\r\n", "AT+CMAR=****\r\r\nOK\r\n", {"9292"}},
+    {"at+cmar = 9292\r", "at+cmar = ****\r", {"9292"}},
+    // The barring password changed by a service code: the old and the new
+    // twice, for the barring code named or for all.
+    {"ATD**03*330*6767*6868*6868#\r\r\nOK\r\n", "ATD**03*330*****#\r\r\nOK\r\n", {"6767", "6868"}},
+    {"atd**03**6767*6868*6868#\r", "atd**03******#\r", {"6767", "6868"}},
+    {"ATD**03*35*6767*6868*6868;\r", "ATD**03*35*****;\r", {"6767", "6868"}},
+    // Call barring set, cleared or asked with its password; the service
+    // class after it stays.
+    {"ATD*33*6969#\r\r\nOK\r\n", "ATD*33*****#\r\r\nOK\r\n", {"6969"}},
+    {"ATD#33*6969#\r", "ATD#33*****#\r", {"6969"}},
+    {"ATD*#33*6969#\r", "ATD*#33*****#\r", {"6969"}},
+    {"ATD*330*6969*11#\r", "ATD*330******11#\r", {"6969"}},
+    {"atd *331*6969#;\r", "atd *331*****#;\r", {"6969"}},
+    {"ATD#332*6969*11#\r", "ATD#332******11#\r", {"6969"}},
+    {"ATD*333*6969#\r", "ATD*333*****#\r", {"6969"}},
+    {"ATDT*35*6969#\r", "ATDT*35*****#\r", {"6969"}},
+    {"ATD##351*6969#\r", "ATD##351*****#\r", {"6969"}},
+    {"ATD**353*6969#\r", "ATD**353*****#\r", {"6969"}},
+    {"ATD * 3 3 * 69 69 #\r", "ATD * 3 3 * ****#\r", {"69 69"}},
+    // Basic commands in front of the dial.
+    {"ATE0D**04*9797*9898*9898#\r\r\nOK\r\n", "ATE0D**04*****#\r\r\nOK\r\n", {"9797", "9898"}},
+    {"at&f e1 V1 S7=60 &D2 d#33*6969#\r", "at&f e1 V1 S7=60 &D2 d#33*****#\r", {"6969"}},
     // Not masked: the test and read forms, an empty value, something else
     // that starts alike.
     {"AT+CPIN=?\r\r\n+CPIN: (READY)\r\n", "AT+CPIN=?\r\r\n+CPIN: (READY)\r\n", {}},
@@ -130,6 +157,18 @@ const std::vector<Case> kCases = {
     {"ATD**21*0612345678#\r", "ATD**21*0612345678#\r", {}},
     {"ATD**04*#\r", "ATD**04*#\r", {}},
     {"ATD**043*1111#\rATD*04*1111#\rATI\r", "ATD**043*1111#\rATD*04*1111#\rATI\r", {}},
+    // No password: the storage alone, the read and test forms, a barring
+    // asked or set without one, codes that only start alike, a '&D'
+    // (the DTR mode) in front of a code.
+    {"AT+CPBS=\"SM\"\r", "AT+CPBS=\"SM\"\r", {}},
+    {"AT+CPBS?\r\r\n+CPBS: \"FD\",10,250\r\n", "AT+CPBS?\r\r\n+CPBS: \"FD\",10,250\r\n", {}},
+    {"AT+CPBS=?\r", "AT+CPBS=?\r", {}},
+    {"AT+CMAR=?\r", "AT+CMAR=?\r", {}},
+    {"ATD*#33#\r", "ATD*#33#\r", {}},
+    {"ATD*33**11#\r", "ATD*33**11#\r", {}},
+    {"ATD*34*1234#\rATD*3301*1234#\rATD*21*0612345678#\r", "ATD*34*1234#\rATD*3301*1234#\rATD*21*0612345678#\r", {}},
+    {"AT&D*33*1234#\r", "AT&D*33*1234#\r", {}},
+    {"ATE0+D**04*1234#\r", "ATE0+D**04*1234#\r", {}},
 };
 
 // No secret, and no four bytes of one in a row (a tail let through).

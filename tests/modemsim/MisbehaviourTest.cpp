@@ -74,7 +74,8 @@ TEST(ModemSimMisbehaviour, EntriesAndTheirErrors) {
       {"reboot", "line 1: reboot takes silence-ms [banner]"},
       {"unplug-every 10", "line 1: unplug-every takes min-ms max-ms [replug-after-ms]"},
       {"reboot-every 0 0", "line 1: reboot-every takes min-ms max-ms"},
-      {"login AT#LOGIN", "line 1: login takes a command and a password"},
+      {"login AT#LOGIN", "line 1: login takes a command, a password and optionally echo"},
+      {"login AT#LOGIN pw loud", "line 1: login takes a command, a password and optionally echo"},
   };
   for (const Case& c : bad) {
     Scenario t;
@@ -199,6 +200,19 @@ TEST(ModemSimMisbehaviour, LoginAsksForThePasswordAndDoesNotEchoIt) {
   EXPECT_EQ(c.Ask("AT#LOGIN\r", "Password:\r\n"), "AT#LOGIN\r\r\nPassword:\r\n");
   EXPECT_EQ(c.Ask("wrong\r", "ERROR\r\n"), "\r\nERROR\r\n");
   EXPECT_EQ(sim.Sent().find("atlas"), std::string::npos);
+}
+
+// With "echo" the reply is echoed before its answer, as a command is.
+TEST(ModemSimMisbehaviour, LoginEchoesThePasswordWhenAsked) {
+  Scenario s = Scenario::Default();
+  std::string error;
+  ASSERT_TRUE(s.Parse("login AT#LOGIN atlas-77 echo\n", &error)) << error;
+  EXPECT_TRUE(s.loginEcho);
+  ModemSim sim(std::move(s));
+  ASSERT_TRUE(sim.Start());
+  Client c(sim.SlavePath());
+  EXPECT_EQ(c.Ask("AT#LOGIN\r", "Password:\r\n"), "AT#LOGIN\r\r\nPassword:\r\n");
+  EXPECT_EQ(c.Ask("atlas-77\r"), "atlas-77\r\r\nOK\r\n");
 }
 
 }  // namespace

@@ -175,6 +175,35 @@ TEST_F(Phone, PinServiceCodesRunOnTheSimAndDialNothing) {
   EXPECT_TRUE(sim->State().calls.empty());
 }
 
+// Call barring dialled with its password runs with the network: OK or a
+// wrong password, no call, nothing in the last-dialled list.
+TEST_F(Phone, BarringServiceCodesDialNothing) {
+  Ask("AT+CMEE=1");
+  const struct {
+    const char* dial;
+    const char* until;
+  } steps[] = {
+      {"ATD*33*1111#", "ERROR: 16\r\n"},
+      {"ATD*33*0000#", "OK\r\n"},
+      {"ATD#351*0000*11#", "OK\r\n"},
+      {"ATD*#33#", "OK\r\n"},
+      {"ATD**03*330*1111*6868*6868#", "ERROR: 16\r\n"},
+      {"ATD**03*330*0000*6868*6867#", "ERROR: 16\r\n"},
+      {"ATD**03*330*0000*6868*6868#", "OK\r\n"},
+      {"ATD#33*0000#", "ERROR: 16\r\n"},
+      {"ATD**03**6868*6969*6969#", "OK\r\n"},
+      {"ATD#33*6969#", "OK\r\n"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.dial);
+    const std::string answer = Ask(step.dial, step.until);
+    EXPECT_NE(answer.find(step.until), std::string::npos) << answer;
+  }
+  EXPECT_EQ(sim->State().barringPassword, "6969");
+  EXPECT_TRUE(sim->State().dialled.empty());
+  EXPECT_TRUE(sim->State().calls.empty());
+}
+
 TEST(PhoneScenario, CallEntriesOfAScenarioFile) {
   Scenario s = Scenario::Default();
   std::string error;

@@ -95,6 +95,16 @@ constexpr const char* kPucPin2 = "9146";
 constexpr const char* kLoginPassword = "gX7pw61";
 constexpr const char* kOldCodePin2 = "3082";
 constexpr const char* kNewCodePin2 = "5419";
+// The fixed-dialling phonebook's PIN2, the phone lock code of a master
+// reset, the call-barring password changed and used by service codes, and
+// a PIN2 change dialled after a basic command on the same line.
+constexpr const char* kPbsPin2 = "9137";
+constexpr const char* kMarCode = "8204";
+constexpr const char* kOldBarring = "6731";
+constexpr const char* kNewBarring = "4958";
+constexpr const char* kBarring = "7264";
+constexpr const char* kBasicOldPin2 = "2859";
+constexpr const char* kBasicNewPin2 = "6047";
 constexpr int kRoundTripLimitMs = 200;
 constexpr double kMemoryGrowthLimit = 0.10;
 
@@ -459,7 +469,7 @@ void Soak::TypeCommand() {
 }
 
 // The module asks for a password; the terminal sends it, shows and logs it
-// masked.
+// masked, and the module's echo of it too.
 void Soak::LogIn() {
   if (!Connected()) return;
   const int shown = TextPane().count("Password:");
@@ -486,6 +496,12 @@ void Soak::TypePasswords() {
       std::string("AT+CPUC=\"EUR\",\"0.10\",\"") + kPucPin2 + "\"",
       std::string("AT+CGAUTH=1,1,\"user\",\"") + kLoginPassword + "\"",
       std::string("ATD**042*") + kOldCodePin2 + "*" + kNewCodePin2 + "*" + kNewCodePin2 + "#",
+      std::string("AT+CPBS=\"FD\",\"") + kPbsPin2 + "\"",
+      std::string("AT+CMAR=\"") + kMarCode + "\"",
+      std::string("ATD**03*330*") + kOldBarring + "*" + kNewBarring + "*" + kNewBarring + "#",
+      std::string("ATD*33*") + kBarring + "#",
+      std::string("ATD#331*") + kBarring + "*11#",
+      std::string("ATE1D**042*") + kBasicOldPin2 + "*" + kBasicNewPin2 + "*" + kBasicNewPin2 + "#",
   };
   for (const std::string& c : commands) {
     Type(c);
@@ -626,7 +642,11 @@ void Soak::CheckLog(bool quiet) {
   want.resize(end + 2);
   // The log shows the passwords in the module's echoes masked. A span ends
   // at a line end, where no password runs on.
-  const std::string logged = RedactSecrets(want);
+  // The module echoes the login reply too; the terminal shows its mask.
+  std::string echoed = want;
+  const std::string password = kPassword;
+  for (size_t p; (p = echoed.find(password)) != std::string::npos;) echoed.replace(p, password.size(), "********");
+  const std::string logged = RedactSecrets(echoed);
   size_t at = std::string::npos;
   Pump(
       [&] {
@@ -680,7 +700,14 @@ void Soak::CheckSecrets() {
                             {kPucPin2, Hex(kPucPin2)},
                             {kLoginPassword, Hex(kLoginPassword)},
                             {kOldCodePin2, Hex(kOldCodePin2)},
-                            {kNewCodePin2, Hex(kNewCodePin2)}};
+                            {kNewCodePin2, Hex(kNewCodePin2)},
+                            {kPbsPin2, Hex(kPbsPin2)},
+                            {kMarCode, Hex(kMarCode)},
+                            {kOldBarring, Hex(kOldBarring)},
+                            {kNewBarring, Hex(kNewBarring)},
+                            {kBarring, Hex(kBarring)},
+                            {kBasicOldPin2, Hex(kBasicOldPin2)},
+                            {kBasicNewPin2, Hex(kBasicNewPin2)}};
   auto check = [&](const std::string& where, const std::string& text, bool hexToo) {
     for (const Secret& s : secrets) {
       if (text.find(s.text) != std::string::npos) Fail("the secret \"" + s.text + "\" is in " + where);
@@ -783,7 +810,7 @@ int Soak::Run() {
       "seed " + std::to_string(m_opt.seed % 1000000000) +
       "\nsim SIM PIN\npin " + kPin +
       "\nunsolicited 200 2500 RING | +CREG: 1 | +CMTI: \"SM\",3 | +CREG: 5 | NO CARRIER\n"
-      "split 30\nreboot 1500 RDY\nlogin AT#LOGIN " + kPassword + "\nlink " + m_link + "\n";
+      "split 30\nreboot 1500 RDY\nlogin AT#LOGIN " + kPassword + " echo\nlink " + m_link + "\n";
   if (!s.Parse(entries, &error)) {
     std::fprintf(stderr, "soak: scenario: %s\n", error.c_str());
     return 2;

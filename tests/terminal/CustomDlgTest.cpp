@@ -184,6 +184,75 @@ TEST_F(Terminal, AResentLineWithAControlCharacterIsRefusedByName) {
   EXPECT_EQ(log.str().find(">>>:"), std::string::npos) << log.str();
 }
 
+// A line that shows a password masked is not the command that went out:
+// re-sent by a double-click, by Enter on the pane's line or from the
+// command line, it is refused with a notice and nothing is sent; a pending
+// login prompt stays for the real reply.
+TEST_F(Terminal, AResentLineShowingAMaskedPasswordIsRefused) {
+  host.showAlways = true;
+  Make();
+  dlg->show();
+  Type("AT+CACM=\"3333\"");
+  ASSERT_EQ(ch.dev().TakeSent(), "AT+CACM=\"3333\"\r");
+  Show("AT+CACM=\"3333\"\r\r\nOK\r\n");
+  Type("ATD*33*6969#");
+  ASSERT_EQ(ch.dev().TakeSent(), "ATD*33*6969#\r");
+  Show("\r\nPassword:\r\n");
+  host.passPrompt = true;
+  Type("atlas-77");
+  ASSERT_EQ(ch.dev().TakeSent(), "atlas-77\r");
+  ASSERT_EQ(Text().toStdString(),
+            "AT+CACM=****\nAT+CACM=****\nOK\nATD*33*****#\n\nPassword:\n********\n");
+  const std::string notice(kMaskedRefused.substr(0, kMaskedRefused.size() - 2));
+
+  CScrollEdit* pane = dlg->TextPane();
+  host.passPrompt = true;  // the module asks again
+  struct Row {
+    int block;
+    bool enter;  // Enter on the selected line, else a double-click
+  } rows[] = {{0, false}, {1, true}, {3, false}, {6, false}, {6, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.block);
+    const QTextBlock block = pane->document()->findBlockByNumber(r.block);
+    const std::string line = block.text().toStdString();
+    const int lines = pane->document()->blockCount();
+    QTextCursor c(block);
+    if (r.enter) {
+      c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+      pane->setTextCursor(c);
+      QTest::keyClick(pane, Qt::Key_Return);
+    } else {
+      QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, pane->cursorRect(c).center() + QPoint(8, 0));
+    }
+    Drain();
+    EXPECT_EQ(ch.dev().TakeSent(), "");
+    EXPECT_EQ(pane->document()->blockCount(), lines + 1);
+    EXPECT_EQ(pane->document()->findBlockByNumber(lines - 1).text().toStdString(), notice);
+    // The line stays in the command line as shown: Enter refuses it again.
+    EXPECT_EQ(dlg->CommandEdit()->Bytes().toStdString(), line);
+    QTest::keyClick(dlg->CommandEdit(), Qt::Key_Return);
+    Drain();
+    EXPECT_EQ(ch.dev().TakeSent(), "");
+    dlg->CommandEdit()->clear();
+  }
+  // A log file's line taken back into the command line.
+  Type("AT+CPIN=****");
+  EXPECT_EQ(ch.dev().TakeSent(), "");
+  EXPECT_EQ(dlg->CommandEdit()->Bytes(), "AT+CPIN=****");
+  // So does a reply refused for its token (an APN that could end it).
+  host.autoApn = true;
+  host.apn = "we\"b";
+  Type("<APN>");
+  EXPECT_EQ(ch.dev().TakeSent(), "");
+  host.autoApn = false;
+  // The prompt still waits for its reply, which goes out with its CR and
+  // is shown masked.
+  Type("s3cret");
+  EXPECT_EQ(ch.dev().TakeSent(), "s3cret\r");
+  EXPECT_FALSE(host.passPrompt);
+  EXPECT_FALSE(Text().contains("s3cret"));
+}
+
 TEST_F(Terminal, EnterInTextPaneSendsSelection) {
   Make();
   Show("AT+CREG?\r\n");

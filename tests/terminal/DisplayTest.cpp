@@ -338,6 +338,93 @@ TEST_F(DisplayFixture, PasswordEchoSplitAnywhereIsMaskedInPanesAndLog) {
   }
 }
 
+// The reply to a password prompt is no AT command: its echo is found in
+// what the module sends after it, however the reads split it and whatever
+// comes first, and shown and logged as the mask; no other byte is lost,
+// and bytes held as its possible start wait no longer than two timer ticks.
+TEST_F(DisplayFixture, LoginPasswordEchoSplitAnywhereIsMaskedInPanesAndLog) {
+  const std::string password = "atlas-77";
+  const std::string hexPassword = "61 74 6c 61 73 2d 37 37";
+  const std::string log = dir.File("login.log");
+  struct Shown {
+    std::string text, hex, log;
+  };
+  // Feeds the parts (ticks: ReleaseStaleEcho calls after each part) to a
+  // display that has just sent the password.
+  auto run = [&](const std::vector<std::string>& parts, int ticks = 0) {
+    RecordingSink rec;
+    CReceivedDisplay d(rec, clock);
+    fs::remove(log);
+    d.SetLogFilePath(log);
+    d.SetHexView(true);
+    d.StartLogging();
+    d.SetSentCommand(password + "\r", "********\r", true);  // as Execute does
+    for (const std::string& part : parts) {
+      if (part.empty()) continue;  // no read hands over nothing
+      d.ShowReceivedData(part);
+      for (int i = 0; i < ticks; ++i) d.ReleaseStaleEcho();
+    }
+    d.StopLogging();
+    Shown s;
+    bool pendingCr = false;
+    for (const auto& p : rec.pieces) {
+      if (p.pane == PaneId::Text) {
+        s.text += PaneLineBreaks(p.bytes, pendingCr);
+      } else {
+        std::string h = p.bytes;
+        for (size_t at; (at = h.find(TimePrefix(kT))) != std::string::npos;) h.erase(at, 14);
+        for (char c : h)
+          if (c != '\r' && c != '\n') s.hex += c;
+      }
+    }
+    s.log = ReadAll(log);
+    return s;
+  };
+  const std::string streams[] = {
+      "atlas-77\r\r\nOK\r\n",
+      "\r\n+CREG: 1\r\natlas-77\r\r\nOK\r\n",
+      "\r\nPassword: atlas-77\r\nOK\r\n",
+      "aatlas-7atlas-77\r\nOK\r\n",  // starts alike first
+  };
+  for (const std::string& stream : streams) {
+    std::string masked = stream;
+    masked.replace(masked.rfind(password), password.size(), "********");
+    const Shown want = run({masked});
+    ASSERT_NE(want.log.find("<<<:  "), std::string::npos);
+    for (size_t a = 0; a <= stream.size(); ++a) {
+      for (size_t b = a; b <= stream.size(); ++b) {
+        SCOPED_TRACE(stream + " split at " + std::to_string(a) + ", " + std::to_string(b));
+        const Shown got = run({stream.substr(0, a), stream.substr(a, b - a), stream.substr(b)}, 1);
+        EXPECT_EQ(got.text, want.text);
+        EXPECT_EQ(got.hex, want.hex);
+        EXPECT_EQ(got.log, want.log);
+      }
+    }
+    std::vector<std::string> bytes;
+    for (char c : stream) bytes.emplace_back(1, c);
+    const Shown got = run(bytes, 1);
+    EXPECT_EQ(got.text, want.text);
+    EXPECT_EQ(got.hex, want.hex);
+    EXPECT_EQ(got.log, want.log);
+    EXPECT_EQ(got.text.find(password), std::string::npos) << got.text;
+    EXPECT_EQ(got.hex.find(hexPassword), std::string::npos) << got.hex;
+    EXPECT_EQ(got.log.find(password), std::string::npos) << got.log;
+  }
+  // A start of the echo that nothing follows is shown after two ticks.
+  const Shown held = run({"\r\n+CREG: 1\r\natl"}, 2);
+  EXPECT_EQ(held.text, "\n+CREG: 1\natl");
+  RecordingSink rec;
+  CReceivedDisplay d(rec, clock);
+  d.SetSentCommand(password + "\r", "********\r", true);
+  d.ShowReceivedData("OK\r\nat");
+  d.ReleaseStaleEcho();
+  ASSERT_EQ(rec.pieces.size(), 1u);
+  EXPECT_EQ(rec.pieces[0].bytes, "OK\r\n");
+  d.ReleaseStaleEcho();
+  ASSERT_EQ(rec.pieces.size(), 2u);
+  EXPECT_EQ(rec.pieces[1].bytes, "at");
+}
+
 TEST_F(DisplayFixture, UnendedLineIsLoggedWhenLoggingStops) {
   display.StartLogging();
   Show("OK\r\nAT+C");

@@ -127,7 +127,7 @@ class RecordingTarget : public IExecuteTarget {
   void AppendLogLine(const std::string& text, const LocalTime&) override { calls.push_back("log:" + text); }
   void EchoHex(const std::string& text) override { calls.push_back("hex:" + text); }
   void EchoLocal(const std::string& text) override { calls.push_back("echo:" + text); }
-  void SetSentCommand(const std::string& sent, const std::string&) override { calls.push_back("sent:" + sent); }
+  void SetSentCommand(const std::string& sent, const std::string&, bool) override { calls.push_back("sent:" + sent); }
   int Write(const std::string& bytes, bool secret) override {
     calls.push_back((secret ? "secret:" : "write:") + bytes);
     return writeResult < -1 ? static_cast<int>(bytes.size()) : writeResult;
@@ -262,6 +262,67 @@ TEST(ExecutePlan, SecretsMasked) {
   EXPECT_EQ(RedactSecrets("at+cpin=0000,1111\r"), "at+cpin=****\r");
 }
 
+
+// A line as the panes and the log show it, with a password's mask in its
+// place, is refused; the same command with its password, and the dial
+// codes whose '*' are their own, go out.
+TEST(ExecutePlan, ALineShowingAMaskedPasswordIsRefused) {
+  struct Row {
+    const char* line;
+    bool fromLogLine;
+    bool refused;
+  } rows[] = {
+      {"AT+CACM=****", false, true},
+      {"AT+CPIN=****", false, true},
+      {"at+cpin2= **** ", false, true},
+      {"AT+CPIN=**** [500ms]", false, true},
+      {"14:05:07.123- AT+CPIN=****", true, true},
+      {"AT+CPWD=\"SC\",****", false, true},
+      {"AT+CLCK=\"SC\",1,****,7", false, true},
+      {"AT+CAMM=\"0000FF\",****", false, true},
+      {"AT+CPUC=\"EUR\",\"0.10\",****", false, true},
+      {"AT+CGAUTH=1,1,\"user\",****", false, true},
+      {"AT+CPBS=\"FD\",****", false, true},
+      {"AT+CMAR=****", false, true},
+      {"AT+CSQ;+CPIN=****;+CREG?", false, true},
+      {"ATD**04*****#", false, true},
+      {"ATD**042*****#", false, true},
+      {"ATD**03*330*****#", false, true},
+      {"ATD*33*****#", false, true},
+      {"ATD#33*****#", false, true},
+      {"ATD*330******11#", false, true},
+      {"ATE0D**04*****#", false, true},
+      // A login reply: the mask alone, after its prompt, with a stamp.
+      {"********", false, true},
+      {"Password: ********", false, true},
+      {"14:05:07.123- ********", false, true},
+      {"              ********", true, true},
+      // Sent: passwords, also of asterisks among other bytes or quoted;
+      // dial codes of their own '*'; no password field at all.
+      {"AT+CACM=\"3333\"", false, false},
+      {"AT+CPIN=1234", false, false},
+      {"AT+CPIN=*****", false, false},
+      {"AT+CGAUTH=1,1,\"user\",\"****\"", false, false},
+      {"AT+CPIN=?", false, false},
+      {"ATD**04*1111*2222*2222#", false, false},
+      {"ATD**03*330*6767*6868*6868#", false, false},
+      {"ATD*33*6969#", false, false},
+      {"ATD*33**11#", false, false},
+      {"ATD**21*0612345678#", false, false},
+      {"ATD*#06#", false, false},
+      {"AT+CSQ", false, false},
+      {"*******", false, false},
+      {"note ********", false, false},
+  };
+  for (const Row& r : rows) {
+    ExecuteInput in = In(r.line);
+    in.fromLogLine = r.fromLogLine;
+    in.passwordPrompt = true;  // not even as the reply to a prompt
+    const ExecutePlan p = PlanExecute(in);
+    EXPECT_EQ(p.refusal, r.refused ? std::string(kMaskedRefused) : std::string()) << r.line;
+    EXPECT_NE(p.bytes.empty(), !r.refused) << r.line;
+  }
+}
 
 TEST(RunExecute, StepsInOrderAndShortWriteReported) {
   const ExecutePlan p = PlanExecute(In("ATI"));

@@ -492,11 +492,13 @@ bool Scenario::Parse(std::string_view text, std::string* error) {
       linkPath = rest;
     } else if (key == "login") {
       std::istringstream ls(rest);
-      std::string cmd, pw;
-      ls >> cmd >> pw;
-      if (cmd.empty() || pw.empty()) return fail("login takes a command and a password");
+      std::string cmd, pw, echo;
+      ls >> cmd >> pw >> echo;
+      if (cmd.empty() || pw.empty() || !(echo.empty() || echo == "echo"))
+        return fail("login takes a command, a password and optionally echo");
       loginCommand = cmd;
       loginPassword = pw;
+      loginEcho = !echo.empty();
     } else {
       return fail("unknown entry " + key);
     }
@@ -958,7 +960,7 @@ void ModemSim::OnLine(const std::string& rawLine) {
   if (line.size() < 2 || Upper(line.substr(0, 2)) != "AT") return;  // not a command
   m_commands.push_back(line);
   if (!m_scenario.loginCommand.empty() && Upper(line) == Upper(m_scenario.loginCommand)) {
-    // The next line is the password; a module does not echo it.
+    // The next line is the password; most modules do not echo it.
     Queue(FormatLines({"Password:"}), m_scenario.delayMs, m_scenario.chunkSize, m_scenario.chunkGapMs);
     m_awaitPassword = true;
     m_password.clear();
@@ -1009,8 +1011,11 @@ void ModemSim::OnBytes(const char* data, size_t n) {
     // while it reboots, it hears nothing either.
     if (m_scenario.state.off || NowMs() < m_silentUntil) continue;
     if (m_awaitPassword) {
+      if (m_scenario.loginEcho && m_scenario.state.echo && c != '\n') echo += c;
       if (c == '\r') {
         m_awaitPassword = false;
+        if (!m_silent) Queue(std::move(echo), 0, 0, 0);  // the echo before the answer
+        echo.clear();
         Schedule(m_password == m_scenario.loginPassword ? Reply::Ok() : Reply::Error(), true);
         m_password.clear();
       } else if (c != '\n') {

@@ -129,6 +129,7 @@ struct SimState {
   int pinAttempts = 3;
   std::string pin2 = "5678";      // changed or unblocked by a service code only
   std::string puk2 = "87654321";
+  std::string barringPassword = "0000";  // the network's call-barring password
   // The SMS store (SmsAnswers.cpp): the memories by name, the ones +CPMS
   // chose (read and delete, write and send, receive), the service centre,
   // how PDU-mode listings write the alpha field ("empty" 1,1,,23, "quoted"
@@ -272,10 +273,12 @@ class Scenario {
   // A stable path: a symbolic link kept pointing at the current
   // pseudo-terminal, so that a port saved in the program stays valid.
   std::string linkPath;
-  // A login: this command answers "Password:" and takes the next line,
-  // unechoed, as the password: OK when it is loginPassword, else ERROR.
+  // A login: this command answers "Password:" and takes the next line as
+  // the password: OK when it is loginPassword, else ERROR. The line is
+  // echoed (while echo is on) only with loginEcho, as some modules do.
   std::string loginCommand;
   std::string loginPassword;
+  bool loginEcho = false;
 
  private:
   friend class ModemSim;

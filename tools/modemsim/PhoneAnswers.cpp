@@ -140,6 +140,42 @@ std::optional<Reply> SimPasswordCode(Session& s, const std::string& number) {
   return Reply::Ok();
 }
 
+// Call barring dialled as a supplementary service: "*33*pw#" sets it,
+// "#33*pw#" clears it, "*#33#" asks, "**03*330*old*new*new#" changes the
+// password (the barring code may be left out). The module runs these with
+// the network and answers OK or a wrong password; no call is made. nullopt
+// for any other dial string.
+std::optional<Reply> SimBarringCode(Session& s, const std::string& number) {
+  auto barring = [](const std::string& sc) {
+    for (const char* c : {"330", "33", "331", "332", "333", "35", "351", "353"})
+      if (sc == c) return true;
+    return false;
+  };
+  size_t p = 0;
+  while (p < 2 && p < number.size() && (number[p] == '*' || number[p] == '#')) ++p;
+  if (p == 0 || number.size() < p + 2 || number.back() != '#') return std::nullopt;
+  const std::string prefix = number.substr(0, p);
+  std::vector<std::string> f(1);
+  for (char c : number.substr(p, number.size() - p - 1)) {
+    if (c == '*')
+      f.emplace_back();
+    else
+      f.back() += c;
+  }
+  SimState& st = s.state;
+  if (prefix == "**" && f[0] == "03") {
+    if (f.size() != 5 || !(f[1].empty() || barring(f[1]))) return std::nullopt;
+    if (f[2] != st.barringPassword || f[3].empty() || f[3] != f[4]) return s.CmeError(16);
+    st.barringPassword = f[3];
+    return Reply::Ok();
+  }
+  if (!barring(f[0])) return std::nullopt;
+  // Setting and clearing need the password; asking may go without.
+  const bool ask = prefix == "*#";
+  if ((!ask && f.size() < 2) || (f.size() >= 2 && f[1] != st.barringPassword)) return s.CmeError(16);
+  return Reply::Ok();
+}
+
 Reply Dial(Session& s, const std::string& line) {
   std::string rest = Trim(line.substr(3));
   const bool voice = !rest.empty() && rest.back() == ';';
@@ -147,6 +183,7 @@ Reply Dial(Session& s, const std::string& line) {
   const std::optional<std::string> number = DialString(rest);
   if (!number || number->empty()) return Reply::Error();
   if (auto done = SimPasswordCode(s, *number)) return *done;
+  if (auto done = SimBarringCode(s, *number)) return *done;
   if (auto blocked = SimBlocks(s)) return *blocked;
   SimState& st = s.state;
   if (st.cfun != 1) return s.CmeError(30);
