@@ -128,6 +128,8 @@ void CConnectHost::EnterConnected() {
   EndWait(m_busy);
 }
 
+bool CConnectHost::Closing() { return m_dlg.IsClosing(); }
+
 // ---- Disconnect ----------------------------------------------------------------
 
 void CDisconnectHost::RaiseLineWaitAbort() { m_lineCycle.AbortLineWait(); }

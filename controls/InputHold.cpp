@@ -120,6 +120,12 @@ bool BoxMayOpen() {
   return !g_programEnding;
 }
 
+bool ExchangeMayStart() {
+  if (!OnUiThread()) return true;
+  if (Dropper()->depth > 0) HandleWaitingEvents();
+  return !g_programEnding;
+}
+
 void PumpEventsDroppingInput() {
   if (!OnUiThread()) return;
   UserInputHold hold;

@@ -49,3 +49,13 @@ void SetProgramEnding(bool ending);
 // close request), so the waiting events are handled first, the user's input
 // dropped. False when the program is ending: no box is to open.
 bool BoxMayOpen();
+
+// Asked before each exchange with the module starts (its command is
+// written). During a hold the thread may run an action of several
+// exchanges; a close request queued meanwhile is handled here, the user's
+// input dropped, so the action ends at its next exchange instead of at its
+// end. False when the program is ending: nothing more is to be sent.
+// Outside a hold nothing is handled (the thread is back in its event loop
+// soon); off the user-interface thread it is true, and the channel, shut by
+// the close, refuses what comes too late.
+bool ExchangeMayStart();

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -321,27 +322,38 @@ std::vector<WindowAction> WindowActions() {
 
 // The program's event loop runs while the user, once the module has been
 // sent a command (more than sentBefore), waits half a second and asks the
-// window manager to close the main window. A box that opens all the same is
-// noted and answered, as the user would; a close that is lost ends the loop
-// with 1 after 25 s.
+// window manager to close the main window at a moment the program is not
+// writing (nothing sent for 100 ms: what it wrote before has arrived). A box
+// that opens all the same is noted and answered, as the user would; a close
+// that is lost ends the loop with 1 after 25 s.
 struct CloseRun {
   int rc = -1;
   qint64 msAfterClose = -1;
   std::vector<std::string> boxes;
+  std::string sentAfterClose;  // what reached the module after the close request
 };
 CloseRun RunWhileTheUserCloses(modemsim::ModemSim& sim, xcb_window_t mainWindow, size_t sentBefore) {
   XClient x;
   CloseRun run;
   if (!x.Ok()) return run;
   std::atomic<bool> requested{false};
+  size_t receivedAtClose = 0;
   QElapsedTimer sinceClose;
   std::thread user([&] {
     for (int i = 0; i < 400 && sim.Commands().size() <= sentBefore; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    size_t seen = sim.Received().size();
+    for (int quiet = 0, i = 0; quiet < 10 && i < 300; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const size_t now = sim.Received().size();
+      quiet = now == seen ? quiet + 1 : 0;
+      seen = now;
+    }
     sinceClose.start();
-    requested = true;
     x.CloseRequest(mainWindow);
+    receivedAtClose = sim.Received().size();
+    requested = true;
   });
   QTimer answer;
   QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -357,17 +369,25 @@ CloseRun RunWhileTheUserCloses(modemsim::ModemSim& sim, xcb_window_t mainWindow,
   bound.start(25000);
   run.rc = qApp->exec();
   user.join();
-  if (requested) run.msAfterClose = sinceClose.elapsed();
+  if (requested) {
+    run.msAfterClose = sinceClose.elapsed();
+    // Whatever was still on its way has arrived.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run.sentAfterClose = sim.Received().substr(receivedAtClose);
+  }
   return run;
 }
 
-// What a close during an exchange must give: the program ended soon after
-// the exchange timed out, no box in the way, the settings written.
-void ExpectEndedByTheClose(const CloseRun& run, CQuillonDlg& dlg, const FakeSettingsStore& store) {
+// What a close during an exchange must give: the program ended within
+// maxMs of the close, nothing more sent to the module, no box in the way,
+// the settings written.
+void ExpectEndedByTheClose(const CloseRun& run, CQuillonDlg& dlg, const FakeSettingsStore& store,
+                           qint64 maxMs = 8000) {
   ASSERT_GE(run.msAfterClose, 0) << "the close was never requested";
   EXPECT_EQ(run.rc, 0) << "the program did not end after the close";
-  EXPECT_LT(run.msAfterClose, 8000);
+  EXPECT_LT(run.msAfterClose, maxMs);
   EXPECT_TRUE(dlg.IsClosing());
+  EXPECT_EQ(run.sentAfterClose, "") << "sent to the module after the close";
   EXPECT_TRUE(run.boxes.empty()) << "a box opened: " << (run.boxes.empty() ? "" : run.boxes.front());
   EXPECT_FALSE(store.writes.empty()) << "the settings were not written";
 }
@@ -467,21 +487,103 @@ TEST_P(WindowWaits, AWindowManagersCloseDuringTheWaitEndsTheProgram) {
 INSTANTIATE_TEST_SUITE_P(Windows, WindowWaits, ::testing::ValuesIn(WindowActions()),
                          [](const ::testing::TestParamInfo<WindowAction>& i) { return std::string(i.param.name); });
 
-// Connect to a module that does not answer in time; the user closes the main
-// window while Connect waits for the handshake. The time-out's box does not
-// swallow the close: the program ends, its settings written.
-TEST_F(BusyInputX11, AWindowManagersCloseWhileConnectWaitsForASilentModuleEndsTheProgram) {
+// ---- actions of several exchanges: Connect, Disconnect, the consumption probe
+
+// A module as Connect may meet it; the user closes the main window half a
+// second into Connect. Connect ends at its next exchange, with nothing more
+// sent, and opens no connection; no box (the handshake's time-out) is in the
+// way.
+struct ConnectModule {
+  const char* name;
+  std::function<modemsim::Scenario()> make;
+};
+
+modemsim::Scenario Named(const char* name, const std::function<void(modemsim::Scenario&)>& adjust) {
+  modemsim::Scenario s;
+  std::string error;
+  EXPECT_TRUE(modemsim::LoadNamedScenario(name, &s, &error)) << error;
+  adjust(s);
+  return s;
+}
+
+std::vector<ConnectModule> ConnectModules() {
+  return {
+      // Answers nothing in time: the handshake waits.
+      {"Silent", [] { return Named("cellular", [](modemsim::Scenario& s) { s.delayMs = 60000; }); }},
+      // Takes ATE1 and echoes every command, but answers no identity query:
+      // each step of the identification waits for its time-out.
+      {"EchoesButAnswersNoIdentityQuery",
+       [] {
+         modemsim::Scenario s;  // the built-in commands only: ATE1 is answered
+         s.Handle("AT", [](modemsim::Session&, const std::string&) -> std::optional<modemsim::Reply> {
+           return modemsim::Reply::Silent();
+         });
+         return s;
+       }},
+      // Answers everything, each answer 400 ms late.
+      {"Slow", [] { return Named("cellular", [](modemsim::Scenario& s) { s.delayMs = 400; }); }},
+  };
+}
+
+void PrintTo(const ConnectModule& m, std::ostream* os) { *os << m.name; }
+
+class ConnectCloses : public BusyInputX11, public ::testing::WithParamInterface<ConnectModule> {};
+
+TEST_P(ConnectCloses, AWindowManagersCloseDuringConnectEndsItWithNothingMoreSent) {
   CWidgetPrompt boxes;
   services.prompt = &boxes;
-  ASSERT_NO_FATAL_FAILURE(StartModule("cellular", [](modemsim::Scenario& s) { s.delayMs = 60000; }));
+  ASSERT_NO_FATAL_FAILURE(StartModule(GetParam().make()));
   ASSERT_NO_FATAL_FAILURE(ShowDialog());
   boxes.SetParent(dlg.get());
   EndProgramWith(*dlg);
   store.writes.clear();
   QTimer::singleShot(0, dlg.get(), [&] { dlg->m_btnConnect->click(); });
   const CloseRun run = RunWhileTheUserCloses(*sim, static_cast<xcb_window_t>(dlg->winId()), 0);
-  ExpectEndedByTheClose(run, *dlg, store);
+  // No step of Connect waits longer than 2 s before its next command.
+  ExpectEndedByTheClose(run, *dlg, store, 4000);
   EXPECT_FALSE(dlg->m_bConnected.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, ConnectCloses, ::testing::ValuesIn(ConnectModules()),
+                         [](const ::testing::TestParamInfo<ConnectModule>& i) { return std::string(i.param.name); });
+
+// Disconnect gives the module back its storages; it takes its time over the
+// phonebook's. The user closes the main window meanwhile: the message
+// storage's command is not sent, and the program ends.
+TEST_F(BusyInputX11, AWindowManagersCloseWhileDisconnectGivesTheStoragesBackSendsNothingMore) {
+  ASSERT_NO_FATAL_FAILURE(StartModule("cellular", [](modemsim::Scenario& s) { s.Silent("AT+CPBS=\"ME\""); }));
+  ASSERT_NO_FATAL_FAILURE(ShowDialog());
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  // As a window of this connection recorded them before it changed them.
+  dlg->m_strSavedPbStorage = "\"ME\"";
+  dlg->m_strSavedMsgStorage = "\"ME\",\"ME\",\"ME\"";
+  EndProgramWith(*dlg);
+  store.writes.clear();
+  const size_t before = sim->Commands().size();
+  QTimer::singleShot(0, dlg.get(), [&] { dlg->m_btnDisconnect->click(); });
+  const CloseRun run = RunWhileTheUserCloses(*sim, static_cast<xcb_window_t>(dlg->winId()), before);
+  ExpectEndedByTheClose(run, *dlg, store);
+  const std::vector<std::string> sent = sim->Commands();
+  EXPECT_EQ(Count(sent, "AT+CPBS=\"ME\""), 1);
+  EXPECT_EQ(Count(sent, "AT+CPMS=\"ME\",\"ME\",\"ME\""), 0);
+}
+
+// The consumption window asks the module whether it has the monitor, and
+// asks again when the first question goes unanswered. The user closes the
+// main window during the first: the question is not asked again.
+TEST_F(BusyInputX11, AWindowManagersCloseWhileTheConsumptionWindowProbesSendsNothingMore) {
+  ASSERT_NO_FATAL_FAILURE(StartModule("cellular", [](modemsim::Scenario& s) { s.Silent("AT#ENACONSUME?"); }));
+  ASSERT_NO_FATAL_FAILURE(ShowDialog());
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  EndProgramWith(*dlg);
+  store.writes.clear();
+  const size_t before = sim->Commands().size();
+  QTimer::singleShot(0, dlg.get(), [&] { dlg->m_btnConsume->click(); });
+  const CloseRun run = RunWhileTheUserCloses(*sim, static_cast<xcb_window_t>(dlg->winId()), before);
+  ExpectEndedByTheClose(run, *dlg, store);
+  EXPECT_EQ(Count(sim->Commands(), "AT#ENACONSUME?"), 1);
 }
 
 }  // namespace
