@@ -35,3 +35,15 @@ QMessageBox::StandardButton ShowPlainBox(QWidget* parent, QMessageBox::Icon icon
   delete box.data();
   return static_cast<QMessageBox::StandardButton>(answer);
 }
+
+void ShowPlainNotice(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
+  const QPointer<QWidget> owner(parent);
+  if (!BoxMayOpen()) return;
+  if (parent && !owner) parent = nullptr;
+  auto* box = new QMessageBox(icon, title, QString(), QMessageBox::Ok, parent);
+  box->setTextFormat(Qt::PlainText);
+  box->setText(text);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->show();
+}

@@ -627,6 +627,60 @@ TEST(Boxes, ClicksQueuedBeforeABoxOpensOutsideAWaitAreHandledInTheirOrder) {
   EXPECT_EQ(handled, (std::vector<std::string>{"first", "second"}));
 }
 
+// ---- the port-lost notice -----------------------------------------------------
+
+// The module is unplugged (its line hangs up) and the user closes the main
+// window a few milliseconds later, as the program takes in the loss and
+// opens its notice. The notice does not swallow the close: the program
+// ends, its settings written. Several spacings, each with a program of its
+// own.
+TEST_F(BusyInputX11, ACloseRightAfterThePortIsLostEndsTheProgram) {
+  ASSERT_NO_FATAL_FAILURE(StartModule("cellular"));
+  XClient x;
+  ASSERT_TRUE(x.Ok());
+  CWidgetPrompt boxes;
+  services.prompt = &boxes;
+  for (const int delayMs : {0, 5, 10, 15, 20, 25}) {
+    SCOPED_TRACE("close " + std::to_string(delayMs) + " ms after the hang-up");
+    ASSERT_NO_FATAL_FAILURE(ShowDialog());
+    boxes.SetParent(dlg.get());
+    dlg->m_btnConnect->click();
+    ASSERT_TRUE(dlg->m_bConnected.load());
+    QTest::qWait(300);  // the receive loop running, the window placed
+    EndProgramWith(*dlg);
+    store.writes.clear();
+    const auto window = static_cast<xcb_window_t>(dlg->winId());
+    std::thread user([&] {
+      sim->CloseLine();
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      x.CloseRequest(window);
+    });
+    std::vector<std::string> shown;
+    QTimer answer;  // the user answers a box that opens all the same
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown.push_back(box->text().toStdString());
+        box->done(QMessageBox::Ok);
+      }
+    });
+    answer.start(100);
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    bound.start(5000);
+    const int rc = qApp->exec();
+    user.join();
+    boxes.SetParent(nullptr);
+    EXPECT_EQ(rc, 0) << "the close was lost"
+                     << (shown.empty() ? std::string() : ", after the box \"" + shown.front() + "\"");
+    EXPECT_TRUE(dlg->IsClosing());
+    EXPECT_FALSE(store.writes.empty()) << "the settings were not written";
+    dlg.reset();
+    std::string error;
+    ASSERT_TRUE(sim->Replug(&error)) << error;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
