@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -36,6 +37,7 @@
 #include "PageView.h"
 #include "PlainText.h"
 #include "QuillonApp.h"
+#include "TerminalTools.h"
 #include "VeltraDlg.h"
 #include "WidgetPrompt.h"
 #include "ZarelNetworkAnalyzer.h"
@@ -585,6 +587,35 @@ TEST_F(BusyInputX11, AWindowManagersCloseWhileTheConsumptionWindowProbesSendsNot
   const CloseRun run = RunWhileTheUserCloses(*sim, static_cast<xcb_window_t>(dlg->winId()), before);
   ExpectEndedByTheClose(run, *dlg, store);
   EXPECT_EQ(Count(sim->Commands(), "AT#ENACONSUME?"), 1);
+}
+
+// The terminal's application download readies the module (its folder, then
+// the file's name and size) before the file goes out. The module takes its
+// time over the folder; the user closes the main window meanwhile: nothing
+// more of the download is sent, and the program ends.
+TEST_F(BusyInputX11, AWindowManagersCloseWhileTheApplicationDownloadIsReadiedSendsNothingMore) {
+  struct PickedFile : ITerminalToolsUi {
+    std::string OpenFile(const std::string&, const std::string&, const std::string&) override { return file; }
+    bool ChooseReflash(const ReflashPorts&, const std::string&, std::string&, std::string&) override { return false; }
+    std::string file;
+  } files;
+  files.file = tmp.filePath(QStringLiteral("demo.bin")).toStdString();
+  std::ofstream(files.file, std::ios::binary) << std::string(300, 'a');
+  services.toolsUi = &files;
+  ASSERT_NO_FATAL_FAILURE(StartModule("m2m", [](modemsim::Scenario& s) { s.Silent("AT#M2MCHDIR=\"/mod\""); }));
+  ASSERT_NO_FATAL_FAILURE(ShowDialog());
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  EndProgramWith(*dlg);
+  store.writes.clear();
+  const size_t before = sim->Commands().size();
+  QTimer::singleShot(0, dlg.get(), [&] { dlg->m_terminalTools->OnDravelDwnl(); });
+  const CloseRun run = RunWhileTheUserCloses(*sim, static_cast<xcb_window_t>(dlg->winId()), before);
+  ExpectEndedByTheClose(run, *dlg, store);
+  const std::vector<std::string> sent = sim->Commands();
+  ASSERT_GT(sent.size(), before);
+  EXPECT_EQ(sent[before], "AT#M2MCHDIR=\"/mod\"");
+  EXPECT_EQ(sent.size(), before + 1) << sent.back();
 }
 
 // ---- boxes --------------------------------------------------------------------
