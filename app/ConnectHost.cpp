@@ -128,6 +128,8 @@ void CConnectHost::EnterConnected() {
   EndWait(m_busy);
 }
 
+bool CConnectHost::Closing() { return m_dlg.IsClosing(); }
+
 // ---- Disconnect ----------------------------------------------------------------
 
 void CDisconnectHost::RaiseLineWaitAbort() { m_lineCycle.AbortLineWait(); }
@@ -286,9 +288,12 @@ void CQuillonDlg::OnPortLost() {
   // keep the program on a dead port.
   if (m_btnDisconnect->isEnabledTo(this))
     RunDisconnectGivingBack(SavedStorages{m_strSavedPbStorage, m_strSavedMsgStorage}, true);
-  ShowConnectMessage(what +
-                     ".\nThe module was unplugged or its port closed at the other end. Connect "
-                     "again once it is back.");
+  // Not waited for: the user may be closing the program at this very
+  // moment, and a modal box would swallow that close.
+  if (m_services.prompt)
+    m_services.prompt->WarnWithoutWaiting(what +
+                                          ".\nThe module was unplugged or its port closed at the other "
+                                          "end. Connect again once it is back.");
 }
 
 void CQuillonDlg::OnDisconnect() {

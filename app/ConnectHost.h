@@ -38,6 +38,7 @@ class CConnectHost final : public IConnectHost {
   void ShowIdentity(IdentityField field, const std::string& label,
                     const std::string& value) override;
   void EnterConnected() override;
+  bool Closing() override;
 
  private:
   CQuillonDlg& m_dlg;

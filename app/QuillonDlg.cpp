@@ -10,6 +10,7 @@
 
 #include "AboutDlg.h"
 #include "AtChannel.h"
+#include "AtChannelLink.h"
 #include "CustomDlg.h"
 #include "DeviceWatcher.h"
 #include "FeatureHost.h"
@@ -26,6 +27,8 @@
 CQuillonDlg::CQuillonDlg(const QuillonServices& services, QWidget* parent)
     : QDialog(parent), m_services(services) {
   SetProgramEnding(false);
+  // Every exchange of this window's run first lets a queued close through.
+  SetExchangeGate(&ExchangeMayStart);
   InitQuillonResources();
   setObjectName("CQuillonDlg");
   setWindowTitle("Quillon");
@@ -65,6 +68,7 @@ CQuillonDlg::~CQuillonDlg() {
   m_pCustomDlg = nullptr;
   // The end this window announced is over with it.
   SetProgramEnding(false);
+  SetExchangeGate(nullptr);
 }
 
 std::shared_ptr<CAtChannel> CQuillonDlg::ChannelForAnyThread() const {

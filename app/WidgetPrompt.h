@@ -11,6 +11,7 @@ class CWidgetPrompt final : public IUserPrompt {
   void SetParent(QWidget* parent) { m_parent = parent; }
   void Warn(const std::string& text) override;
   void Inform(const std::string& text) override;
+  void WarnWithoutWaiting(const std::string& text) override;
 
  private:
   QPointer<QWidget> m_parent;

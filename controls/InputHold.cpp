@@ -116,7 +116,15 @@ int UserInputHold::Dropped() { return Dropper()->dropped; }
 void SetProgramEnding(bool ending) { g_programEnding = ending; }
 
 bool BoxMayOpen() {
-  if (UserInputHold::Active()) HandleWaitingEvents();
+  if (!OnUiThread()) return !g_programEnding;
+  // Outside a hold no filter is installed: the input is handled, not dropped.
+  HandleWaitingEvents();
+  return !g_programEnding;
+}
+
+bool ExchangeMayStart() {
+  if (!OnUiThread()) return true;
+  if (Dropper()->depth > 0) HandleWaitingEvents();
   return !g_programEnding;
 }
 

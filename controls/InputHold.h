@@ -43,9 +43,21 @@ void PumpEventsDroppingInput();
 // box opens (it would only stand in the way of the end).
 void SetProgramEnding(bool ending);
 
-// Asked before a box opens. While the thread was busy with the module (a
-// hold in force) the window system may have queued a close request of the
-// main window; a box would swallow it (a window under a modal box takes no
-// close request), so the waiting events are handled first, the user's input
-// dropped. False when the program is ending: no box is to open.
+// Asked before a box opens. The window system may have queued a close
+// request of the main window while the thread was busy (with the module, or
+// with the work that led to the box: the port-lost notice comes right after
+// the module hung up); a box would swallow it (a window under a modal box
+// takes no close request). So what is waiting is handled first: during a
+// hold the user's input among it is dropped, outside one it is handled as
+// usual, in its order. False when the program is ending: no box is to open.
 bool BoxMayOpen();
+
+// Asked before each exchange with the module starts (its command is
+// written). During a hold the thread may run an action of several
+// exchanges; a close request queued meanwhile is handled here, the user's
+// input dropped, so the action ends at its next exchange instead of at its
+// end. False when the program is ending: nothing more is to be sent.
+// Outside a hold nothing is handled (the thread is back in its event loop
+// soon); off the user-interface thread it is true, and the channel, shut by
+// the close, refuses what comes too late.
+bool ExchangeMayStart();

@@ -1,5 +1,7 @@
 #include "PlainText.h"
 
+#include <QPointer>
+
 #include "InputHold.h"
 
 CPlainLabel::CPlainLabel(const QString& text, QWidget* parent) : QLabel(parent) {
@@ -17,11 +19,31 @@ QString PlainToolTip(const QString& text) {
 
 QMessageBox::StandardButton ShowPlainBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                          const QString& text, QMessageBox::StandardButtons buttons) {
-  // A close made while the thread talked to the module ends the program
-  // instead: no answer (a question's is No).
-  if (!BoxMayOpen()) return QMessageBox::NoButton;
-  QMessageBox box(icon, title, QString(), buttons, parent);
-  box.setTextFormat(Qt::PlainText);
-  box.setText(text);
-  return static_cast<QMessageBox::StandardButton>(box.exec());
+  QPointer<QMessageBox> box = new QMessageBox(icon, title, QString(), buttons, parent);
+  box->setTextFormat(Qt::PlainText);
+  box->setText(text);
+  // Asked once the box is built, right before it shows: building one takes
+  // a while, and a close that comes meanwhile would be swallowed too. A
+  // close made while the thread was busy ends the program instead: no
+  // answer (a question's is No). What was handled meanwhile may have taken
+  // the box away with its owner.
+  if (!BoxMayOpen() || !box) {
+    delete box.data();
+    return QMessageBox::NoButton;
+  }
+  const int answer = box->exec();
+  delete box.data();
+  return static_cast<QMessageBox::StandardButton>(answer);
+}
+
+void ShowPlainNotice(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
+  const QPointer<QWidget> owner(parent);
+  if (!BoxMayOpen()) return;
+  if (parent && !owner) parent = nullptr;
+  auto* box = new QMessageBox(icon, title, QString(), QMessageBox::Ok, parent);
+  box->setTextFormat(Qt::PlainText);
+  box->setText(text);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->show();
 }

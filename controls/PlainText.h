@@ -27,3 +27,8 @@ QString PlainToolTip(const QString& text);
 QMessageBox::StandardButton ShowPlainBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                          const QString& text,
                                          QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+// The same box, shown without waiting for its OK and not modal: the program
+// goes on, and the window under it still takes the user's close. It frees
+// itself when it closes. None opens once the program is ending.
+void ShowPlainNotice(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);

@@ -1,11 +1,20 @@
 #include "AtChannelLink.h"
 
+#include <atomic>
+
+namespace {
+std::atomic<ExchangeGate> g_gate{nullptr};
+}  // namespace
+
+void SetExchangeGate(ExchangeGate gate) { g_gate.store(gate); }
+
 AtChannelLink::AtChannelLink(std::shared_ptr<CAtChannel> channel, IClock* clock)
     : m_channel(std::move(channel)), m_clock(clock ? clock : &SteadyClock::Instance()) {}
 
 bool AtChannelLink::IsOpen() { return m_channel && m_channel->IsOpen(); }
 
 int AtChannelLink::Write(std::string_view bytes) {
+  if (const ExchangeGate gate = g_gate.load(); gate && !gate()) return -1;
   return m_channel ? m_channel->Write(bytes, false) : -1;
 }
 

@@ -38,6 +38,14 @@ class AtChannelLink final : public IAtLink {
   IClock* m_clock;
 };
 
+// Asked before every write through a link, on the writing thread; false
+// refuses the write (-1). The program's one asks the window system for what
+// it queued while the user-interface thread talks to the module, so that a
+// close made during an action of several exchanges ends it at the next one
+// with nothing more sent. None is installed by default; null removes it.
+using ExchangeGate = bool (*)();
+void SetExchangeGate(ExchangeGate gate);
+
 // Builds the channel for a record and a link over it. The link is returned
 // also when the channel did not open (IsOpen false); deviceError then holds
 // the channel's last device error.

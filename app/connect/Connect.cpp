@@ -241,6 +241,7 @@ bool RunConnect(ConnectContext& ctx, const ConnectSettings& s, ConnectState& st)
   } else {
     st.ident = ModuleIdentity{};
   }
+  if (host.Closing()) return fail();
   ShowIdentityTexts(host, texts, st);
 
   if (s.autoEnterPin && !s.pin.empty() && !st.pinAutoEntryOff) {
@@ -257,6 +258,7 @@ bool RunConnect(ConnectContext& ctx, const ConnectSettings& s, ConnectState& st)
     }
   }
 
+  if (host.Closing()) return fail();
   // Nothing of the exchanges above may reach the loop.
   link->RxFlush();
   {

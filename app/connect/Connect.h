@@ -66,6 +66,9 @@ class IConnectHost {
                             const std::string& value) = 0;
   // Buttons and open feature windows to the connected state; cursor off.
   virtual void EnterConnected() = 0;
+  // The user closed the main window meanwhile: the program ends, so Connect
+  // stops where it is, sends nothing more and opens no connection.
+  virtual bool Closing() { return false; }
 };
 
 // Main-dialog state Connect reads and writes.

@@ -18,9 +18,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -31,7 +33,9 @@
 #include "MainDlgFixture.h"
 #include "NW_AN_GeneralInfo.h"
 #include "PageView.h"
+#include "PlainText.h"
 #include "QuillonApp.h"
+#include "TerminalTools.h"
 #include "VeltraDlg.h"
 #include "WidgetPrompt.h"
 #include "X11Client.h"
@@ -212,27 +216,38 @@ std::vector<WindowAction> WindowActions() {
 
 // The program's event loop runs while the user, once the module has been
 // sent a command (more than sentBefore), waits half a second and asks the
-// window manager to close the main window. A box that opens all the same is
-// noted and answered, as the user would; a close that is lost ends the loop
-// with 1 after 25 s.
+// window manager to close the main window at a moment the program is not
+// writing (nothing sent for 100 ms: what it wrote before has arrived). A box
+// that opens all the same is noted and answered, as the user would; a close
+// that is lost ends the loop with 1 after 25 s.
 struct CloseRun {
   int rc = -1;
   qint64 msAfterClose = -1;
   std::vector<std::string> boxes;
+  std::string sentAfterClose;  // what reached the module after the close request
 };
 CloseRun RunWhileTheUserCloses(modemsim::ModemSim& sim, xcb_window_t mainWindow, size_t sentBefore) {
   XClient x;
   CloseRun run;
   if (!x.Ok()) return run;
   std::atomic<bool> requested{false};
+  size_t receivedAtClose = 0;
   QElapsedTimer sinceClose;
   std::thread user([&] {
     for (int i = 0; i < 400 && sim.Commands().size() <= sentBefore; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    size_t seen = sim.Received().size();
+    for (int quiet = 0, i = 0; quiet < 10 && i < 300; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const size_t now = sim.Received().size();
+      quiet = now == seen ? quiet + 1 : 0;
+      seen = now;
+    }
     sinceClose.start();
-    requested = true;
     x.CloseRequest(mainWindow);
+    receivedAtClose = sim.Received().size();
+    requested = true;
   });
   QTimer answer;
   QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -248,17 +263,25 @@ CloseRun RunWhileTheUserCloses(modemsim::ModemSim& sim, xcb_window_t mainWindow,
   bound.start(25000);
   run.rc = qApp->exec();
   user.join();
-  if (requested) run.msAfterClose = sinceClose.elapsed();
+  if (requested) {
+    run.msAfterClose = sinceClose.elapsed();
+    // Whatever was still on its way has arrived.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run.sentAfterClose = sim.Received().substr(receivedAtClose);
+  }
   return run;
 }
 
-// What a close during an exchange must give: the program ended soon after
-// the exchange timed out, no box in the way, the settings written.
-void ExpectEndedByTheClose(const CloseRun& run, CQuillonDlg& dlg, const FakeSettingsStore& store) {
+// What a close during an exchange must give: the program ended within
+// maxMs of the close, nothing more sent to the module, no box in the way,
+// the settings written.
+void ExpectEndedByTheClose(const CloseRun& run, CQuillonDlg& dlg, const FakeSettingsStore& store,
+                           qint64 maxMs = 8000) {
   ASSERT_GE(run.msAfterClose, 0) << "the close was never requested";
   EXPECT_EQ(run.rc, 0) << "the program did not end after the close";
-  EXPECT_LT(run.msAfterClose, 8000);
+  EXPECT_LT(run.msAfterClose, maxMs);
   EXPECT_TRUE(dlg.IsClosing());
+  EXPECT_EQ(run.sentAfterClose, "") << "sent to the module after the close";
   EXPECT_TRUE(run.boxes.empty()) << "a box opened: " << (run.boxes.empty() ? "" : run.boxes.front());
   EXPECT_FALSE(store.writes.empty()) << "the settings were not written";
 }
@@ -358,21 +381,226 @@ TEST_P(WindowWaits, AWindowManagersCloseDuringTheWaitEndsTheProgram) {
 INSTANTIATE_TEST_SUITE_P(Windows, WindowWaits, ::testing::ValuesIn(WindowActions()),
                          [](const ::testing::TestParamInfo<WindowAction>& i) { return std::string(i.param.name); });
 
-// Connect to a module that does not answer in time; the user closes the main
-// window while Connect waits for the handshake. The time-out's box does not
-// swallow the close: the program ends, its settings written.
-TEST_F(BusyInputX11, AWindowManagersCloseWhileConnectWaitsForASilentModuleEndsTheProgram) {
+// ---- actions of several exchanges: Connect, Disconnect, the consumption probe
+
+// A module as Connect may meet it; the user closes the main window half a
+// second into Connect. Connect ends at its next exchange, with nothing more
+// sent, and opens no connection; no box (the handshake's time-out) is in the
+// way.
+struct ConnectModule {
+  const char* name;
+  std::function<modemsim::Scenario()> make;
+};
+
+modemsim::Scenario Named(const char* name, const std::function<void(modemsim::Scenario&)>& adjust) {
+  modemsim::Scenario s;
+  std::string error;
+  EXPECT_TRUE(modemsim::LoadNamedScenario(name, &s, &error)) << error;
+  adjust(s);
+  return s;
+}
+
+std::vector<ConnectModule> ConnectModules() {
+  return {
+      // Answers nothing in time: the handshake waits.
+      {"Silent", [] { return Named("cellular", [](modemsim::Scenario& s) { s.delayMs = 60000; }); }},
+      // Takes ATE1 and echoes every command, but answers no identity query:
+      // each step of the identification waits for its time-out.
+      {"EchoesButAnswersNoIdentityQuery",
+       [] {
+         modemsim::Scenario s;  // the built-in commands only: ATE1 is answered
+         s.Handle("AT", [](modemsim::Session&, const std::string&) -> std::optional<modemsim::Reply> {
+           return modemsim::Reply::Silent();
+         });
+         return s;
+       }},
+      // Answers everything, each answer 400 ms late.
+      {"Slow", [] { return Named("cellular", [](modemsim::Scenario& s) { s.delayMs = 400; }); }},
+  };
+}
+
+void PrintTo(const ConnectModule& m, std::ostream* os) { *os << m.name; }
+
+class ConnectCloses : public BusyInputX11, public ::testing::WithParamInterface<ConnectModule> {};
+
+TEST_P(ConnectCloses, AWindowManagersCloseDuringConnectEndsItWithNothingMoreSent) {
   CWidgetPrompt boxes;
   services.prompt = &boxes;
-  ASSERT_NO_FATAL_FAILURE(StartModule("cellular", [](modemsim::Scenario& s) { s.delayMs = 60000; }));
+  ASSERT_NO_FATAL_FAILURE(StartModule(GetParam().make()));
   ASSERT_NO_FATAL_FAILURE(ShowDialog());
   boxes.SetParent(dlg.get());
   EndProgramWith(*dlg);
   store.writes.clear();
   QTimer::singleShot(0, dlg.get(), [&] { dlg->m_btnConnect->click(); });
   const CloseRun run = RunWhileTheUserCloses(*sim, static_cast<xcb_window_t>(dlg->winId()), 0);
-  ExpectEndedByTheClose(run, *dlg, store);
+  // No step of Connect waits longer than 2 s before its next command.
+  ExpectEndedByTheClose(run, *dlg, store, 4000);
   EXPECT_FALSE(dlg->m_bConnected.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, ConnectCloses, ::testing::ValuesIn(ConnectModules()),
+                         [](const ::testing::TestParamInfo<ConnectModule>& i) { return std::string(i.param.name); });
+
+// Disconnect gives the module back its storages; it takes its time over the
+// phonebook's. The user closes the main window meanwhile: the message
+// storage's command is not sent, and the program ends.
+TEST_F(BusyInputX11, AWindowManagersCloseWhileDisconnectGivesTheStoragesBackSendsNothingMore) {
+  ASSERT_NO_FATAL_FAILURE(StartModule("cellular", [](modemsim::Scenario& s) { s.Silent("AT+CPBS=\"ME\""); }));
+  ASSERT_NO_FATAL_FAILURE(ShowDialog());
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  // As a window of this connection recorded them before it changed them.
+  dlg->m_strSavedPbStorage = "\"ME\"";
+  dlg->m_strSavedMsgStorage = "\"ME\",\"ME\",\"ME\"";
+  EndProgramWith(*dlg);
+  store.writes.clear();
+  const size_t before = sim->Commands().size();
+  QTimer::singleShot(0, dlg.get(), [&] { dlg->m_btnDisconnect->click(); });
+  const CloseRun run = RunWhileTheUserCloses(*sim, static_cast<xcb_window_t>(dlg->winId()), before);
+  ExpectEndedByTheClose(run, *dlg, store);
+  const std::vector<std::string> sent = sim->Commands();
+  EXPECT_EQ(Count(sent, "AT+CPBS=\"ME\""), 1);
+  EXPECT_EQ(Count(sent, "AT+CPMS=\"ME\",\"ME\",\"ME\""), 0);
+}
+
+// The consumption window asks the module whether it has the monitor, and
+// asks again when the first question goes unanswered. The user closes the
+// main window during the first: the question is not asked again.
+TEST_F(BusyInputX11, AWindowManagersCloseWhileTheConsumptionWindowProbesSendsNothingMore) {
+  ASSERT_NO_FATAL_FAILURE(StartModule("cellular", [](modemsim::Scenario& s) { s.Silent("AT#ENACONSUME?"); }));
+  ASSERT_NO_FATAL_FAILURE(ShowDialog());
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  EndProgramWith(*dlg);
+  store.writes.clear();
+  const size_t before = sim->Commands().size();
+  QTimer::singleShot(0, dlg.get(), [&] { dlg->m_btnConsume->click(); });
+  const CloseRun run = RunWhileTheUserCloses(*sim, static_cast<xcb_window_t>(dlg->winId()), before);
+  ExpectEndedByTheClose(run, *dlg, store);
+  EXPECT_EQ(Count(sim->Commands(), "AT#ENACONSUME?"), 1);
+}
+
+// The terminal's application download readies the module (its folder, then
+// the file's name and size) before the file goes out. The module takes its
+// time over the folder; the user closes the main window meanwhile: nothing
+// more of the download is sent, and the program ends.
+TEST_F(BusyInputX11, AWindowManagersCloseWhileTheApplicationDownloadIsReadiedSendsNothingMore) {
+  struct PickedFile : ITerminalToolsUi {
+    std::string OpenFile(const std::string&, const std::string&, const std::string&) override { return file; }
+    bool ChooseReflash(const ReflashPorts&, const std::string&, std::string&, std::string&) override { return false; }
+    std::string file;
+  } files;
+  files.file = tmp.filePath(QStringLiteral("demo.bin")).toStdString();
+  std::ofstream(files.file, std::ios::binary) << std::string(300, 'a');
+  services.toolsUi = &files;
+  ASSERT_NO_FATAL_FAILURE(StartModule("m2m", [](modemsim::Scenario& s) { s.Silent("AT#M2MCHDIR=\"/mod\""); }));
+  ASSERT_NO_FATAL_FAILURE(ShowDialog());
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  EndProgramWith(*dlg);
+  store.writes.clear();
+  const size_t before = sim->Commands().size();
+  QTimer::singleShot(0, dlg.get(), [&] { dlg->m_terminalTools->OnDravelDwnl(); });
+  const CloseRun run = RunWhileTheUserCloses(*sim, static_cast<xcb_window_t>(dlg->winId()), before);
+  ExpectEndedByTheClose(run, *dlg, store);
+  const std::vector<std::string> sent = sim->Commands();
+  ASSERT_GT(sent.size(), before);
+  EXPECT_EQ(sent[before], "AT#M2MCHDIR=\"/mod\"");
+  EXPECT_EQ(sent.size(), before + 1) << sent.back();
+}
+
+// ---- boxes --------------------------------------------------------------------
+
+// The thread is busy with something other than the module (no hold) while
+// the user clicks two buttons; then a box opens. The clicks are handled
+// before the box, in their order, not swallowed by it (a window under a
+// modal box takes no input).
+TEST(Boxes, ClicksQueuedBeforeABoxOpensOutsideAWaitAreHandledInTheirOrder) {
+  QWidget window;
+  window.setWindowTitle(QStringLiteral("clicks"));
+  auto* first = new QPushButton(QStringLiteral("First"), &window);
+  auto* second = new QPushButton(QStringLiteral("Second"), &window);
+  first->setGeometry(10, 10, 100, 30);
+  second->setGeometry(120, 10, 100, 30);
+  window.resize(240, 60);
+  std::vector<std::string> handled;
+  bool boxShown = false;
+  QObject::connect(first, &QPushButton::clicked, [&] { handled.push_back(boxShown ? "first, under the box" : "first"); });
+  QObject::connect(second, &QPushButton::clicked, [&] { handled.push_back(boxShown ? "second, under the box" : "second"); });
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::qWait(300);  // placed by the window manager
+  const WidgetSpot a = SpotIn(first, first->rect().center()), b = SpotIn(second, second->rect().center());
+  XClient x;
+  ASSERT_TRUE(x.Ok());
+  x.Click(a.window, a.local, a.global);
+  x.Click(b.window, b.local, b.global);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // busy: the clicks wait in the queue
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxShown = true;
+      QTimer::singleShot(200, box, [box] { box->done(QMessageBox::Ok); });  // a moment for late input
+      answer.stop();
+    }
+  });
+  answer.start(20);
+  ShowPlainBox(&window, QMessageBox::Warning, QStringLiteral("Quillon"), QStringLiteral("Something to say"));
+  EXPECT_EQ(handled, (std::vector<std::string>{"first", "second"}));
+}
+
+// ---- the port-lost notice -----------------------------------------------------
+
+// The module is unplugged (its line hangs up) and the user closes the main
+// window a few milliseconds later, as the program takes in the loss and
+// opens its notice. The notice does not swallow the close: the program
+// ends, its settings written. Several spacings, each with a program of its
+// own.
+TEST_F(BusyInputX11, ACloseRightAfterThePortIsLostEndsTheProgram) {
+  ASSERT_NO_FATAL_FAILURE(StartModule("cellular"));
+  XClient x;
+  ASSERT_TRUE(x.Ok());
+  CWidgetPrompt boxes;
+  services.prompt = &boxes;
+  for (const int delayMs : {0, 5, 10, 15, 20, 25}) {
+    SCOPED_TRACE("close " + std::to_string(delayMs) + " ms after the hang-up");
+    ASSERT_NO_FATAL_FAILURE(ShowDialog());
+    boxes.SetParent(dlg.get());
+    dlg->m_btnConnect->click();
+    ASSERT_TRUE(dlg->m_bConnected.load());
+    QTest::qWait(300);  // the receive loop running, the window placed
+    EndProgramWith(*dlg);
+    store.writes.clear();
+    const auto window = static_cast<xcb_window_t>(dlg->winId());
+    std::thread user([&] {
+      sim->CloseLine();
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      x.CloseRequest(window);
+    });
+    std::vector<std::string> shown;
+    QTimer answer;  // the user answers a box that opens all the same
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown.push_back(box->text().toStdString());
+        box->done(QMessageBox::Ok);
+      }
+    });
+    answer.start(100);
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    bound.start(5000);
+    const int rc = qApp->exec();
+    user.join();
+    boxes.SetParent(nullptr);
+    EXPECT_EQ(rc, 0) << "the close was lost"
+                     << (shown.empty() ? std::string() : ", after the box \"" + shown.front() + "\"");
+    EXPECT_TRUE(dlg->IsClosing());
+    EXPECT_FALSE(store.writes.empty()) << "the settings were not written";
+    dlg.reset();
+    std::string error;
+    ASSERT_TRUE(sim->Replug(&error)) << error;
+  }
 }
 
 }  // namespace

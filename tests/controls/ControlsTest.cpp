@@ -51,16 +51,20 @@ TEST(PlainText, LabelsTooltipsAndBoxesShowTextAsItIs) {
   }
   EXPECT_TRUE(PlainToolTip(QString()).isEmpty());
 
-  // The box is read while it is open, then closed.
+  // The box is read once it is open, then closed. (What is posted before
+  // it opens is handled first: the one door hands it over.)
   Qt::TextFormat format = Qt::RichText;
   QString shown;
-  QTimer::singleShot(0, [&] {
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
+    if (!box) return;
+    answer.stop();
     format = box->textFormat();
     shown = box->text();
     box->button(QMessageBox::No)->click();
   });
+  answer.start(10);
   EXPECT_EQ(ShowPlainBox(&parent, QMessageBox::Question, QStringLiteral("Quillon"), texts[0],
                          QMessageBox::Yes | QMessageBox::No),
             QMessageBox::No);
