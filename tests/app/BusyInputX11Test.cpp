@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -461,6 +462,42 @@ TEST_F(BusyInputX11, AWindowManagersCloseWhileDisconnectGivesTheStoragesBackSend
   const std::vector<std::string> sent = sim->Commands();
   EXPECT_EQ(Count(sent, "AT+CPBS=\"ME\""), 1);
   EXPECT_EQ(Count(sent, "AT+CPMS=\"ME\",\"ME\",\"ME\""), 0);
+}
+
+// A call is up; the user hangs up in the Calls window and the module takes
+// 4 s over ATH. The user closes the main window meanwhile: once ATH is
+// answered nothing more of the hang-up goes out, and the program ends.
+TEST_F(BusyInputX11, AWindowManagersCloseWhileACallIsHungUpSendsNothingMore) {
+  ASSERT_NO_FATAL_FAILURE(StartModule("cellular"));
+  ASSERT_NO_FATAL_FAILURE(ShowDialog());
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  dlg->m_btnCalls->click();
+  QTest::qWait(300);  // the window mapped and placed by the window manager
+  QWidget* calls = TopLevelNamed("CCallDlg");
+  ASSERT_TRUE(calls && calls->isVisible());
+  auto* number = calls->findChild<QLineEdit*>(QStringLiteral("m_wndNumber"));
+  auto* doCall = calls->findChild<QPushButton*>(QStringLiteral("m_btnDoCall"));
+  auto* hangUp = calls->findChild<QPushButton*>(QStringLiteral("m_btnDisconnect"));
+  ASSERT_TRUE(number && doCall && hangUp);
+  number->setText(QStringLiteral("0612345678"));
+  doCall->click();
+  ASSERT_TRUE(sim->WaitForReceived("ATD0612345678;\r", 10000));
+  ASSERT_TRUE(WaitUntil([&] { return hangUp->isEnabled(); }));
+  QTest::qWait(300);  // the call answered
+
+  modemsim::Reply held = modemsim::Reply::Ok();
+  held.delayMs = 4000;
+  sim->SetAnswer("ATH", held);
+  EndProgramWith(*dlg);
+  store.writes.clear();
+  const size_t before = sim->Commands().size();
+  QTimer::singleShot(0, hangUp, [hangUp] { hangUp->click(); });
+  const CloseRun run = RunWhileTheUserCloses(*sim, static_cast<xcb_window_t>(dlg->winId()), before);
+  ExpectEndedByTheClose(run, *dlg, store);
+  const std::vector<std::string> sent = sim->Commands();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back(), "ATH");
 }
 
 // The consumption window asks the module whether it has the monitor, and
