@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -66,6 +67,18 @@ class BusyInputX11 : public MainDlgFixture {
     const QPoint local = b->geometry().center();
     return {static_cast<xcb_window_t>(dlg->winId()), local, dlg->mapToGlobal(local)};
   }
+  // The module started and the main window connected to it.
+  void ConnectTo(const std::string& module, const std::function<void(modemsim::Scenario&)>& adjust = {}) {
+    ASSERT_NO_FATAL_FAILURE(StartModule(module, adjust));
+    ASSERT_NO_FATAL_FAILURE(ShowDialog());
+    dlg->m_btnConnect->click();
+    ASSERT_TRUE(dlg->m_bConnected.load());
+  }
+  // The user starts action (from the event loop, as a click would) and
+  // closes the main window through the window manager while it runs; the
+  // program must end as a close during an exchange ends it. Gives the
+  // number of commands the module had before the action.
+  size_t CloseDuring(const std::function<void()>& action);
   FakeClock clock;
 };
 
@@ -287,37 +300,29 @@ void ExpectEndedByTheClose(const CloseRun& run, CQuillonDlg& dlg, const FakeSett
   EXPECT_FALSE(store.writes.empty()) << "the settings were not written";
 }
 
+size_t BusyInputX11::CloseDuring(const std::function<void()>& action) {
+  EndProgramWith(*dlg);
+  store.writes.clear();
+  const size_t before = sim->Commands().size();
+  QTimer::singleShot(0, dlg.get(), action);
+  const CloseRun run = RunWhileTheUserCloses(*sim, static_cast<xcb_window_t>(dlg->winId()), before);
+  ExpectEndedByTheClose(run, *dlg, store);
+  return before;
+}
+
 void PrintTo(const WindowAction& a, std::ostream* os) { *os << a.name; }
 
 class WindowWaits : public BusyInputX11, public ::testing::WithParamInterface<WindowAction> {
  protected:
   // Connected to the module, the window open and shown.
   void OpenWindow(const char* module) {
-    ASSERT_NO_FATAL_FAILURE(StartModule(module));
-    ASSERT_NO_FATAL_FAILURE(ShowDialog());
-    dlg->m_btnConnect->click();
-    ASSERT_TRUE(dlg->m_bConnected.load());
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(module));
     GetParam().open(*dlg);
     QTest::qWait(300);  // the window mapped and placed by the window manager
   }
   int Listings() const {
     const std::vector<std::string> c = sim->Commands();
     return static_cast<int>(std::count_if(c.begin(), c.end(), GetParam().isListing));
-  }
-  // Waits until the module has been sent nothing for quietMs (bounded).
-  void WaitQuiet(int quietMs) {
-    size_t seen = sim->Commands().size();
-    QElapsedTimer quiet, all;
-    quiet.start();
-    all.start();
-    while (quiet.elapsed() < quietMs && all.elapsed() < 60000) {
-      QTest::qWait(50);
-      const size_t now = sim->Commands().size();
-      if (now != seen) {
-        seen = now;
-        quiet.restart();
-      }
-    }
   }
 };
 
@@ -446,19 +451,11 @@ INSTANTIATE_TEST_SUITE_P(Modules, ConnectCloses, ::testing::ValuesIn(ConnectModu
 // phonebook's. The user closes the main window meanwhile: the message
 // storage's command is not sent, and the program ends.
 TEST_F(BusyInputX11, AWindowManagersCloseWhileDisconnectGivesTheStoragesBackSendsNothingMore) {
-  ASSERT_NO_FATAL_FAILURE(StartModule("cellular", [](modemsim::Scenario& s) { s.Silent("AT+CPBS=\"ME\""); }));
-  ASSERT_NO_FATAL_FAILURE(ShowDialog());
-  dlg->m_btnConnect->click();
-  ASSERT_TRUE(dlg->m_bConnected.load());
+  ASSERT_NO_FATAL_FAILURE(ConnectTo("cellular", [](modemsim::Scenario& s) { s.Silent("AT+CPBS=\"ME\""); }));
   // As a window of this connection recorded them before it changed them.
   dlg->m_strSavedPbStorage = "\"ME\"";
   dlg->m_strSavedMsgStorage = "\"ME\",\"ME\",\"ME\"";
-  EndProgramWith(*dlg);
-  store.writes.clear();
-  const size_t before = sim->Commands().size();
-  QTimer::singleShot(0, dlg.get(), [&] { dlg->m_btnDisconnect->click(); });
-  const CloseRun run = RunWhileTheUserCloses(*sim, static_cast<xcb_window_t>(dlg->winId()), before);
-  ExpectEndedByTheClose(run, *dlg, store);
+  ASSERT_NO_FATAL_FAILURE(CloseDuring([&] { dlg->m_btnDisconnect->click(); }));
   const std::vector<std::string> sent = sim->Commands();
   EXPECT_EQ(Count(sent, "AT+CPBS=\"ME\""), 1);
   EXPECT_EQ(Count(sent, "AT+CPMS=\"ME\",\"ME\",\"ME\""), 0);
@@ -468,10 +465,7 @@ TEST_F(BusyInputX11, AWindowManagersCloseWhileDisconnectGivesTheStoragesBackSend
 // 4 s over ATH. The user closes the main window meanwhile: once ATH is
 // answered nothing more of the hang-up goes out, and the program ends.
 TEST_F(BusyInputX11, AWindowManagersCloseWhileACallIsHungUpSendsNothingMore) {
-  ASSERT_NO_FATAL_FAILURE(StartModule("cellular"));
-  ASSERT_NO_FATAL_FAILURE(ShowDialog());
-  dlg->m_btnConnect->click();
-  ASSERT_TRUE(dlg->m_bConnected.load());
+  ASSERT_NO_FATAL_FAILURE(ConnectTo("cellular"));
   dlg->m_btnCalls->click();
   QTest::qWait(300);  // the window mapped and placed by the window manager
   QWidget* calls = TopLevelNamed("CCallDlg");
@@ -489,12 +483,7 @@ TEST_F(BusyInputX11, AWindowManagersCloseWhileACallIsHungUpSendsNothingMore) {
   modemsim::Reply held = modemsim::Reply::Ok();
   held.delayMs = 4000;
   sim->SetAnswer("ATH", held);
-  EndProgramWith(*dlg);
-  store.writes.clear();
-  const size_t before = sim->Commands().size();
-  QTimer::singleShot(0, hangUp, [hangUp] { hangUp->click(); });
-  const CloseRun run = RunWhileTheUserCloses(*sim, static_cast<xcb_window_t>(dlg->winId()), before);
-  ExpectEndedByTheClose(run, *dlg, store);
+  ASSERT_NO_FATAL_FAILURE(CloseDuring([hangUp] { hangUp->click(); }));
   const std::vector<std::string> sent = sim->Commands();
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent.back(), "ATH");
@@ -504,16 +493,8 @@ TEST_F(BusyInputX11, AWindowManagersCloseWhileACallIsHungUpSendsNothingMore) {
 // asks again when the first question goes unanswered. The user closes the
 // main window during the first: the question is not asked again.
 TEST_F(BusyInputX11, AWindowManagersCloseWhileTheConsumptionWindowProbesSendsNothingMore) {
-  ASSERT_NO_FATAL_FAILURE(StartModule("cellular", [](modemsim::Scenario& s) { s.Silent("AT#ENACONSUME?"); }));
-  ASSERT_NO_FATAL_FAILURE(ShowDialog());
-  dlg->m_btnConnect->click();
-  ASSERT_TRUE(dlg->m_bConnected.load());
-  EndProgramWith(*dlg);
-  store.writes.clear();
-  const size_t before = sim->Commands().size();
-  QTimer::singleShot(0, dlg.get(), [&] { dlg->m_btnConsume->click(); });
-  const CloseRun run = RunWhileTheUserCloses(*sim, static_cast<xcb_window_t>(dlg->winId()), before);
-  ExpectEndedByTheClose(run, *dlg, store);
+  ASSERT_NO_FATAL_FAILURE(ConnectTo("cellular", [](modemsim::Scenario& s) { s.Silent("AT#ENACONSUME?"); }));
+  ASSERT_NO_FATAL_FAILURE(CloseDuring([&] { dlg->m_btnConsume->click(); }));
   EXPECT_EQ(Count(sim->Commands(), "AT#ENACONSUME?"), 1);
 }
 
@@ -530,16 +511,9 @@ TEST_F(BusyInputX11, AWindowManagersCloseWhileTheApplicationDownloadIsReadiedSen
   files.file = tmp.filePath(QStringLiteral("demo.bin")).toStdString();
   std::ofstream(files.file, std::ios::binary) << std::string(300, 'a');
   services.toolsUi = &files;
-  ASSERT_NO_FATAL_FAILURE(StartModule("m2m", [](modemsim::Scenario& s) { s.Silent("AT#M2MCHDIR=\"/mod\""); }));
-  ASSERT_NO_FATAL_FAILURE(ShowDialog());
-  dlg->m_btnConnect->click();
-  ASSERT_TRUE(dlg->m_bConnected.load());
-  EndProgramWith(*dlg);
-  store.writes.clear();
-  const size_t before = sim->Commands().size();
-  QTimer::singleShot(0, dlg.get(), [&] { dlg->m_terminalTools->OnDravelDwnl(); });
-  const CloseRun run = RunWhileTheUserCloses(*sim, static_cast<xcb_window_t>(dlg->winId()), before);
-  ExpectEndedByTheClose(run, *dlg, store);
+  ASSERT_NO_FATAL_FAILURE(ConnectTo("m2m", [](modemsim::Scenario& s) { s.Silent("AT#M2MCHDIR=\"/mod\""); }));
+  size_t before = 0;
+  ASSERT_NO_FATAL_FAILURE(before = CloseDuring([&] { dlg->m_terminalTools->OnDravelDwnl(); }));
   const std::vector<std::string> sent = sim->Commands();
   ASSERT_GT(sent.size(), before);
   EXPECT_EQ(sent[before], "AT#M2MCHDIR=\"/mod\"");

@@ -69,21 +69,6 @@ class HangUpX11 : public MainDlgFixture {
     dlg->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
   }
-  // Waits until the module has been sent nothing for quietMs (bounded).
-  void WaitQuiet(int quietMs) {
-    size_t seen = sim->Commands().size();
-    QElapsedTimer quiet, all;
-    quiet.start();
-    all.start();
-    while (quiet.elapsed() < quietMs && all.elapsed() < 60000) {
-      QTest::qWait(50);
-      const size_t now = sim->Commands().size();
-      if (now != seen) {
-        seen = now;
-        quiet.restart();
-      }
-    }
-  }
   FakeClock clock;
 };
 

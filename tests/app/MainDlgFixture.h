@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -66,6 +68,21 @@ class MainDlgFixture : public ::testing::Test {
     QDir().mkpath(services.dataFolder);
     dlg = std::make_unique<CQuillonDlg>(services);
     dlg->OnInitDialog();
+  }
+  // Waits until the module has been sent nothing for quietMs (bounded).
+  void WaitQuiet(int quietMs) {
+    size_t seen = sim->Commands().size();
+    QElapsedTimer quiet, all;
+    quiet.start();
+    all.start();
+    while (quiet.elapsed() < quietMs && all.elapsed() < 60000) {
+      QTest::qWait(50);
+      const size_t now = sim->Commands().size();
+      if (now != seen) {
+        seen = now;
+        quiet.restart();
+      }
+    }
   }
 
   std::unique_ptr<modemsim::ModemSim> sim;

@@ -72,6 +72,20 @@ struct Terminal : ::testing::Test {
     QTest::keyClick(dlg->CommandEdit(), Qt::Key_Return);
     Drain();
   }
+  // Sends a pane line again as the user does: Enter on the selected line,
+  // else a double-click on it.
+  void SendAgain(const QTextBlock& block, bool enter) {
+    CScrollEdit* pane = dlg->TextPane();
+    QTextCursor c(block);
+    if (enter) {
+      c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+      pane->setTextCursor(c);
+      QTest::keyClick(pane, Qt::Key_Return);
+    } else {
+      QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, pane->cursorRect(c).center() + QPoint(8, 0));
+    }
+    Drain();
+  }
   template <class T>
   T* Find(const char* name) {
     return dlg->findChild<T*>(QLatin1String(name));
@@ -158,15 +172,7 @@ TEST_F(Terminal, AResentLineWithAControlCharacterIsRefusedByName) {
     Show(r.received);
     const QString line = QString::fromUtf16(r.line);
     ASSERT_EQ(Text().toStdString(), (r.ended ? line + "\n" : line).toStdString());
-    QTextCursor c(pane->document()->firstBlock());
-    if (r.enter) {
-      c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-      pane->setTextCursor(c);
-      QTest::keyClick(pane, Qt::Key_Return);
-    } else {
-      QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, pane->cursorRect(c).center() + QPoint(8, 0));
-    }
-    Drain();
+    SendAgain(pane->document()->firstBlock(), r.enter);
     EXPECT_EQ(ch.dev().TakeSent(), "");
     EXPECT_EQ(Text().toStdString(), (line + "\n" + notice).toStdString());
     // The line stays in the command line as shown: Execute refuses it again.
@@ -216,15 +222,7 @@ TEST_F(Terminal, AResentLineShowingAMaskedPasswordIsRefused) {
     const QTextBlock block = pane->document()->findBlockByNumber(r.block);
     const std::string line = block.text().toStdString();
     const int lines = pane->document()->blockCount();
-    QTextCursor c(block);
-    if (r.enter) {
-      c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-      pane->setTextCursor(c);
-      QTest::keyClick(pane, Qt::Key_Return);
-    } else {
-      QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, pane->cursorRect(c).center() + QPoint(8, 0));
-    }
-    Drain();
+    SendAgain(block, r.enter);
     EXPECT_EQ(ch.dev().TakeSent(), "");
     EXPECT_EQ(pane->document()->blockCount(), lines + 1);
     EXPECT_EQ(pane->document()->findBlockByNumber(lines - 1).text().toStdString(), notice);
