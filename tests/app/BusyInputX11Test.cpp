@@ -616,12 +616,4 @@ TEST_F(BusyInputX11, ACloseRightAfterThePortIsLostEndsTheProgram) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-    std::printf("SKIPPED: needs the xcb platform (run through run_under_x11.sh)\n");
-    return 77;
-  }
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RunX11Tests(argc, argv); }

@@ -2,6 +2,8 @@
 // What another program (the window manager, a test robot) sends the
 // program's windows through the X server: the X11 tests' user.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPoint>
@@ -11,6 +13,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -122,4 +125,16 @@ struct WidgetSpot {
 inline WidgetSpot SpotIn(QWidget* w, QPoint at) {
   QWidget* top = w->window();
   return {static_cast<xcb_window_t>(top->winId()), w->mapTo(top, at), w->mapToGlobal(at)};
+}
+
+// The main() of a test that needs the window system; 77 (skipped) where
+// the platform is not xcb.
+inline int RunX11Tests(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    std::printf("SKIPPED: needs the xcb platform (run through run_under_x11.sh)\n");
+    return 77;
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
 }
