@@ -45,10 +45,6 @@
 
 namespace {
 
-int Count(const std::vector<std::string>& commands, const std::string& command) {
-  return static_cast<int>(std::count(commands.begin(), commands.end(), command));
-}
-
 class BusyInputX11 : public MainDlgFixture {
  protected:
   void ShowDialog() {
@@ -182,16 +178,6 @@ struct WindowAction {
   std::function<WidgetSpot(CQuillonDlg&)> spot;
   std::function<bool(const std::string&)> isListing;
 };
-
-QPushButton* ButtonOf(const char* window, const char* button) {
-  QWidget* w = TopLevelNamed(window);
-  return w ? w->findChild<QPushButton*>(QLatin1String(button)) : nullptr;
-}
-
-WidgetSpot SpotOfButton(const char* window, const char* button) {
-  QPushButton* b = ButtonOf(window, button);
-  return b ? SpotIn(b, b->rect().center()) : WidgetSpot{};
-}
 
 WidgetSpot SpotOfConsumptionTab(int tab) {
   CVeltraDlg* w = TopLevel<CVeltraDlg>();

@@ -38,20 +38,6 @@ namespace {
 constexpr const char* kNumber = "0612345678";
 constexpr const char* kDial = "ATD0612345678;";
 
-int Count(const std::vector<std::string>& commands, const std::string& command) {
-  return static_cast<int>(std::count(commands.begin(), commands.end(), command));
-}
-
-QPushButton* ButtonOf(const char* window, const char* button) {
-  QWidget* w = TopLevelNamed(window);
-  return w ? w->findChild<QPushButton*>(QLatin1String(button)) : nullptr;
-}
-
-WidgetSpot SpotOfButton(const char* window, const char* button) {
-  QPushButton* b = ButtonOf(window, button);
-  return b ? SpotIn(b, b->rect().center()) : WidgetSpot{};
-}
-
 WidgetSpot SpotOfMainButton(QToolButton* b) { return SpotIn(b, b->rect().center()); }
 
 bool Shown(const char* window) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPoint>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -17,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 // A client of its own on the X server, as another program (the window
 // manager, a test robot) is: what it sends reaches the program through the
@@ -125,6 +128,22 @@ struct WidgetSpot {
 inline WidgetSpot SpotIn(QWidget* w, QPoint at) {
   QWidget* top = w->window();
   return {static_cast<xcb_window_t>(top->winId()), w->mapTo(top, at), w->mapToGlobal(at)};
+}
+
+// The button of that name in the top-level window of that name, and where
+// the user clicks it.
+inline QPushButton* ButtonOf(const char* window, const char* button) {
+  QWidget* w = TopLevelNamed(window);
+  return w ? w->findChild<QPushButton*>(QLatin1String(button)) : nullptr;
+}
+inline WidgetSpot SpotOfButton(const char* window, const char* button) {
+  QPushButton* b = ButtonOf(window, button);
+  return b ? SpotIn(b, b->rect().center()) : WidgetSpot{};
+}
+
+// How often the module was sent command.
+inline int Count(const std::vector<std::string>& commands, const std::string& command) {
+  return static_cast<int>(std::count(commands.begin(), commands.end(), command));
 }
 
 // The main() of a test that needs the window system; 77 (skipped) where
