@@ -197,7 +197,8 @@ void CGeneralInfoLogic::ReadCurrentModes(IAtLink& link, IEchoSink* echo, bool lo
     return -1;
   };
   if (g_ws46Kind == 1) {
-    if (std::optional<std::string> read = Exchange(link, echo, {"AT#WS46?\r", "\r\n#WS46: ", 2000, 100});
+    if (std::optional<std::string> read =
+            Exchange(link, echo, {"AT#WS46?\r", "\r\n#WS46: ", 2000, 100, true, false, "AT#WS46?\r\r\n"});
         read && !read->empty()) {
       if (std::optional<int> v = ParseWs46Current(*read, "AT#WS46?\r", "#WS46:")) {
         m_nCurrentIotPos = position(kIotTechs, g_ws46IotIndex, *v);
@@ -205,7 +206,9 @@ void CGeneralInfoLogic::ReadCurrentModes(IAtLink& link, IEchoSink* echo, bool lo
       }
     }
   }
-  if (std::optional<std::string> read = Exchange(link, echo, {"AT+WS46?\r", "\r\n+WS46: ", 2000, 100});
+  // The bare form ("AT+WS46?\r\r\n12") has only the echo's line end to wait for.
+  if (std::optional<std::string> read =
+          Exchange(link, echo, {"AT+WS46?\r", "\r\n+WS46: ", 2000, 100, true, false, "AT+WS46?\r\r\n"});
       read && !read->empty()) {
     if (std::optional<int> v = ParseWs46Current(*read, "AT+WS46?\r", "+WS46:")) {
       m_nCurrentModePos = position(kNetworkModes, g_ws46ModeIndex, *v);

@@ -344,10 +344,14 @@ std::optional<ValueSet> ParseWs46List(std::string_view read, std::string_view co
 
 std::optional<int> ParseWs46Current(std::string_view read, std::string_view command,
                                     std::string_view prefix) {
-  std::optional<std::string_view> line = AnswerLine(read, command, prefix);
-  if (!line) return std::nullopt;
-  std::string_view v = Params(*line, prefix);
-  return WholeInt(v.substr(0, v.find(','))).value_or(-1);
+  if (std::optional<std::string_view> line = AnswerLine(read, command, prefix)) {
+    std::string_view v = Params(*line, prefix);
+    return WholeInt(v.substr(0, v.find(','))).value_or(-1);
+  }
+  // Some modules send the value bare, as they send the list: "AT+WS46?\r\r\n12\r\n".
+  // Only a number counts then: "ERROR" or "OK" is no value.
+  if (std::optional<std::string_view> bare = AnswerLine(read, command, "")) return WholeInt(*bare);
+  return std::nullopt;
 }
 
 }  // namespace analyzer

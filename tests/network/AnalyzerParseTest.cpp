@@ -303,6 +303,26 @@ TEST(AnalyzerParse, NetworkModeLists) {
   EXPECT_EQ(ParseWs46Current(Echoed("AT#WS46?\r", "#WS46: 1"), "AT#WS46?\r", "#WS46:"), 1);
   EXPECT_EQ(ParseWs46Current(Echoed("AT+WS46?\r", "+WS46: x"), "AT+WS46?\r", "+WS46:"), -1);
   EXPECT_FALSE(ParseWs46Current("AT+WS46?\r\r\nERROR\r\n", "AT+WS46?\r", "+WS46:"));
+  // A module that sends the value bare, as it sends the list (a phone
+  // simulator: "AT+WS46?\r\r\n12\r\n\r\nOK\r\n"); only a number counts.
+  const struct {
+    const char* read;
+    const char* command;
+    std::optional<int> value;
+  } bareCases[] = {
+      {"AT+WS46?\r\r\n12\r\n\r\nOK\r\n", "AT+WS46?\r", 12},
+      {"AT#WS46?\r\r\n1\r\n\r\nOK\r\n", "AT#WS46?\r", 1},
+      {"AT+WS46?\r\r\n 25 \r\n", "AT+WS46?\r", 25},
+      {"\r\n(12)\r\n\r\nOK\r\nAT+WS46?\r\r\n12\r\n", "AT+WS46?\r", 12},  // the list's late answer first
+      {"AT+WS46?\r\r\nOK\r\n", "AT+WS46?\r", std::nullopt},
+      {"AT+WS46?\r\r\n+CME ERROR: 4\r\n", "AT+WS46?\r", std::nullopt},
+      {"AT+WS46?\r\r\n12,3\r\n", "AT+WS46?\r", std::nullopt},
+      {"\r\n12\r\n\r\nOK\r\n", "AT+WS46?\r", std::nullopt},  // no echo: whose answer is it?
+  };
+  for (const auto& c : bareCases) {
+    SCOPED_TRACE(c.read);
+    EXPECT_EQ(ParseWs46Current(c.read, c.command, c.command[2] == '#' ? "#WS46:" : "+WS46:"), c.value);
+  }
   EXPECT_STREQ(NetworkModeText(25), "25 - GERAN / UTRAN / E-UTRAN");
   EXPECT_STREQ(IotTechText(2), "2 - CAT-M1 / NB-IoT");
 }

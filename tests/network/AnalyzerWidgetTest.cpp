@@ -305,6 +305,27 @@ TEST_F(AnalyzerWindow, AListShowsNoModeTheModuleDidNotReport) {
   }
 }
 
+// A phone simulator's exact answers: the list and the current mode bare,
+// the IoT queries unknown. The mode it reported is shown and can be picked
+// again; nothing else is.
+TEST_F(AnalyzerWindow, AModeReportedBareIsShown) {
+  Start("cellular", "AT+WS46=? => (12)\nAT+WS46? => 12\nAT#WS46=? => ERROR\nAT#WS46? => ERROR\n");
+  Open();
+  auto* mode = qobject_cast<QComboBox*>(General()->Control(general::kComboNetworkMode));
+  auto* iot = qobject_cast<QComboBox*>(General()->Control(general::kComboIotTech));
+  ASSERT_EQ(mode->count(), 1);
+  EXPECT_EQ(mode->currentText(), "12 - GERAN only");
+  EXPECT_EQ(General()->Logic().CurrentModePos(), 0);
+  EXPECT_EQ(iot->count(), 0);
+  EXPECT_EQ(iot->currentIndex(), -1);
+  Button(general::kBtnOperatorList)->click();
+  EXPECT_TRUE(Button(general::kBtnSelectMode)->isEnabled());
+  EXPECT_FALSE(Button(general::kBtnSelectIotTech)->isEnabled());
+  General()->OnBnClickedSelectMode();
+  EXPECT_EQ(CommandsLike("AT+WS46="), (std::vector<std::string>{"AT+WS46=?", "AT+WS46=12"}));
+  EXPECT_EQ(CommandsLike("AT#WS46="), std::vector<std::string>{"AT#WS46=?"});
+}
+
 // The mode list's answer comes after its wait, in the middle of the next
 // query: each answer is still taken as its own command's. The IoT list
 // shows the module's value, the mode list stays empty, and after Operator
