@@ -186,10 +186,7 @@ WidgetSpot SpotOfConsumptionTab(int tab) {
 }
 
 WidgetSpot SpotOfBandSelection(CQuillonDlg& dlg) {
-  auto* bar = dlg.m_pCustomDlg->findChild<QToolBar*>(QStringLiteral("m_wndToolBar"));
-  auto* action = dlg.m_pCustomDlg->findChild<QAction*>(QStringLiteral("actionBandSelection"));
-  QWidget* b = bar && action ? bar->widgetForAction(action) : nullptr;
-  return b ? SpotIn(b, b->rect().center()) : WidgetSpot{};
+  return SpotOfToolAction(dlg.m_pCustomDlg, "m_wndToolBar", "actionBandSelection");
 }
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
