@@ -87,6 +87,27 @@ void HandleWaitingEvents() {
   }
 }
 
+// Drops the user's input for its scope, also the input to the modal window
+// shown as it starts (the one whose handler is about to open a box). A hold
+// in force is as it was once the scope ends.
+class DropInputScope {
+ public:
+  DropInputScope() : m_d(Dropper()), m_modalBefore(m_d->modalAtStart) {
+    if (m_d->depth++ == 0) qApp->installEventFilter(m_d);
+    m_d->modalAtStart = QApplication::activeModalWidget();
+  }
+  ~DropInputScope() {
+    m_d->modalAtStart = m_modalBefore;
+    if (--m_d->depth == 0) qApp->removeEventFilter(m_d);
+  }
+  DropInputScope(const DropInputScope&) = delete;
+  DropInputScope& operator=(const DropInputScope&) = delete;
+
+ private:
+  InputDropper* m_d;
+  QPointer<QWidget> m_modalBefore;
+};
+
 }  // namespace
 
 UserInputHold::UserInputHold() {
@@ -117,7 +138,11 @@ void SetProgramEnding(bool ending) { g_programEnding = ending; }
 
 bool BoxMayOpen() {
   if (!OnUiThread()) return !g_programEnding;
-  // Outside a hold no filter is installed: the input is handled, not dropped.
+  // The user's input among what waits is dropped, in a hold or not: handled
+  // here it would run inside the handler that opens the box (the second
+  // click of a double-click on Delete asked again and deleted inside the
+  // first delete).
+  DropInputScope drop;
   HandleWaitingEvents();
   return !g_programEnding;
 }

@@ -27,7 +27,9 @@ class UserInputHold {
   UserInputHold(const UserInputHold&) = delete;
   UserInputHold& operator=(const UserInputHold&) = delete;
 
-  // A hold is in force (user-interface thread).
+  // A hold is in force, or a box hands over what waits (BoxMayOpen): the
+  // user's input is dropped, and what runs meanwhile runs inside another
+  // handler (user-interface thread).
   static bool Active();
   // The user's input events dropped since the program started (for tests
   // and traces).
@@ -47,9 +49,12 @@ void SetProgramEnding(bool ending);
 // request of the main window while the thread was busy (with the module, or
 // with the work that led to the box: the port-lost notice comes right after
 // the module hung up); a box would swallow it (a window under a modal box
-// takes no close request). So what is waiting is handled first: during a
-// hold the user's input among it is dropped, outside one it is handled as
-// usual, in its order. False when the program is ending: no box is to open.
+// takes no close request). So what is waiting is handled first, the user's
+// input among it dropped, in a hold or not, as a modal box would have
+// swallowed it: handled here, a click or key would run inside the handler
+// that opens the box (a double-click on Delete asked twice and deleted
+// inside the first delete). False when the program is ending: no box is to
+// open.
 bool BoxMayOpen();
 
 // Asked before each exchange with the module starts (its command is

@@ -140,10 +140,13 @@ void CPhonebookDlg::OnAddEntry() {
 
 void CPhonebookDlg::OnModifySel() {
   if (!EditMayStart(true)) return;
+  // The entry shown in the editor is the one written, whatever is picked by
+  // the time the user answers.
+  const std::string index = m_strSelIndex;
   const std::string number = m_wndNumber->text().toLatin1().toStdString();
   if (!RunEditor(true, m_strSelName, number)) return;
   Press press(*this);
-  if (WriteEntry(m_strSelIndex) != 0)
+  if (WriteEntry(index) != 0)
     Boxes()(WithAnswer("error in modify an entry", m_strWriteError));
   else
     SetReport("entry modified");
@@ -151,13 +154,16 @@ void CPhonebookDlg::OnModifySel() {
 
 void CPhonebookDlg::OnDeleteSel() {
   if (!EditMayStart(true)) return;
+  // The entry the question names is the one deleted, whatever is picked by
+  // the time the user answers.
+  const std::string index = m_strSelIndex;
   const std::string number = m_wndNumber->text().toLatin1().toStdString();
-  if (!m_session.AskYesNo("Are you Sure to delete\r\nthe entry #" + m_strSelIndex + ": " + number)) return;
+  if (!m_session.AskYesNo("Are you Sure to delete\r\nthe entry #" + index + ": " + number)) return;
   Press press(*this);
   ExchangeGuard guard(m_session);
   std::unique_ptr<AtChannelLink> link = Link();
   std::string answer;
-  const int r = DeletePbEntry(link.get(), m_strSelIndex, NumericResults(), &answer);
+  const int r = DeletePbEntry(link.get(), index, NumericResults(), &answer);
   if (r == -1) {
     Boxes()("error opening serial port");
     return;

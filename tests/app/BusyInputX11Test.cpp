@@ -35,7 +35,6 @@
 #include "MainDlgFixture.h"
 #include "NW_AN_GeneralInfo.h"
 #include "PageView.h"
-#include "PlainText.h"
 #include "QuillonApp.h"
 #include "TerminalTools.h"
 #include "VeltraDlg.h"
@@ -186,10 +185,7 @@ WidgetSpot SpotOfConsumptionTab(int tab) {
 }
 
 WidgetSpot SpotOfBandSelection(CQuillonDlg& dlg) {
-  auto* bar = dlg.m_pCustomDlg->findChild<QToolBar*>(QStringLiteral("m_wndToolBar"));
-  auto* action = dlg.m_pCustomDlg->findChild<QAction*>(QStringLiteral("actionBandSelection"));
-  QWidget* b = bar && action ? bar->widgetForAction(action) : nullptr;
-  return b ? SpotIn(b, b->rect().center()) : WidgetSpot{};
+  return SpotOfToolAction(dlg.m_pCustomDlg, "m_wndToolBar", "actionBandSelection");
 }
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
@@ -504,46 +500,6 @@ TEST_F(BusyInputX11, AWindowManagersCloseWhileTheApplicationDownloadIsReadiedSen
   ASSERT_GT(sent.size(), before);
   EXPECT_EQ(sent[before], "AT#M2MCHDIR=\"/mod\"");
   EXPECT_EQ(sent.size(), before + 1) << sent.back();
-}
-
-// ---- boxes --------------------------------------------------------------------
-
-// The thread is busy with something other than the module (no hold) while
-// the user clicks two buttons; then a box opens. The clicks are handled
-// before the box, in their order, not swallowed by it (a window under a
-// modal box takes no input).
-TEST(Boxes, ClicksQueuedBeforeABoxOpensOutsideAWaitAreHandledInTheirOrder) {
-  QWidget window;
-  window.setWindowTitle(QStringLiteral("clicks"));
-  auto* first = new QPushButton(QStringLiteral("First"), &window);
-  auto* second = new QPushButton(QStringLiteral("Second"), &window);
-  first->setGeometry(10, 10, 100, 30);
-  second->setGeometry(120, 10, 100, 30);
-  window.resize(240, 60);
-  std::vector<std::string> handled;
-  bool boxShown = false;
-  QObject::connect(first, &QPushButton::clicked, [&] { handled.push_back(boxShown ? "first, under the box" : "first"); });
-  QObject::connect(second, &QPushButton::clicked, [&] { handled.push_back(boxShown ? "second, under the box" : "second"); });
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QTest::qWait(300);  // placed by the window manager
-  const WidgetSpot a = SpotIn(first, first->rect().center()), b = SpotIn(second, second->rect().center());
-  XClient x;
-  ASSERT_TRUE(x.Ok());
-  x.Click(a.window, a.local, a.global);
-  x.Click(b.window, b.local, b.global);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // busy: the clicks wait in the queue
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      boxShown = true;
-      QTimer::singleShot(200, box, [box] { box->done(QMessageBox::Ok); });  // a moment for late input
-      answer.stop();
-    }
-  });
-  answer.start(20);
-  ShowPlainBox(&window, QMessageBox::Warning, QStringLiteral("Quillon"), QStringLiteral("Something to say"));
-  EXPECT_EQ(handled, (std::vector<std::string>{"first", "second"}));
 }
 
 // ---- the port-lost notice -----------------------------------------------------

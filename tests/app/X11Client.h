@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QPushButton>
 #include <QTest>
+#include <QToolBar>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -101,7 +102,47 @@ class XClient {
     xcb_flush(m_c);
   }
 
+  // A key pressed and released on the window that has the keyboard focus
+  // (keysym: the key's X name, 0xff0d Return). Sent to window, as the
+  // server sends it to the focused one.
+  void Key(xcb_window_t window, uint32_t keysym) {
+    const xcb_keycode_t code = KeyCode(keysym);
+    for (const uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
+      xcb_key_press_event_t ev{};
+      ev.response_type = type;
+      ev.detail = code;
+      ev.time = XCB_CURRENT_TIME;
+      ev.root = Root();
+      ev.event = window;
+      ev.child = XCB_NONE;
+      ev.same_screen = 1;
+      xcb_send_event(m_c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    }
+    xcb_flush(m_c);
+  }
+
+  // Returns once the server has handled everything sent so far: what was
+  // sent is in the program's queue.
+  void Sync() { free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
+
  private:
+  // The first key the server's keyboard map gives keysym; 0 when none.
+  xcb_keycode_t KeyCode(uint32_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(m_c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* r = xcb_get_keyboard_mapping_reply(
+        m_c, xcb_get_keyboard_mapping(m_c, setup->min_keycode, static_cast<uint8_t>(count)), nullptr);
+    xcb_keycode_t code = 0;
+    if (r) {
+      const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
+      const int perCode = r->keysyms_per_keycode;
+      for (int i = 0; i < count * perCode && !code; ++i)
+        if (syms[i] == keysym) code = static_cast<xcb_keycode_t>(setup->min_keycode + i / perCode);
+      free(r);
+    }
+    return code;
+  }
+
   xcb_connection_t* m_c;
 };
 
@@ -138,6 +179,15 @@ inline QPushButton* ButtonOf(const char* window, const char* button) {
 }
 inline WidgetSpot SpotOfButton(const char* window, const char* button) {
   QPushButton* b = ButtonOf(window, button);
+  return b ? SpotIn(b, b->rect().center()) : WidgetSpot{};
+}
+
+// The button of that action in that toolbar of window, and where the user
+// clicks it.
+inline WidgetSpot SpotOfToolAction(QWidget* window, const char* toolBar, const char* action) {
+  auto* bar = window ? window->findChild<QToolBar*>(QLatin1String(toolBar)) : nullptr;
+  auto* a = window ? window->findChild<QAction*>(QLatin1String(action)) : nullptr;
+  QWidget* b = bar && a ? bar->widgetForAction(a) : nullptr;
   return b ? SpotIn(b, b->rect().center()) : WidgetSpot{};
 }
 
