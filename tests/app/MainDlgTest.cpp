@@ -292,6 +292,87 @@ TEST_F(MainDlg, WithoutACopyOfTheLinesPassedOverTheCloseSaysTheFileIsNotWritten)
   }
 }
 
+// A note line with one quote took the lines after it into itself, a note
+// line ending in a backslash took the next line into a key of a group of its
+// own: the port and the delay were lost, and the close wrote the defaults
+// over them. From start to close, with the window system's close request.
+TEST_F(MainDlg, ANoteLineThatRunsOnCostsNoSavedValueFromStartToClose) {
+  const QString path = tmp.path() + "/Zarel/Vantorel.conf";
+  QDir().mkpath(tmp.path() + "/Zarel");
+  struct Case {
+    QByteArray note;
+    const char* why;
+  };
+  for (const Case& c : {Case{"# port of the \"blue board", "a quote is not closed"},
+                        Case{"# old port: C:\\", "it ends in a backslash"}}) {
+    SCOPED_TRACE(c.note.constData());
+    const QByteArray text = "ComSpeed=9600\n" + c.note + "\nComPort=/dev/ttyUSB3\nTimerSeq=9\n";
+    QFile::remove(path + ".bak");
+    {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(text);
+    }
+    prompt.shown.clear();
+    QSettingsStore file(path.toStdString());
+    services.settings = &file;
+    auto dlg = Make();
+    EXPECT_EQ(dlg->m_strComPort, "/dev/ttyUSB3");
+    EXPECT_EQ(dlg->m_nTimerSeq, 9);
+    EXPECT_EQ(dlg->m_strComSpeed, "9600");
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    const std::string& box = prompt.shown[0];
+    EXPECT_NE(box.find("line 2: \"" + c.note.toStdString() + "\" (could not be read: " + c.why + ")"),
+              std::string::npos)
+        << box;
+    EXPECT_EQ(box.find("ComPort:"), std::string::npos) << box;
+    EXPECT_NE(box.find("kept as it was in " + (path + ".bak").toStdString()), std::string::npos) << box;
+    EXPECT_EQ(ReadBytes(path + ".bak"), text);
+    dlg->windowHandle()->close();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(prompt.shown.size(), 1u) << prompt.shown.back();
+    const QByteArray now = ReadBytes(path);
+    EXPECT_TRUE(now.contains("ComPort=/dev/ttyUSB3")) << now.constData();
+    EXPECT_TRUE(now.contains("TimerSeq=9")) << now.constData();
+    EXPECT_TRUE(now.contains("ComSpeed=9600")) << now.constData();
+    EXPECT_FALSE(now.contains("port of")) << now.constData();
+    EXPECT_FALSE(now.contains("old port")) << now.constData();
+    EXPECT_FALSE(now.contains("COM1")) << now.constData();
+    EXPECT_EQ(ReadBytes(path + ".bak"), text);
+  }
+}
+
+// A key line that runs on cannot be read as it stands: its value is not
+// used, named with the value used instead, and the close does not write that
+// one over it.
+TEST_F(MainDlg, AKeyLineThatRunsOnIsNamedAndNotOverwritten) {
+  const QString path = tmp.path() + "/Zarel/Vantorel.conf";
+  QDir().mkpath(tmp.path() + "/Zarel");
+  const QByteArray text = "ComPort=/dev/ttyUSB3\\\nTimerSeq=9\n";
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  QSettingsStore file(path.toStdString());
+  services.settings = &file;
+  auto dlg = Make();
+  EXPECT_EQ(dlg->m_strComPort, "COM1");
+  EXPECT_EQ(dlg->m_nTimerSeq, 9);
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_NE(prompt.shown[0].find("line 1: \"ComPort=/dev/ttyUSB3\\\" (could not be read: it ends in a backslash)"),
+            std::string::npos)
+      << prompt.shown[0];
+  EXPECT_NE(prompt.shown[0].find("ComPort: could not be read; \"COM1\" is used"), std::string::npos)
+      << prompt.shown[0];
+  dlg->windowHandle()->close();
+  EXPECT_FALSE(dlg->isVisible());
+  const QByteArray now = ReadBytes(path);
+  EXPECT_FALSE(now.contains("ComPort")) << now.constData();
+  EXPECT_TRUE(now.contains("TimerSeq=9")) << now.constData();
+  EXPECT_EQ(ReadBytes(path + ".bak"), text);
+}
+
 TEST_F(MainDlg, AboutBoxOnF1) {
   auto dlg = Make();
   dlg->activateWindow();
