@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,12 @@ class MainDlg : public ::testing::Test {
     auto dlg = std::make_unique<CQuillonDlg>(services);
     dlg->OnInitDialog();
     return dlg;
+  }
+  // Started over the settings file, with no box shown yet.
+  std::unique_ptr<CQuillonDlg> StartWith(QSettingsStore& file) {
+    prompt.shown.clear();
+    services.settings = &file;
+    return Make();
   }
   QTemporaryDir tmp;
   FakeSettingsStore store;
@@ -174,20 +181,23 @@ TEST_F(MainDlg, FailedLoadShowsItsMessageAndStartsWithDefaults) {
   EXPECT_EQ(dlg->m_nTimerSeq, 4);
 }
 
+// The settings file as the user left it.
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
 // Start and close over the real settings file holding a line it cannot
 // read: the user's port and speed survive, the line is named, and numbers
 // that overflowed the terminal come in range.
 TEST_F(MainDlg, ASettingsLineThatCannotBeReadCostsNoSavedValueFromStartToClose) {
   const QString path = tmp.path() + "/Zarel/Vantorel.conf";
-  QDir().mkpath(tmp.path() + "/Zarel");
-  {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("ComPort=/dev/ttyUSB3\nComSpeed=9600\n# note\nPaneScrollbackLines=1717986919\nTimerSeq=2147484\n");
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteBytes(
+      path, "ComPort=/dev/ttyUSB3\nComSpeed=9600\n# note\nPaneScrollbackLines=1717986919\nTimerSeq=2147484\n"));
   QSettingsStore file(path.toStdString());
-  services.settings = &file;
-  auto dlg = Make();
+  auto dlg = StartWith(file);
   EXPECT_EQ(dlg->m_strComPort, "/dev/ttyUSB3");
   EXPECT_EQ(dlg->m_strComSpeed, "9600");
   EXPECT_EQ(dlg->m_nPaneScrollbackLines, kMaxPaneScrollbackLines);
@@ -233,16 +243,10 @@ QByteArray ReadBytes(const QString& path) {
 // it, the copy keeps it.
 TEST_F(MainDlg, ALineThatCannotBeReadIsNamedOnceFromStartToClose) {
   const QString path = tmp.path() + "/Zarel/Vantorel.conf";
-  QDir().mkpath(tmp.path() + "/Zarel");
   const QByteArray text = EveryKeyAndANote(3);
-  {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteBytes(path, text));
   QSettingsStore file(path.toStdString());
-  services.settings = &file;
-  auto dlg = Make();
+  auto dlg = StartWith(file);
   ASSERT_EQ(prompt.shown.size(), 1u);
   EXPECT_NE(prompt.shown[0].find("line 4: \"# note\" (could not be read)"), std::string::npos) << prompt.shown[0];
   EXPECT_EQ(ReadBytes(path), text);  // nothing written at the start
@@ -270,15 +274,9 @@ TEST_F(MainDlg, WithoutACopyOfTheLinesPassedOverTheCloseSaysTheFileIsNotWritten)
   }
   for (const QByteArray& text : {EveryKeyAndANote(3), QByteArray("ComPort=/dev/ttyUSB3\n# note\n")}) {
     SCOPED_TRACE(text.constData());
-    {
-      QFile f(path);
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      f.write(text);
-    }
-    prompt.shown.clear();
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(path, text));
     QSettingsStore file(path.toStdString());
-    services.settings = &file;
-    auto dlg = Make();
+    auto dlg = StartWith(file);
     EXPECT_EQ(dlg->m_strComPort, "/dev/ttyUSB3");
     ASSERT_EQ(prompt.shown.size(), 1u) << prompt.shown[0];
     EXPECT_NE(prompt.shown[0].find("# note"), std::string::npos) << prompt.shown[0];
@@ -298,7 +296,6 @@ TEST_F(MainDlg, WithoutACopyOfTheLinesPassedOverTheCloseSaysTheFileIsNotWritten)
 // over them. From start to close, with the window system's close request.
 TEST_F(MainDlg, ANoteLineThatRunsOnCostsNoSavedValueFromStartToClose) {
   const QString path = tmp.path() + "/Zarel/Vantorel.conf";
-  QDir().mkpath(tmp.path() + "/Zarel");
   struct Case {
     QByteArray note;
     const char* why;
@@ -308,15 +305,9 @@ TEST_F(MainDlg, ANoteLineThatRunsOnCostsNoSavedValueFromStartToClose) {
     SCOPED_TRACE(c.note.constData());
     const QByteArray text = "ComSpeed=9600\n" + c.note + "\nComPort=/dev/ttyUSB3\nTimerSeq=9\n";
     QFile::remove(path + ".bak");
-    {
-      QFile f(path);
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      f.write(text);
-    }
-    prompt.shown.clear();
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(path, text));
     QSettingsStore file(path.toStdString());
-    services.settings = &file;
-    auto dlg = Make();
+    auto dlg = StartWith(file);
     EXPECT_EQ(dlg->m_strComPort, "/dev/ttyUSB3");
     EXPECT_EQ(dlg->m_nTimerSeq, 9);
     EXPECT_EQ(dlg->m_strComSpeed, "9600");
@@ -347,16 +338,10 @@ TEST_F(MainDlg, ANoteLineThatRunsOnCostsNoSavedValueFromStartToClose) {
 // one over it.
 TEST_F(MainDlg, AKeyLineThatRunsOnIsNamedAndNotOverwritten) {
   const QString path = tmp.path() + "/Zarel/Vantorel.conf";
-  QDir().mkpath(tmp.path() + "/Zarel");
   const QByteArray text = "ComPort=/dev/ttyUSB3\\\nTimerSeq=9\n";
-  {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteBytes(path, text));
   QSettingsStore file(path.toStdString());
-  services.settings = &file;
-  auto dlg = Make();
+  auto dlg = StartWith(file);
   EXPECT_EQ(dlg->m_strComPort, "COM1");
   EXPECT_EQ(dlg->m_nTimerSeq, 9);
   ASSERT_EQ(prompt.shown.size(), 1u);
