@@ -54,10 +54,13 @@ inline constexpr size_t kMaxSettingsText = 255;
 // organisation "Zarel", application "Vantorel", one group per key.
 // QSettings reads every key of a file that also holds a line it cannot read
 // (no "=", an unclosed section), but rewrites the file without such lines and
-// without comment lines at its next write. So when a file holds any, Open
-// first keeps the file as it is in a copy beside it ("<file>.bak", or
-// ".bak.1" .. ".bak.9" when that name is taken by other contents); without a
-// copy nothing is written.
+// without comments at its next write. A line whose quote is not closed, or
+// that ends in a backslash, runs on into the lines after it: QSettings takes
+// them into that line's entry and loses the keys they hold. So Open names
+// every such line, reads the others each as it stands, and when the file
+// holds any, first keeps the file as it is in a copy beside it ("<file>.bak",
+// or ".bak.1" .. ".bak.9" when that name is taken by other contents); without
+// a copy nothing is written. A key on a line that runs on reads as BadType.
 class QSettingsStore final : public ISettingsStore {
  public:
   // fileName empty: the standard per-user location.
@@ -80,7 +83,8 @@ class QSettingsStore final : public ISettingsStore {
   std::string FileName() const;
 
  private:
-  bool Writable() const;
+  bool Writable();
+  bool PutReadableInPlace();
   bool Sync();
   bool KeepCopy(const QByteArray& bytes);
   std::string m_fileName;
@@ -90,6 +94,11 @@ class QSettingsStore final : public ISettingsStore {
   // The file holds lines the next write drops; QSettings also keeps
   // reporting the read's FormatError until the file is read again.
   bool m_dropsLines = false;
+  // The file without the lines that run on into others, as it was read,
+  // until the first write puts it in place of the file.
+  std::unique_ptr<QByteArray> m_readable;
+  // Keys the file holds on lines that could not be read as they stand.
+  std::set<std::string> m_unreadable;
 };
 
 // In-memory key for tests. Records every write in order and fails the

@@ -141,10 +141,24 @@ void Pause(IAtLink& link, const CallSignals& signals, uint32_t ms) {
   }
 }
 
-// The "+CME ERROR: <err>" line that stands at the start of bytes.
-std::string ErrorLineAt(const std::string& bytes, size_t at) {
-  const size_t end = bytes.find_first_of("\r\n", at);
-  return bytes.substr(at, end == std::string::npos ? std::string::npos : end - at);
+// Reads the unread bytes through the result seen and returns its text; a
+// "+CME ERROR: <err>" line is read whole, its rest coming with the same
+// answer. What came after the result stays unread.
+std::string TakeResult(IAtLink& link, const Seen& seen) {
+  std::string bytes;
+  link.Read(bytes, seen.offset + static_cast<int>(seen.length));
+  if (seen.length > 0) return seen.text;
+  auto lineEnd = [&] {
+    const int cr = link.FindInRx("\r"), lf = link.FindInRx("\n");
+    return cr < 0 ? lf : lf < 0 ? cr : std::min(cr, lf);
+  };
+  int end = lineEnd();
+  if (end < 0) {
+    link.SleepMs(kSliceMs);
+    end = lineEnd();
+  }
+  link.Read(bytes, end < 0 ? link.RxAvailable() : end);
+  return bytes;
 }
 
 // ATH, waiting for its "OK"; the report says whether it came.
@@ -163,6 +177,11 @@ void DialWorker(const DialJob& job, ICallReport& report) {
   IAtLink& link = *job.link;
   CallSignals& signals = *job.control;
   link.Write("ATD" + job.number + ";\r");
+  // The dials that have not ended: a further number is dialled with the
+  // call up (the module holds it), so the end of one leaves the other up.
+  int calls = 1;
+  // A SIM check ran out of time: its answer may still come.
+  bool lateCheck = false;
   for (int cycle = 0; cycle < kDialCycles; ++cycle) {
     Seen seen = Watch(link, job, kCallWatchMs);
     switch (seen.kind) {
@@ -170,23 +189,34 @@ void DialWorker(const DialJob& job, ICallReport& report) {
         report.CallState(CallReport{kCallHangUpFailed, 0, {}});
         return;
       case Seen::kNoCarrier:
-        FlushBoth(link);
-        report.CallState(CallReport{kCallNoCarrier, 0, {}});
-        return;
-      case Seen::kFailed:
-        if (seen.text.empty()) {
-          // The rest of the error line comes with the same answer.
-          link.SleepMs(kSliceMs);
-          const std::string bytes = ReadAll(link);
-          seen.text = ErrorLineAt(bytes, static_cast<size_t>(seen.offset));
+      case Seen::kFailed: {
+        const std::string text = TakeResult(link, seen);
+        // A late check's "ERROR" ends no call. Should it be a call's after
+        // all, a call is thought up that is not: the hang-up is then one ATH
+        // too many, never a call left up.
+        if (lateCheck && (text == "ERROR" || text.rfind("+CME ERROR:", 0) == 0)) {
+          lateCheck = false;
+          break;
+        }
+        const CallReport end = seen.kind == Seen::kNoCarrier ? CallReport{kCallNoCarrier, 0, {}}
+                                                             : CallReport{kCallEndedByModule, 0, text};
+        if (--calls > 0) {
+          report.CallGoesOn(end);
+          break;
         }
         FlushBoth(link);
-        report.CallState(CallReport{kCallEndedByModule, 0, seen.text});
+        report.CallState(end);
         return;
+      }
       case Seen::kAnswered: {
         // What came after the "OK" (the end of the call) stays unread.
         std::string ok;
         link.Read(ok, seen.offset + static_cast<int>(seen.length));
+        // The answer of a SIM check that ran out of time: no dial's.
+        if (ok.find("+CPIN:") != std::string::npos) {
+          lateCheck = false;
+          break;
+        }
         report.CallAnswered();
         break;
       }
@@ -202,14 +232,17 @@ void DialWorker(const DialJob& job, ICallReport& report) {
     if (signals.NewNumber()) {
       FlushBoth(link);
       const SimStatus status = CheckSimStatus(&link, nullptr, {}, SimCheckVariant::kDialWorker, job.numeric);
-      if (!SimStatusGoesOn(status)) {
-        FlushBoth(link);
-        report.CallState(CallReport{kCallSimFailed, status, {}});
-        return;
-      }
-      // The call that is up stays; the module holds it for the new one.
+      // Not dialled, the number is dropped; the call that is up stays up,
+      // and stays the worker's to end.
       const std::string next = signals.TakeNumber();
-      if (!next.empty()) link.Write("ATD" + next + ";\r");
+      if (!SimStatusGoesOn(status)) {
+        lateCheck = status == kSimTimeout;
+        report.CallGoesOn(CallReport{kCallSimFailed, status, {}});
+      } else if (!next.empty()) {
+        // The call that is up stays; the module holds it for the new one.
+        link.Write("ATD" + next + ";\r");
+        ++calls;
+      }
     }
     if (signals.TakeListHangUp()) {
       HangUp(link, job, report, kCallHungUpForList, kCallListHangUpFailed);

@@ -18,7 +18,8 @@
 
 #include "AtLink.h"
 
-// What the worker's end report says.
+// What the worker's reports say: its end report, and what ended while a
+// call stays up (CallGoesOn).
 enum CallEnd : int {
   kCallNoCarrier = 0,         // "NO CARRIER": the far end hung up
   kCallHungUp = 1,            // the hang-up was answered
@@ -42,6 +43,10 @@ class ICallReport {
   virtual ~ICallReport() = default;
   // The module said "OK" to the dial.
   virtual void CallAnswered() = 0;
+  // A further number was not dialled (kCallSimFailed), or one of the calls
+  // dialled ended (kCallNoCarrier, kCallEndedByModule), while another call
+  // is up: the worker goes on watching that one.
+  virtual void CallGoesOn(const CallReport& report) = 0;
   // The last report of the worker, right before it returns.
   virtual void CallState(const CallReport& report) = 0;
 };

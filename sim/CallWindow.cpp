@@ -42,6 +42,13 @@ class CCallWindow::Reporter final : public ICallReport {
     const int id = m_callId;
     QMetaObject::invokeMethod(w, [w, id] { w->OnCallAnswered(id); }, Qt::QueuedConnection);
   }
+  void CallGoesOn(const CallReport& report) override {
+    std::lock_guard<std::mutex> lk(m_mu);
+    if (!m_window) return;
+    CCallWindow* w = m_window;
+    const int id = m_callId;
+    QMetaObject::invokeMethod(w, [w, id, report] { w->OnCallGoesOn(id, report); }, Qt::QueuedConnection);
+  }
   void CallState(const CallReport& report) override {
     std::lock_guard<std::mutex> lk(m_mu);
     m_final = report;
@@ -233,6 +240,7 @@ void CCallWindow::EndCallCursor() {
 
 void CCallWindow::OnDoCall() {
   Press press(*this);
+  const bool callCursor = m_bCallCursor;
   StartCallCursor();
   SetReport("");
   m_btnDoCall->setEnabled(false);
@@ -266,8 +274,9 @@ void CCallWindow::OnDoCall() {
     Pause(kDialPauseMs);
   }
   m_btnDoCall->setEnabled(true);
-  // Kept while the call is dialled; nothing dialled, nothing to wait for.
-  if (!m_bCallRunning) EndCallCursor();
+  // Kept while a number is dialled; nothing dialled, nothing to wait for
+  // (the call that is up keeps the cursor it had).
+  if (!m_bCallRunning || (result != 0 && !callCursor)) EndCallCursor();
 }
 
 int CCallWindow::DialNumber() {
@@ -364,6 +373,16 @@ void CCallWindow::OnCallAnswered(int callId) {
   EchoToTerminal("OK\r\n");
 }
 
+void CCallWindow::OnCallGoesOn(int callId, const CallReport& report) {
+  if (!m_bCallRunning || callId != m_nCallId) return;
+  Press press(*this);
+  EndCallCursor();
+  m_btnDoCall->setEnabled(true);
+  // A call is still up: Disconnect ends it.
+  m_btnDisconnect->setEnabled(true);
+  ShowCallEnd(report);
+}
+
 void CCallWindow::OnCallState(int callId, const CallReport& report) {
   if (!m_bCallRunning || callId != m_nCallId) return;
   Press press(*this);
@@ -380,7 +399,10 @@ void CCallWindow::OnCallState(int callId, const CallReport& report) {
     m_bPauseRaised = false;
   }
   m_bCallRunning = false;
+  ShowCallEnd(report);
+}
 
+void CCallWindow::ShowCallEnd(const CallReport& report) {
   switch (report.code) {
     case kCallNoCarrier:
       SetReport("NO CARRIER");

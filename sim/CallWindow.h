@@ -147,7 +147,10 @@ class CCallWindow : public QDialog {
   void EndCall(bool forList);
   // The worker's reports, queued to this window; stale ones are dropped.
   void OnCallAnswered(int callId);
+  void OnCallGoesOn(int callId, const CallReport& report);
   void OnCallState(int callId, const CallReport& report);
+  // The report line, the terminal's echo and the box of a call's end.
+  void ShowCallEnd(const CallReport& report);
   void ShowBoxes();
 
   IClock* m_pauseClock = nullptr;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include "AppTestSupport.h"
 #include "CallDlg.h"
@@ -111,6 +112,26 @@ TEST_F(CallSlots, TheEndOfTheProgramHangsUp) {
   CallFrom(Calls(), "0612345678");
   dlg->close();
   EXPECT_EQ(sim->Commands(), std::vector<std::string>{"ATH"});
+  EXPECT_TRUE(sim->State().calls.empty());
+}
+
+// The module's answer to AT+CPIN? held past the check's 2 s before a second
+// number: the call that is up stays known, and the window system's close of
+// the main window hangs it up (it sent no ATH and left the call up).
+TEST_F(CallSlots, TheEndOfTheProgramHangsUpACallKeptAfterAFailedCheck) {
+  dlg->m_btnCalls->click();
+  CCallDlg* w = Calls();
+  CallFrom(w, "0612345678");
+  modemsim::Reply held = modemsim::Reply::Ok({"+CPIN: READY"});
+  held.delayMs = 2200;
+  sim->SetAnswer("AT+CPIN?", held);
+  w->m_wndNumber->setText("0699999999");
+  w->m_btnDoCall->click();
+  ASSERT_TRUE(Until([&] { return w->Report() == "Error SIM"; }));
+  EXPECT_TRUE(w->IsCallRunning());
+  dlg->windowHandle()->close();
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(sim->Commands(), (std::vector<std::string>{"AT+CPIN?", "ATH"}));
   EXPECT_TRUE(sim->State().calls.empty());
 }
 

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,12 @@ class MainDlg : public ::testing::Test {
     auto dlg = std::make_unique<CQuillonDlg>(services);
     dlg->OnInitDialog();
     return dlg;
+  }
+  // Started over the settings file, with no box shown yet.
+  std::unique_ptr<CQuillonDlg> StartWith(QSettingsStore& file) {
+    prompt.shown.clear();
+    services.settings = &file;
+    return Make();
   }
   QTemporaryDir tmp;
   FakeSettingsStore store;
@@ -174,20 +181,23 @@ TEST_F(MainDlg, FailedLoadShowsItsMessageAndStartsWithDefaults) {
   EXPECT_EQ(dlg->m_nTimerSeq, 4);
 }
 
+// The settings file as the user left it.
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
 // Start and close over the real settings file holding a line it cannot
 // read: the user's port and speed survive, the line is named, and numbers
 // that overflowed the terminal come in range.
 TEST_F(MainDlg, ASettingsLineThatCannotBeReadCostsNoSavedValueFromStartToClose) {
   const QString path = tmp.path() + "/Zarel/Vantorel.conf";
-  QDir().mkpath(tmp.path() + "/Zarel");
-  {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("ComPort=/dev/ttyUSB3\nComSpeed=9600\n# note\nPaneScrollbackLines=1717986919\nTimerSeq=2147484\n");
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteBytes(
+      path, "ComPort=/dev/ttyUSB3\nComSpeed=9600\n# note\nPaneScrollbackLines=1717986919\nTimerSeq=2147484\n"));
   QSettingsStore file(path.toStdString());
-  services.settings = &file;
-  auto dlg = Make();
+  auto dlg = StartWith(file);
   EXPECT_EQ(dlg->m_strComPort, "/dev/ttyUSB3");
   EXPECT_EQ(dlg->m_strComSpeed, "9600");
   EXPECT_EQ(dlg->m_nPaneScrollbackLines, kMaxPaneScrollbackLines);
@@ -233,16 +243,10 @@ QByteArray ReadBytes(const QString& path) {
 // it, the copy keeps it.
 TEST_F(MainDlg, ALineThatCannotBeReadIsNamedOnceFromStartToClose) {
   const QString path = tmp.path() + "/Zarel/Vantorel.conf";
-  QDir().mkpath(tmp.path() + "/Zarel");
   const QByteArray text = EveryKeyAndANote(3);
-  {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteBytes(path, text));
   QSettingsStore file(path.toStdString());
-  services.settings = &file;
-  auto dlg = Make();
+  auto dlg = StartWith(file);
   ASSERT_EQ(prompt.shown.size(), 1u);
   EXPECT_NE(prompt.shown[0].find("line 4: \"# note\" (could not be read)"), std::string::npos) << prompt.shown[0];
   EXPECT_EQ(ReadBytes(path), text);  // nothing written at the start
@@ -270,15 +274,9 @@ TEST_F(MainDlg, WithoutACopyOfTheLinesPassedOverTheCloseSaysTheFileIsNotWritten)
   }
   for (const QByteArray& text : {EveryKeyAndANote(3), QByteArray("ComPort=/dev/ttyUSB3\n# note\n")}) {
     SCOPED_TRACE(text.constData());
-    {
-      QFile f(path);
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      f.write(text);
-    }
-    prompt.shown.clear();
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(path, text));
     QSettingsStore file(path.toStdString());
-    services.settings = &file;
-    auto dlg = Make();
+    auto dlg = StartWith(file);
     EXPECT_EQ(dlg->m_strComPort, "/dev/ttyUSB3");
     ASSERT_EQ(prompt.shown.size(), 1u) << prompt.shown[0];
     EXPECT_NE(prompt.shown[0].find("# note"), std::string::npos) << prompt.shown[0];
@@ -290,6 +288,74 @@ TEST_F(MainDlg, WithoutACopyOfTheLinesPassedOverTheCloseSaysTheFileIsNotWritten)
     EXPECT_EQ(prompt.shown, (std::vector<std::string>{prompt.shown[0], kNotWrittenWithoutCopy}));
     EXPECT_EQ(ReadBytes(path), text);
   }
+}
+
+// A note line with one quote took the lines after it into itself, a note
+// line ending in a backslash took the next line into a key of a group of its
+// own: the port and the delay were lost, and the close wrote the defaults
+// over them. From start to close, with the window system's close request.
+TEST_F(MainDlg, ANoteLineThatRunsOnCostsNoSavedValueFromStartToClose) {
+  const QString path = tmp.path() + "/Zarel/Vantorel.conf";
+  struct Case {
+    QByteArray note;
+    const char* why;
+  };
+  for (const Case& c : {Case{"# port of the \"blue board", "a quote is not closed"},
+                        Case{"# old port: C:\\", "it ends in a backslash"}}) {
+    SCOPED_TRACE(c.note.constData());
+    const QByteArray text = "ComSpeed=9600\n" + c.note + "\nComPort=/dev/ttyUSB3\nTimerSeq=9\n";
+    QFile::remove(path + ".bak");
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(path, text));
+    QSettingsStore file(path.toStdString());
+    auto dlg = StartWith(file);
+    EXPECT_EQ(dlg->m_strComPort, "/dev/ttyUSB3");
+    EXPECT_EQ(dlg->m_nTimerSeq, 9);
+    EXPECT_EQ(dlg->m_strComSpeed, "9600");
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    const std::string& box = prompt.shown[0];
+    EXPECT_NE(box.find("line 2: \"" + c.note.toStdString() + "\" (could not be read: " + c.why + ")"),
+              std::string::npos)
+        << box;
+    EXPECT_EQ(box.find("ComPort:"), std::string::npos) << box;
+    EXPECT_NE(box.find("kept as it was in " + (path + ".bak").toStdString()), std::string::npos) << box;
+    EXPECT_EQ(ReadBytes(path + ".bak"), text);
+    dlg->windowHandle()->close();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(prompt.shown.size(), 1u) << prompt.shown.back();
+    const QByteArray now = ReadBytes(path);
+    EXPECT_TRUE(now.contains("ComPort=/dev/ttyUSB3")) << now.constData();
+    EXPECT_TRUE(now.contains("TimerSeq=9")) << now.constData();
+    EXPECT_TRUE(now.contains("ComSpeed=9600")) << now.constData();
+    EXPECT_FALSE(now.contains("port of")) << now.constData();
+    EXPECT_FALSE(now.contains("old port")) << now.constData();
+    EXPECT_FALSE(now.contains("COM1")) << now.constData();
+    EXPECT_EQ(ReadBytes(path + ".bak"), text);
+  }
+}
+
+// A key line that runs on cannot be read as it stands: its value is not
+// used, named with the value used instead, and the close does not write that
+// one over it.
+TEST_F(MainDlg, AKeyLineThatRunsOnIsNamedAndNotOverwritten) {
+  const QString path = tmp.path() + "/Zarel/Vantorel.conf";
+  const QByteArray text = "ComPort=/dev/ttyUSB3\\\nTimerSeq=9\n";
+  ASSERT_NO_FATAL_FAILURE(WriteBytes(path, text));
+  QSettingsStore file(path.toStdString());
+  auto dlg = StartWith(file);
+  EXPECT_EQ(dlg->m_strComPort, "COM1");
+  EXPECT_EQ(dlg->m_nTimerSeq, 9);
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_NE(prompt.shown[0].find("line 1: \"ComPort=/dev/ttyUSB3\\\" (could not be read: it ends in a backslash)"),
+            std::string::npos)
+      << prompt.shown[0];
+  EXPECT_NE(prompt.shown[0].find("ComPort: could not be read; \"COM1\" is used"), std::string::npos)
+      << prompt.shown[0];
+  dlg->windowHandle()->close();
+  EXPECT_FALSE(dlg->isVisible());
+  const QByteArray now = ReadBytes(path);
+  EXPECT_FALSE(now.contains("ComPort")) << now.constData();
+  EXPECT_TRUE(now.contains("TimerSeq=9")) << now.constData();
+  EXPECT_EQ(ReadBytes(path + ".bak"), text);
 }
 
 TEST_F(MainDlg, AboutBoxOnF1) {

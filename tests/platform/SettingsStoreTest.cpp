@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <map>
+
 #include "SettingsStore.h"
 
 namespace {
@@ -199,6 +201,126 @@ TEST_F(PassedOverLines, AnEarlierCopyOfTheSameBytesIsUsedAgain) {
   EXPECT_EQ(store.CopyKept(), Copy(1).toStdString());
   EXPECT_EQ(Read(Copy()), "something older");
   EXPECT_FALSE(QFileInfo::exists(Copy(2)));
+}
+
+
+// A line whose quote is not closed or that ends in a backslash runs on, for
+// QSettings, into the lines after it: the keys there were lost or read into
+// another key, with no line named and no copy kept. Each such line is named,
+// the others are read as they stand, a key on such a line reads as BadType,
+// and the first write leaves out only the lines named.
+struct RunOnCase {
+  const char* label;
+  QByteArray text;
+  std::vector<std::string> named;
+  std::map<std::string, std::string> read;  // "" : BadType
+  friend void PrintTo(const RunOnCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class LinesThatRunOn : public PassedOverLines, public ::testing::WithParamInterface<RunOnCase> {
+ protected:
+  void SetUp() override {
+    QDir().mkpath(QFileInfo(QString::fromStdString(Path())).absolutePath());
+    Write(QString::fromStdString(Path()), GetParam().text);
+  }
+};
+
+TEST_P(LinesThatRunOn, AreNamedAndTheOtherLinesReadAsTheyStand) {
+  const RunOnCase& c = GetParam();
+  QSettingsStore store(Path());
+  ASSERT_TRUE(store.Open());
+  EXPECT_EQ(store.PassedOver(), c.named);
+  for (const auto& [name, value] : c.read) {
+    std::string t;
+    if (value.empty()) {
+      EXPECT_EQ(store.ReadText(name, t), ReadStatus::BadType) << name << " read \"" << t << "\"";
+      continue;
+    }
+    ASSERT_EQ(store.ReadText(name, t), ReadStatus::Ok) << name;
+    EXPECT_EQ(t, value) << name;
+  }
+  if (c.named.empty()) return;
+  EXPECT_EQ(store.CopyKept(), Copy().toStdString());
+  EXPECT_EQ(Read(Copy()), c.text);
+  ASSERT_TRUE(store.WriteText("ComSpeed", "9600"));
+  store.Close();
+
+  // What was read is what the file holds now, under its own names only.
+  QSettings after(QString::fromStdString(Path()), QSettings::IniFormat);
+  QStringList expected = {"ComSpeed"};
+  for (const auto& [name, value] : c.read) {
+    if (value.empty()) continue;
+    expected << QString::fromStdString(name);
+    EXPECT_EQ(after.value(QString::fromStdString(name)).toString().toStdString(), value) << name;
+  }
+  QStringList keys = after.allKeys();
+  keys.sort();
+  expected.sort();
+  EXPECT_EQ(keys, expected) << Read(QString::fromStdString(Path())).constData();
+  EXPECT_EQ(after.status(), QSettings::NoError);
+  // The lines were read on their own from a file that is gone again.
+  const QFileInfo file(QString::fromStdString(Path()));
+  EXPECT_EQ(QDir(file.absolutePath()).entryList(QDir::Files | QDir::Hidden),
+            QStringList({file.fileName(), file.fileName() + ".bak"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LinesThatRunOn,
+    ::testing::Values(
+        RunOnCase{"NoteWithOneQuote", "# port of the \"blue board\nComPort=COM7\nTimerSeq=9\n",
+                  {"line 1: \"# port of the \"blue board\" (could not be read: a quote is not closed)"},
+                  {{"ComPort", "COM7"}, {"TimerSeq", "9"}}},
+        RunOnCase{"NoteEndingInABackslash", "ComSpeed=300\n# old port: C:\\\nComPort=COM7\nTimerSeq=9\n",
+                  {"line 2: \"# old port: C:\\\" (could not be read: it ends in a backslash)"},
+                  {{"ComPort", "COM7"}, {"TimerSeq", "9"}}},
+        RunOnCase{"QuoteClosedByAValueFurtherOn",
+                  "# the \"blue board\nComPort=COM7\nCGDCONT_ip_apn=\"web\"\nTimerSeq=9\n",
+                  {"line 1: \"# the \"blue board\" (could not be read: a quote is not closed)"},
+                  {{"ComPort", "COM7"}, {"CGDCONT_ip_apn", "web"}, {"TimerSeq", "9"}}},
+        RunOnCase{"KeyLineEndingInABackslash", "ComPort=COM7\\\nTimerSeq=9\n",
+                  {"line 1: \"ComPort=COM7\\\" (could not be read: it ends in a backslash)"},
+                  {{"ComPort", ""}, {"TimerSeq", "9"}}},
+        RunOnCase{"ValueWithAnOddQuote", "MyPhoneNbr=\"+33 6\nComPort=COM7\n",
+                  {"line 1: \"MyPhoneNbr=\"+33 6\" (could not be read: a quote is not closed)"},
+                  {{"MyPhoneNbr", ""}, {"ComPort", "COM7"}}},
+        RunOnCase{"OddQuoteOnTheLastLine", "ComPort=COM7\nMyPhoneNbr=\"+33 6",
+                  {"line 2: \"MyPhoneNbr=\"+33 6\" (could not be read: a quote is not closed)"},
+                  {{"MyPhoneNbr", ""}, {"ComPort", "COM7"}}},
+        RunOnCase{"CrLfLines", "ComPort=COM7\r\n# C:\\\r\nTimerSeq=9\r\n",
+                  {"line 2: \"# C:\\\" (could not be read: it ends in a backslash)"},
+                  {{"ComPort", "COM7"}, {"TimerSeq", "9"}}},
+        RunOnCase{"SectionLineRunningOn", "ComSpeed=300\n[General\\\nComPort=COM7\n[General]\nTimerSeq=9\n",
+                  {"line 2: \"[General\\\" (could not be read: it ends in a backslash)",
+                   "line 3: \"ComPort=COM7\" (could not be read: its section line could not be read)"},
+                  {{"ComPort", ""}, {"TimerSeq", "9"}}},
+        // Comments are never read on: what they hold costs nothing.
+        RunOnCase{"CommentsHoldingAQuoteOrABackslash",
+                  "; the \"blue board\nComPort=COM7\n; C:\\\nTimerSeq=9\n",
+                  {"line 1: \"; the \"blue board\" (a comment, not kept)", "line 3: \"; C:\\\" (a comment, not kept)"},
+                  {{"ComPort", "COM7"}, {"TimerSeq", "9"}}},
+        // An unquoted ';' ends the value; the rest of the line is a comment.
+        RunOnCase{"CommentAfterAValue", "UsbModemRules=1bc7:1201:00:A;1bc7:1201:02:B\nComPort=COM7\n",
+                  {"line 1: \"UsbModemRules=1bc7:1201:00:A;1bc7:1201:02:B\" (the comment from \";\" on is not kept)"},
+                  {{"UsbModemRules", "1bc7:1201:00:A"}, {"ComPort", "COM7"}}},
+        RunOnCase{"QuotedAndEscapedValuesStayAsTheyAre",
+                  "ComPort=\"/dev/a;b\"\nFlashToolPath=C:\\\\tools\\\\\nTimerSeq=9\n", {},
+                  {{"ComPort", "/dev/a;b"}, {"FlashToolPath", "C:\\tools\\"}, {"TimerSeq", "9"}}}),
+    [](const ::testing::TestParamInfo<RunOnCase>& info) { return std::string(info.param.label); });
+
+// Without a copy nothing is written, but what could be read is read.
+TEST_F(PassedOverLines, ALineThatRunsOnWithoutACopyWritesNothing) {
+  const QByteArray text = "# port of the \"blue board\nComPort=COM7\n";
+  Write(QString::fromStdString(Path()), text);
+  for (int n = 0; n < 10; ++n) Write(Copy(n), "other " + QByteArray::number(n));
+  QSettingsStore store(Path());
+  ASSERT_TRUE(store.Open());
+  std::string t;
+  ASSERT_EQ(store.ReadText("ComPort", t), ReadStatus::Ok);
+  EXPECT_EQ(t, "COM7");
+  EXPECT_TRUE(store.NoCopyKept());
+  EXPECT_FALSE(store.WriteText("TimerSeq", "9"));
+  store.Close();
+  EXPECT_EQ(Read(QString::fromStdString(Path())), text);
 }
 
 }  // namespace

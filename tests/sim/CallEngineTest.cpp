@@ -5,6 +5,9 @@
 // that owns the worker.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "CallEngine.h"
 #include "FakeLink.h"
 
@@ -18,6 +21,9 @@ struct Report : ICallReport {
   void CallAnswered() override {
     events.push_back("answered");
     if (onAnswered) onAnswered();
+  }
+  void CallGoesOn(const CallReport& r) override {
+    events.push_back("goes on " + std::to_string(r.code) + " " + std::to_string(r.detail) + " " + r.text);
   }
   void CallState(const CallReport& r) override {
     events.push_back("state " + std::to_string(r.code) + " " + std::to_string(r.detail) + " " + r.text);
@@ -33,6 +39,10 @@ struct CallModule {
   uint64_t laterMs = 3000;
   bool athAnswered = true;
   std::string cpin = "READY";
+  std::string cpinResult = "OK";  // "ERROR": refused, no +CPIN line
+  uint64_t cpinMs = 5;
+  // Raw answers (echo included) to a command as written, before the rest.
+  std::map<std::string, std::vector<Chunk>> raw;
 
   std::string Result(const std::string& verbose) const {
     if (!numeric) return "\r\n" + verbose + "\r\n";
@@ -42,14 +52,16 @@ struct CallModule {
     return it == codes.end() ? verbose + "\r\n" : it->second + "\r";
   }
   std::vector<Chunk> operator()(const std::string& w) const {
+    if (auto it = raw.find(w); it != raw.end()) return it->second;
     if (w.rfind("ATD", 0) == 0) {
       std::vector<Chunk> out{{5, w + (dialAnswer.empty() ? "" : Result(dialAnswer))}};
       if (!later.empty()) out.push_back({laterMs, Result(later)});
       return out;
     }
     if (w == "ATH\r") return {{5, w + (athAnswered ? Result("OK") : "")}};
+    if (w == "AT+CPIN?\r" && cpinResult != "OK") return {{5, w}, {cpinMs, Result(cpinResult)}};
     if (w == "AT+CPIN?\r")
-      return {{5, w + (numeric ? "+CPIN: " + cpin + "\r\n" : "\r\n+CPIN: " + cpin + "\r\n") + Result("OK")}};
+      return {{5, w}, {cpinMs, (numeric ? "+CPIN: " + cpin + "\r\n" : "\r\n+CPIN: " + cpin + "\r\n") + Result("OK")}};
     return {{5, w + Result("ERROR")}};
   }
 };
@@ -129,13 +141,62 @@ TEST_F(Worker, ASecondNumberIsDialledWithoutHangingUpAfterTheSimCheck) {
   EXPECT_FALSE(signals->NewNumber());
 }
 
-TEST_F(Worker, ASimFailureBeforeTheSecondNumberEndsTheWorker) {
-  module.cpin = "SIM PIN";
-  report.onAnswered = [&] { signals->HandOver("0698765"); };
-  Run();
-  EXPECT_EQ(report.events, (std::vector<std::string>{"answered", "state 6 -5 "}));
-  // The call that is up is not hung up, the second number not dialled.
-  EXPECT_EQ(Commands(*link), (std::vector<std::string>{"ATD0612345678;", "AT+CPIN?"}));
+// A further number that is not dialled (its SIM check fails or runs out of
+// time, the module refuses its dial) or whose call ends leaves the call that
+// is up to the worker: it ended the worker, and the call stayed up with
+// nothing left to hang it up. Here the worker hangs it up at its cycle limit.
+TEST_F(Worker, AFurtherNumberThatFailsLeavesTheCallUpAndTheWorkersToEnd) {
+  const std::string second = "ATD0698765;\r";
+  const struct {
+    const char* name;
+    std::function<void(CallModule&)> module;
+    std::vector<std::string> events;
+    std::vector<std::string> commands;
+  } cases[] = {
+      {"SIM PIN", [](CallModule& m) { m.cpin = "SIM PIN"; },
+       {"answered", "goes on 6 -5 ", "state 1 0 "}, {"ATD0612345678;", "AT+CPIN?", "ATH"}},
+      {"check refused", [](CallModule& m) { m.cpinResult = "ERROR"; },
+       {"answered", "goes on 6 -4 ", "state 1 0 "}, {"ATD0612345678;", "AT+CPIN?", "ATH"}},
+      // The check waits 2000 ms; its late answer is no dial's "OK" ...
+      {"check answered late", [](CallModule& m) { m.cpinMs = 2200; },
+       {"answered", "goes on 6 -3 ", "state 1 0 "}, {"ATD0612345678;", "AT+CPIN?", "ATH"}},
+      // ... and its late refusal ends no call.
+      {"check refused late",
+       [](CallModule& m) {
+         m.cpinResult = "ERROR";
+         m.cpinMs = 2200;
+       },
+       {"answered", "goes on 6 -3 ", "state 1 0 "}, {"ATD0612345678;", "AT+CPIN?", "ATH"}},
+      {"dial refused", [&](CallModule& m) { m.raw[second] = {{5, second + "\r\n+CME ERROR: 3\r\n"}}; },
+       {"answered", "goes on 5 0 +CME ERROR: 3", "state 1 0 "},
+       {"ATD0612345678;", "AT+CPIN?", "ATD0698765;", "ATH"}},
+      {"second call busy",
+       [&](CallModule& m) { m.raw[second] = {{5, second + "\r\nOK\r\n"}, {1000, "\r\nBUSY\r\n"}}; },
+       {"answered", "answered", "goes on 5 0 BUSY", "state 1 0 "},
+       {"ATD0612345678;", "AT+CPIN?", "ATD0698765;", "ATH"}},
+      // The first call ends with the second up; then the second ends.
+      {"first call ends first",
+       [&](CallModule& m) {
+         m.later = "NO CARRIER";
+         m.raw[second] = {{5, second + "\r\nOK\r\n"}, {6000, "\r\nNO CARRIER\r\n"}};
+       },
+       {"answered", "answered", "goes on 0 0 ", "state 0 0 "}, {"ATD0612345678;", "AT+CPIN?", "ATD0698765;"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    module = CallModule{};
+    c.module(module);
+    report.events.clear();
+    int answers = 0;
+    report.onAnswered = [&] {
+      if (++answers == 1) signals->HandOver("0698765");
+    };
+    Run();
+    EXPECT_EQ(report.events, c.events);
+    EXPECT_EQ(Commands(*link), c.commands);
+    EXPECT_FALSE(signals->NewNumber());
+  }
 }
 
 TEST_F(Worker, EachFailureResultEndsTheCallWithItsText) {

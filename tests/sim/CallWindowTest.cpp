@@ -223,6 +223,76 @@ TEST_F(CallsWindow, NothingIsDialledAfterARefusal) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
 }
+// A call is up; a second number typed and Do call pressed. Its SIM check
+// failing (the module's answer to AT+CPIN? held past the check's 2 s, or an
+// ERROR), the module refusing its dial, its call ending, a number refused
+// before anything is sent: the call that is up stays known. It ended the
+// worker, and the window showed no call (Disconnect off and sending nothing,
+// the close no ATH) while the module kept it up. Both windows dial through
+// the same engine.
+template <class Window>
+class AFurtherNumber : public WindowFixture<Window> {};
+using BothWindows = ::testing::Types<CCallDlg, CPhonebookDlg>;
+TYPED_TEST_SUITE(AFurtherNumber, BothWindows);
+
+TYPED_TEST(AFurtherNumber, ThatFailsLeavesTheCallThatIsUpToDisconnect) {
+  modemsim::ModemSim& sim = this->sim;
+  const modemsim::Reply ready = modemsim::Reply::Ok({"+CPIN: READY"});
+  const struct {
+    const char* name;
+    std::function<void()> module;
+    const char* number;
+    const char* report;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"check held 2.2 s",
+       [&] {
+         modemsim::Reply held = ready;
+         held.delayMs = 2200;
+         sim.SetAnswer("AT+CPIN?", held);
+       },
+       "0699999999", "Error SIM", {"TIMEOUT expired while running AT+CPIN?"}},
+      {"check refused", [&] { sim.SetAnswer("AT+CPIN?", "ERROR"); }, "0699999999", "Error SIM", {"SIM Not Ready"}},
+      {"its call busy",
+       [&] { sim.UpdateState([](modemsim::SimState& st) { st.callOutcomes["0699999999"] = {"BUSY", 300}; }); },
+       "0699999999", "BUSY", {}},
+      {"letters", [] {}, "06999x", "", {"The telephone number must not have letters"}},
+      // Last: the module keeps refusing that number.
+      {"dial refused", [&] { sim.SetAnswer("ATD0699999999;", "+CME ERROR: 3"); }, "0699999999",
+       "+CME ERROR: 3", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim.SetAnswer("AT+CPIN?", ready);
+    this->Dial("0612345678");
+    ASSERT_TRUE(this->ReportIs("OK"));
+    ASSERT_EQ(sim.State().calls.size(), 1u);
+    c.module();
+    this->session.shown.clear();
+    this->Dial(c.number);
+    ASSERT_TRUE(this->ReportIs(c.report, 5000)) << this->window->Report();
+    // What comes late (the held check's answer) is no answer of a dial.
+    QTest::qWait(600);
+    EXPECT_EQ(this->window->Report(), c.report);
+    EXPECT_EQ(this->session.shown, c.boxes);
+    EXPECT_TRUE(this->window->IsCallRunning());
+    EXPECT_TRUE(this->window->m_btnDisconnect->isEnabled());
+    EXPECT_TRUE(this->window->m_btnDoCall->isEnabled());
+    EXPECT_TRUE(this->session.pause.IsRaised());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(sim.State().calls.size(), 1u);
+
+    const size_t sent = sim.Commands().size();
+    this->window->m_btnDisconnect->click();
+    EXPECT_EQ(this->window->Report(), "Disconnected");
+    EXPECT_EQ(this->From(sent), std::vector<std::string>{"ATH"});
+    EXPECT_TRUE(sim.State().calls.empty());
+    EXPECT_FALSE(this->window->IsCallRunning());
+    EXPECT_FALSE(this->session.pause.IsRaised());
+    sim.UpdateState([](modemsim::SimState& st) { st.callOutcomes.clear(); });
+  }
+}
+
 // A module that lists the last dialled international number as
 // "393331234567",145: the list shows it, and dials it, with its '+'.
 TEST_F(CallsWindow, AnInternationalNumberListedWithoutItsPlusIsDialledWithIt) {
