@@ -73,6 +73,20 @@ SessionSettings CSessionHost::Settings() {
 
 IEchoSink* CSessionHost::Terminal() { return m_dlg.m_pCustomDlg ? &m_echo : nullptr; }
 
+void CSessionHost::AwaitTerminalCommand() {
+  CCustomDlg* term = m_dlg.m_pCustomDlg;
+  // Kept off the channel (an exchange under way, a call, a transfer), the
+  // receive loop shows nothing that could end the wait.
+  if (!term || m_dlg.m_bRxPause.IsRaised()) return;
+  CCommandWatch& watch = term->Display().CommandWatch();
+  const bool numeric = m_dlg.m_bNumericResults != 0;
+  if (!watch.Awaiting(numeric)) return;
+  const std::shared_ptr<void> input = HoldUserInput();
+  // Between the slices the queued events are handled (painting, the panes'
+  // text, a close), timers not: a loop's next step waits for the exchange.
+  watch.Wait(numeric, [this] { return ExchangeMayStart() && !Closing() && IsConnected(); });
+}
+
 bool CSessionHost::RunActive() { return m_dlg.m_pCustomDlg && m_dlg.m_pCustomDlg->SequenceBusy(); }
 
 void CSessionHost::Notify(const std::string& text) { NotifyTitled(kAppTitle, text); }

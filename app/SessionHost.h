@@ -19,6 +19,7 @@ class CSessionHost final : public ISession {
   SessionIdentity Identity() override;
   SessionSettings Settings() override;
   IEchoSink* Terminal() override;
+  void AwaitTerminalCommand() override;
   bool RunActive() override;
   void Notify(const std::string& text) override;
   void NotifyUtf8(const std::string& text) override;

@@ -85,6 +85,15 @@ class ISession {
 
   // The terminal's received-data routine (any thread); null without one.
   virtual IEchoSink* Terminal() = 0;
+  // Before an exchange takes the channel: the command the terminal sent
+  // last, while it still waits for its final result, is given the time to
+  // get it (bounded), so that the exchange does not read that answer as its
+  // own. Meanwhile the receive loop goes on showing what comes, the window
+  // handles its events, the user's input dropped, and a close of the main
+  // window ends the wait at once. Returns at once when nothing is awaited
+  // or the receive loop is kept off the channel. UI thread. Take it through
+  // ExchangeGuard.
+  virtual void AwaitTerminalCommand() = 0;
   // A sequence or loop of the terminal is running.
   virtual bool RunActive() = 0;
 
@@ -125,7 +134,8 @@ class ISession {
   virtual bool Closing() = 0;
 };
 
-// One exchange or group of exchanges: holds g_serialLock and keeps the
+// One exchange or group of exchanges: once the terminal's last command has
+// its answer (AwaitTerminalCommand), holds g_serialLock and keeps the
 // receive loop off the channel for its whole length, and gives both back
 // on every path out. The user's input meanwhile is dropped; the hold ends
 // after the lock is given back, so a close request handled then finds the
@@ -133,9 +143,16 @@ class ISession {
 class ExchangeGuard {
  public:
   explicit ExchangeGuard(ISession& session)
-      : m_input(session.HoldUserInput()), m_stretch(session.ReceivePause()) {}
+      : m_input(HoldAndAwaitTerminal(session)), m_stretch(session.ReceivePause()) {}
 
  private:
+  // The user's input hold, taken before the wait for the terminal's command.
+  static std::shared_ptr<void> HoldAndAwaitTerminal(ISession& session) {
+    std::shared_ptr<void> input = session.HoldUserInput();
+    session.AwaitTerminalCommand();
+    return input;
+  }
+
   std::shared_ptr<void> m_input;
   RxPauseStretch m_stretch;
 };

@@ -150,9 +150,14 @@ class CCustomDlg::ExecuteTarget final : public IExecuteTarget {
     const std::shared_ptr<CAtChannel> ch = m_d.m_host.Channel();
     if (!ch) return -1;
     if (secret) ch->MaskNextTx();
+    // Before the write: the answer may come before this call returns.
+    CCommandWatch& watch = m_d.m_display.CommandWatch();
+    watch.Sent();
     // Whole or not at all: a part would reach the module glued to the next
     // command (the pane says the command was not sent).
-    return ch->WriteWhole(bytes, false);
+    const int queued = ch->WriteWhole(bytes, false);
+    if (queued != static_cast<int>(bytes.size())) watch.NotSent();
+    return queued;
   }
   void Notice(const std::string& text) override {
     m_d.m_display.Post({{PaneId::Text, PieceStyle::Notice, text}});

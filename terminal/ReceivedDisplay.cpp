@@ -13,6 +13,7 @@ void CReceivedDisplay::ShowReceivedData(std::string_view received) {
   if (received.size() >= kBulkBytes) HeapAhead::Prepare();
   const LocalTime t = m_clock.Now();
   std::lock_guard<std::mutex> lk(m_lock);
+  m_watch.Feed(received);
   m_echoIdleTicks = 0;
   if (m_loginEcho.Armed()) {
     // The reply to a password prompt, echoed anywhere in what comes next.

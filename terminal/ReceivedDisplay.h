@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CommandWatch.h"
 #include "LocalTime.h"
 #include "LoginEchoMask.h"
 #include "PinEchoMask.h"
@@ -71,6 +72,10 @@ class CReceivedDisplay {
   // nothing waits for long. Called by a timer on any thread.
   void ReleaseStaleEcho();
 
+  // Whether the command sent last still waits for its final result: it
+  // sees every byte shown here.
+  CCommandWatch& CommandWatch() { return m_watch; }
+
   // Sent-side output of Execute, ordered with the received text. A CR that
   // ended the last block ends its line first.
   void Post(std::vector<PanePiece>&& pieces);
@@ -113,4 +118,5 @@ class CReceivedDisplay {
   FormattedBlock m_block;
   std::string m_sent, m_shown;
   std::string m_logPath;
+  CCommandWatch m_watch;
 };

@@ -179,7 +179,7 @@ void CTerminalTools::OnBandSelection() {
   {
     WaitCursor wait;
     AtChannelLink link(m_session.Channel());
-    StepGuard guard(m_session.ReceivePause(), m_session.HoldUserInput());
+    StepGuard guard(m_session);
     guard.Take();
     listed = QueryBandCapability(link, m_session.Terminal(), id.numericResults);
   }
@@ -273,7 +273,7 @@ void CTerminalTools::OnDravelDwnl() {
   {
     WaitCursor wait;
     AtChannelLink link(m_session.Channel());
-    StepGuard guard(m_session.ReceivePause(), m_session.HoldUserInput());
+    StepGuard guard(m_session);
     prepared = PrepareAppDownload({link, guard, m_session.Terminal(), id.numericResults},
                                   AppFolderOrder(id.swPkgVAccepted, m_bDvlFolder), name, size);
   }
@@ -299,6 +299,13 @@ bool CTerminalTools::CheckTransferFile(const std::string& path, uint64_t& size) 
 }
 
 void CTerminalTools::RunTransfer(const std::string& path, uint64_t size, bool commandBytes) {
+  // The file's bytes go out once the terminal's last command has its
+  // answer; a close of the program meanwhile starts no transfer.
+  m_session.AwaitTerminalCommand();
+  if (m_session.Closing()) {
+    m_bM2MDownload = false;
+    return;
+  }
   const int64_t chunks = TransferChunkCount(size);
   CProgDlg progress(&m_terminal, chunks);
   m_pProgDlg = &progress;
@@ -367,7 +374,7 @@ void CTerminalTools::ReportTransfer(int result) {
   {
     WaitCursor wait;
     AtChannelLink link(m_session.Channel());
-    StepGuard guard(m_session.ReceivePause(), m_session.HoldUserInput());
+    StepGuard guard(m_session);
     const AppLink at{link, guard, m_session.Terminal(), id.numericResults};
     const AppFolders folders = AppFolderOrder(id.swPkgVAccepted, m_bDvlFolder);
     r = start ? StartM2MAppl(at, folders, m_strM2MFileName) : RunFileM2MAppl(at, folders, m_strM2MFileName);
@@ -414,7 +421,7 @@ int CTerminalTools::CheckFirmwareFile(const std::string& path) {
     // Scoped: the hand-over below needs the channel to be let go of.
     AtChannelLink link(m_session.Channel());
     WaitCursor wait;
-    StepGuard guard(m_session.ReceivePause(), m_session.HoldUserInput());
+    StepGuard guard(m_session);
     v = ReadModuleVersions(link, guard, m_session.Terminal(), id.numericResults);
   }
   if (!v.ok) {
@@ -451,7 +458,7 @@ int CTerminalTools::LaunchReflashTool(const std::string& path) {
     // closes with the channel's last holder, and the tool needs it.
     AtChannelLink link(m_session.Channel());
     WaitCursor wait;
-    StepGuard guard(m_session.ReceivePause(), m_session.HoldUserInput());
+    StepGuard guard(m_session);
     if (HeaderLinkMode(m_FirmwareHeader) == kSelfLinkMode) {
       // The module stays on and finds the tool itself; its storages go
       // back now, as Disconnect would.

@@ -12,18 +12,24 @@
 
 #include "AtLink.h"
 #include "ReceiveThread.h"
+#include "Session.h"
 
 // Holds g_serialLock and the receive pause for one step of a sequence at a
 // time: Take before the step, Release after it. Messages are shown only
 // once it is released; the destructor releases. inputHold (the session's
 // HoldUserInput) is kept for the guard's whole life: what the user clicks
-// while the sequence runs is dropped.
+// while the sequence runs is dropped. Over the session, Take first lets the
+// terminal's last command get its answer, as ExchangeGuard does.
 class StepGuard {
  public:
   explicit StepGuard(RxPause& pause, std::shared_ptr<void> inputHold = {})
       : m_input(std::move(inputHold)), m_pause(pause) {}
+  explicit StepGuard(ISession& session)
+      : m_input(session.HoldUserInput()), m_pause(session.ReceivePause()), m_session(&session) {}
   void Take() {
-    if (!m_held) m_held.emplace(m_pause);
+    if (m_held) return;
+    if (m_session) m_session->AwaitTerminalCommand();
+    m_held.emplace(m_pause);
   }
   void Release() { m_held.reset(); }
   bool Held() const { return m_held.has_value(); }
@@ -31,6 +37,7 @@ class StepGuard {
  private:
   std::shared_ptr<void> m_input;
   RxPause& m_pause;
+  ISession* m_session = nullptr;
   std::optional<RxPauseStretch> m_held;
 };
 

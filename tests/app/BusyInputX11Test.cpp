@@ -36,6 +36,7 @@
 #include "NW_AN_GeneralInfo.h"
 #include "PageView.h"
 #include "QuillonApp.h"
+#include "ScrollEdit.h"
 #include "TerminalTools.h"
 #include "VeltraDlg.h"
 #include "WidgetPrompt.h"
@@ -364,6 +365,34 @@ TEST_P(WindowWaits, AWindowManagersCloseDuringTheWaitEndsTheProgram) {
   // What the window still had to do sent nothing more.
   const std::shared_ptr<CAtChannel> channel = dlg->ChannelForAnyThread();
   EXPECT_TRUE(!channel || !channel->IsOpen());
+}
+
+// The terminal has just sent a command whose answer the module holds; the
+// user presses the window's button, whose action waits for that answer
+// before its first command, and closes the main window through the window
+// manager meanwhile. The program ends at once, long before the wait's
+// bound, and the window never sent a command.
+TEST_P(WindowWaits, AWindowManagersCloseWhileTheWindowWaitsForTheTerminalsCommandSendsNothing) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow("cellular"));
+  const WidgetSpot spot = GetParam().spot(*dlg);
+  ASSERT_NE(spot.window, 0u) << "the window's button was not found";
+  EndProgramWith(*dlg);
+  XClient x;
+  ASSERT_TRUE(x.Ok());
+  modemsim::Reply held = modemsim::Reply::Ok({"+CREG: 0,1"});
+  held.delayMs = 60000;
+  sim->SetAnswer("AT+CREG?", held);
+  store.writes.clear();
+  const size_t before = sim->Commands().size();
+  CCustomDlg* term = dlg->m_pCustomDlg;
+  term->CommandEdit()->setPlainText(QStringLiteral("AT+CREG?"));
+  term->OnExecute(false);
+  x.Click(spot.window, spot.local, spot.global);
+  const CloseRun run = RunWhileTheUserCloses(*sim, static_cast<xcb_window_t>(dlg->winId()), before);
+  ExpectEndedByTheClose(run, *dlg, store, 2000);
+  const std::vector<std::string> commands = sim->Commands();
+  EXPECT_EQ(std::vector<std::string>(commands.begin() + static_cast<std::ptrdiff_t>(before), commands.end()),
+            std::vector<std::string>{"AT+CREG?"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowWaits, ::testing::ValuesIn(WindowActions()),

@@ -48,6 +48,10 @@ class FakeSession : public ISession {
   SessionIdentity Identity() override { return identity; }
   SessionSettings Settings() override { return settings; }
   IEchoSink* Terminal() override { return terminal; }
+  void AwaitTerminalCommand() override {
+    ++terminalWaits;
+    if (onTerminalWait) onTerminalWait();
+  }
   bool RunActive() override { return runActive; }
   void Notify(const std::string& text) override { shown.push_back(text); }
   void NotifyUtf8(const std::string& text) override {
@@ -100,6 +104,8 @@ class FakeSession : public ISession {
   int handOverDisconnects = 0;
   std::function<void()> onHandOverDisconnect;  // runs inside the hand-over's Disconnect
   int inputHolds = 0, inputHeld = 0;
+  int terminalWaits = 0;
+  std::function<void()> onTerminalWait;  // runs at each wait for the terminal's last command
   RadioState radio;
   std::vector<bool> windowsEnabled;
   bool closing = false;

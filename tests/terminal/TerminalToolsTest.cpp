@@ -1035,6 +1035,78 @@ TEST_F(Tools, ShutdownRefusedKeepsTheConnection) {
 
 namespace {
 
+// Each tool lets the terminal's last command get its answer before the
+// tool's first exchange takes the channel (the receive loop still free to
+// show that answer) and before the first byte goes out: band selection, a
+// file's transfer, an application's download, the firmware check and the
+// hand-over.
+TEST_F(Tools, EachToolLetsTheTerminalsLastCommandEndBeforeItsFirstByte) {
+  sim.SetAnswer("AT+CGMR", "30.00.006");
+  const std::string firmware = FirmwareFile(dir, "30.01.006", 0);
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"band selection",
+       [&] {
+         tools->OnBandSelection();
+         if (tools->BandSelection()) tools->BandSelection()->close();
+       }},
+      {"transfer data",
+       [&] {
+         ui.file = MakeFile("notes.txt", 300);
+         tools->OnTransferData();
+       }},
+      {"application download",
+       [&] {
+         ui.file = MakeFile("app.bin", 300);
+         session.answers = {false};
+         tools->OnDravelDwnl();
+       }},
+      {"firmware check and hand-over",
+       [&] {
+         ui.file = firmware;
+         session.answers = {true};
+         tools->OnReflash();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ModuleCaughtUp());
+    sim.ClearReceived();
+    session.terminalWaits = 0;
+    int receivedAtFirstWait = -1;
+    bool pausedAtFirstWait = true;
+    session.onTerminalWait = [&] {
+      if (receivedAtFirstWait >= 0) return;
+      receivedAtFirstWait = static_cast<int>(sim.Received().size());
+      pausedAtFirstWait = session.pause.IsRaised();
+    };
+    c.run();
+    EXPECT_GE(session.terminalWaits, 1);
+    EXPECT_EQ(receivedAtFirstWait, 0);
+    EXPECT_FALSE(pausedAtFirstWait);
+    EXPECT_FALSE(sim.Received().empty()) << "the tool sent nothing";
+    EXPECT_TRUE(session.shown.empty()) << session.shown[0];
+  }
+  EXPECT_EQ(session.handOverDisconnects, 1);
+}
+
+// The program is closed while Transfer Data waits for the terminal's last
+// command: no transfer starts and nothing of the file goes out.
+TEST_F(Tools, TransferDataClosedWhileItWaitsForTheTerminalsCommandSendsNothing) {
+  ui.file = MakeFile("notes.txt", 300);
+  session.onTerminalWait = [&] { session.RequestClose(); };
+  tools->OnTransferData();
+  EXPECT_EQ(session.terminalWaits, 1);
+  EXPECT_FALSE(tools->TransferRunning());
+  EXPECT_FALSE(session.pause.IsRaised());
+  EXPECT_TRUE(session.shown.empty()) << session.shown[0];
+  ASSERT_TRUE(ModuleCaughtUp());
+  EXPECT_EQ(sim.Received(), "\rAT\r");
+}
+
 TEST(ReflashDlg, SelectionsAndWhatOkTakes) {
   QWidget owner;
   struct Case {
