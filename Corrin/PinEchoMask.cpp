@@ -27,9 +27,12 @@ const std::vector<CodeForm>& CodeForms() {
     const char* const barring[] = {"330", "33", "331", "332", "333", "35", "351", "353"};
     std::vector<CodeForm> f;
     for (const char* pin : {"**04*", "**042*", "**05*", "**052*"}) f.push_back({pin, CodeKind::AllFields});
-    // The barring password's change: the old, the new and the new again.
-    f.push_back({"**03**", CodeKind::AllFields});
-    for (const char* sc : barring) f.push_back({std::string("**03*") + sc + "*", CodeKind::AllFields});
+    // The barring password's change: the old, the new and the new again,
+    // registered with "**03" or "*03".
+    for (const char* reg : {"**03*", "*03*"}) {
+      f.push_back({std::string(reg) + "*", CodeKind::AllFields});
+      for (const char* sc : barring) f.push_back({std::string(reg) + sc + "*", CodeKind::AllFields});
+    }
     // Activation, deactivation, interrogation, registration, erasure.
     for (const char* prefix : {"*", "#", "*#", "**", "##"})
       for (const char* sc : barring) f.push_back({std::string(prefix) + sc + "*", CodeKind::OneField});
@@ -55,13 +58,22 @@ void CPinEchoMask::Feed(std::string_view bytes, std::string& out) {
   while (p < end) {
     if (m_state == State::Idle) {
       // Most of a stream is no command: pass it in one piece up to a '+' or
-      // the A that may begin an "ATD".
+      // the A that may begin an "ATD"; inside a command line also up to
+      // what ends a string, a command or the line.
       const char* stop = p;
-      while (stop < end && *stop != '+' && (*stop | 0x20) != 'a') ++stop;
+      if (m_inLine) {
+        while (stop < end && *stop != '+' && (*stop | 0x20) != 'a' && *stop != ';' && *stop != '"' &&
+               !LineEnd(*stop))
+          ++stop;
+        CountLine(static_cast<size_t>(stop - p));
+      } else {
+        while (stop < end && *stop != '+' && (*stop | 0x20) != 'a') ++stop;
+      }
       out.append(p, static_cast<size_t>(stop - p));
       p = stop;
       if (p == end) break;
     }
+    if (m_inLine) CountLine(1);
     Step(*p++, out);
   }
 }
@@ -74,6 +86,22 @@ void CPinEchoMask::Step(char c, std::string& out) {
     switch (m_state) {
       case State::Idle:
         out.push_back(c);
+        if (LineEnd(c)) {
+          m_inLine = false;
+          m_lineQuoted = false;
+          return;
+        }
+        if (m_inLine) {
+          // A string's text is no command: AT+CPBW=1,"12",129,"a;D*33*1#".
+          if (c == '"') m_lineQuoted = !m_lineQuoted;
+          if (m_lineQuoted || c == '"') return;
+          // The next command of the line: a basic one or a dial
+          // ("AT+CMEE=2;D**04*...", "ATE1;D*33*..."), or an extended one.
+          if (c == ';') {
+            m_state = State::AtT;
+            return;
+          }
+        }
         if (c == '+') m_state = State::Plus;
         else if (c == 'A' || c == 'a') m_state = State::AtA;
         return;
@@ -81,6 +109,9 @@ void CPinEchoMask::Step(char c, std::string& out) {
         if (c == 'T' || c == 't') {
           out.push_back(c);
           m_state = State::AtT;
+          m_inLine = true;
+          m_lineQuoted = false;
+          m_lineLen = 0;
           return;
         }
         m_state = State::Idle;
@@ -292,6 +323,16 @@ void CPinEchoMask::Step(char c, std::string& out) {
         if (m_watch) m_run.push_back(c);
         return;
     }
+  }
+}
+
+void CPinEchoMask::CountLine(size_t n) {
+  // No command line is this long: what follows is a stream, where a quote
+  // must not hide a command.
+  m_lineLen += n;
+  if (m_lineLen > kMaxValue) {
+    m_inLine = false;
+    m_lineQuoted = false;
   }
 }
 

@@ -11,8 +11,9 @@
 //   +CPBS=               the PIN2 after the storage          AT+CPBS="FD",****
 //   +CMAR=               the phone lock code                 AT+CMAR=****
 //   ATD**04* **042* **05* **052*  (change or unblock PIN, PIN2) and
-//   ATD**03*330* (or another barring code, or none: change the barring
-//                        password): every field after the code, to '#'
+//   ATD**03*330* or ATD*03*330* (or another barring code, or none:
+//                        change the barring password): every field after
+//                        the code, to '#'
 //                                                            ATD**04*****#
 //   ATD*33* #33* *#33* ... (call barring: 33, 331, 332, 35, 351, 330, 333,
 //                        353 after '*', '#', '*#', '**' or '##'): the
@@ -21,17 +22,23 @@
 // Blanks and tabs may stand around the '=' and inside the name, as a module
 // skips them there ("AT+CPIN =4321", "AT+CLCK = ..."), and after the D
 // with the tone or pulse modifier ("ATD T**04*..."). Basic commands may
-// stand between "AT" and the D ("ATE0D**04*..."). The fields in front of
-// a password (facility, mode, user name, storage) and the class after the
-// +CLCK password stay readable, as do the test and read forms ("AT+CPIN=?",
-// "AT+CLCK= ?") and any other dial string (a number, "*#06#", "**21*...").
+// stand between "AT" and the D ("ATE0D**04*..."), and a dial or another
+// command may follow a ';' ("AT+CMEE=2;D**04*...", "ATE1;D*33*...",
+// "AT+CREG=2;+CPIN=..."). Inside a command line a quoted string is text,
+// not a command ("AT+CPBW=1,\"0612\",129,\"a;D*33*1#\""); past kMaxValue
+// bytes a line is a stream, where no quote hides anything. The fields in
+// front of a password (facility, mode, user name, storage) and the class
+// after the +CLCK password stay readable, as do the test and read forms
+// ("AT+CPIN=?", "AT+CLCK= ?") and any other dial string (a number,
+// "*#06#", "**21*...", a voice call's ';').
 // A password field is masked whole, whatever it holds: a quoted one to its
 // closing quote (commas and semicolons inside are its own), an unquoted one
 // where the module ends it: the next field's comma, the next command's
 // semicolon; the fields of a service code run to its '#' or a semicolon
-// (a barring password to the next '*' as well). A line end always ends it. Two passwords in a row (PUK and new
-// PIN, old and new password) and the comma between them are one mask, and
-// the mask is "****" whatever the length, so it tells nothing about them.
+// (a barring password to the next '*' as well). A line end always ends it.
+// Two passwords in a row (PUK and new PIN, old and new password) and the
+// comma between them are one mask, and the mask is "****" whatever the
+// length, so it tells nothing about them.
 // A run longer than kMaxValue is no password: the mask ends there, so a
 // stream that never ends its line is not swallowed.
 // Nothing is held back: every byte that is not masked goes through at once
@@ -75,8 +82,13 @@ class CPinEchoMask {
   void Step(char c, std::string& out);
   // The mask ends here (ShowsMask: was it the mask alone?).
   void EndValue();
+  // n more bytes of the command line.
+  void CountLine(size_t n);
 
   State m_state = State::Idle;
+  bool m_inLine = false;      // after "AT", up to the line end
+  bool m_lineQuoted = false;  // inside a string of that line
+  size_t m_lineLen = 0;
   char m_name[5] = {};        // the name after "+C", upper case
   uint8_t m_nameLen = 0;
   char m_code[10] = {};       // the service code so far, blanks left out

@@ -138,25 +138,54 @@ ExecutePlan PlanExecute(const ExecuteInput& in) {
   return plan;
 }
 
-std::string MaskedLineRefusal(std::string_view commandLine, bool fromLogLine) {
-  const std::string cmd = CutDelayMarker(fromLogLine ? CutLogLineStamp(commandLine) : std::string(commandLine));
-  // A login reply as shown: the mask alone, or after its prompt on the
-  // same line ("Password: ********"), with or without the pane's stamp.
-  const std::string unstamped = CutLogLineStamp(cmd);
-  std::string_view line(unstamped);
-  auto trim = [](std::string_view& s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  };
-  trim(line);
-  bool login = false;
-  if (line.ends_with(kPasswordMask)) {
-    std::string_view before = line.substr(0, line.size() - kPasswordMask.size());
-    trim(before);
-    login = before.empty() || before.back() == ':';
+namespace {
+
+void TrimBlanks(std::string_view& s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+}
+
+// One line as a pane or the log shows it.
+bool LineShowsMask(std::string_view line) {
+  // A login reply: the mask alone, or after its prompt ("Password: ********"),
+  // with or without the pane's stamp.
+  const std::string unstamped = CutLogLineStamp(line);
+  std::string_view text(unstamped);
+  TrimBlanks(text);
+  if (text.ends_with(kPasswordMask)) {
+    std::string_view before = text.substr(0, text.size() - kPasswordMask.size());
+    TrimBlanks(before);
+    if (before.empty() || before.back() == ':') return true;
   }
   // A password field that holds the mask alone, read by the rule that masks it.
-  if (login || CPinEchoMask::ShowsMask(cmd)) return std::string(kMaskedRefused);
+  return CPinEchoMask::ShowsMask(line);
+}
+
+}  // namespace
+
+std::string MaskedLineRefusal(std::string_view commandLine, bool fromLogLine) {
+  const std::string cmd = CutDelayMarker(fromLogLine ? CutLogLineStamp(commandLine) : std::string(commandLine));
+  // Several pane lines taken at once go out as several commands: each is
+  // looked at ("Password:" then "********", "********" then "OK").
+  std::string_view rest(cmd);
+  for (;;) {
+    const size_t end = rest.find_first_of("\r\n");
+    std::string_view line = rest.substr(0, end);
+    if (LineShowsMask(line)) return std::string(kMaskedRefused);
+    // The Hex pane's echo shows the command after its bytes, in brackets:
+    // "41 54 ... 0d   *** [AT+CPIN=****]", or "[********]" taken alone.
+    std::string_view trimmed = line;
+    TrimBlanks(trimmed);
+    if (trimmed.ends_with(']')) {
+      trimmed.remove_suffix(1);
+      const size_t echo = trimmed.find("*** [");
+      const size_t open = echo != std::string_view::npos ? echo + 4 : trimmed.find('[');
+      if (open != std::string_view::npos && LineShowsMask(trimmed.substr(open + 1)))
+        return std::string(kMaskedRefused);
+    }
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
   return {};
 }
 

@@ -84,10 +84,11 @@ inline constexpr std::string_view kMyNumRefused =
     "*** command not sent: the own-number setting holds a quote, a backslash or a control character\r\n";
 
 // A line that shows a password masked ("AT+CPIN=****", a login reply's
-// "********") is not the command that went out: sent, the mask would be a
-// wrong password that costs the SIM an attempt. The notice when the
-// command line (as Execute would send it) is one; empty when not.
-// PlanExecute refuses such a line with it.
+// "********", the Hex pane's "[AT+CPIN=****]") is not the command that went
+// out: sent, the mask would be a wrong password that costs the SIM an
+// attempt. The notice when any line of the command line (as Execute would
+// send it) is one; empty when none is. PlanExecute refuses such a text
+// with it.
 std::string MaskedLineRefusal(std::string_view commandLine, bool fromLogLine);
 inline constexpr std::string_view kMaskedRefused =
     "*** command not sent: the line shows a password masked, not the password\r\n";

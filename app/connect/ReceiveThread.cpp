@@ -18,40 +18,74 @@ RxPauseStretch::~RxPauseStretch() {
   g_serialLock.unlock();
 }
 
-PromptState DetectPrompts(std::string_view bytes) {
+namespace {
+
+constexpr std::string_view kUsernameWord = "Username:";
+constexpr std::string_view kPasswordWord = "Password:";
+
+bool PromptBlank(char c) { return c == ' ' || c == '\t'; }
+bool PromptLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The prompt a line shows: its text ends with the word, blanks after it
+// left out ("Password:", "Password: ", "Old Password:\t").
+int PromptOfLine(std::string_view line) {
+  while (!line.empty() && PromptBlank(line.back())) line.remove_suffix(1);
+  if (line.ends_with(kUsernameWord)) return 1;
+  if (line.ends_with(kPasswordWord)) return 2;
+  return 0;
+}
+
+// Appends c to the end of a line kept short: a run of blanks is kept as
+// one, and only what can still end with a prompt word stays.
+void KeepLineEnd(std::string& line, char c) {
+  if (PromptBlank(c) && !line.empty() && PromptBlank(line.back())) return;
+  line.push_back(c);
+  constexpr size_t kKeep = kUsernameWord.size() + 1;
+  if (line.size() > kKeep) line.erase(0, line.size() - kKeep);
+}
+
+// Looks at each line that ends in bytes, once, at its line end (CR LF, a
+// CR alone or an LF alone: the CR and the LF of one line end make no
+// second prompt); line holds the end of the line not yet ended.
+PromptState ScanPromptLines(std::string& line, std::string_view bytes) {
   PromptState p;
-  if (bytes.find("Username:\r\n") != std::string_view::npos)
-    p.username = true;
-  else if (bytes.find("Password:\r\n") != std::string_view::npos)
-    p.password = true;
+  for (char c : bytes) {
+    if (!PromptLineEnd(c)) {
+      KeepLineEnd(line, c);
+      continue;
+    }
+    const int kind = PromptOfLine(line);
+    p.username = p.username || kind == 1;
+    p.password = p.password || kind == 2;
+    line.clear();
+  }
+  return p;
+}
+
+}  // namespace
+
+PromptState DetectPrompts(std::string_view bytes) {
+  std::string line;
+  PromptState p = ScanPromptLines(line, bytes);
+  if (p.username) p.password = false;
   return p;
 }
 
 void LoginPromptWatch::Feed(std::string_view bytes) {
-  std::string seen = m_tail;
-  seen.append(bytes);
-  const PromptState p = DetectPrompts(seen);
-  // A prompt whose line end has not come whole (yet, or ever: some modules
-  // wait right after "Password: ") is shown already and may be answered now.
-  // The Text pane ends a line at a lone CR, so "Password:\r" shows as a
-  // prompt line too.
-  std::string_view trimmed(seen);
-  while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\r')) trimmed.remove_suffix(1);
-  const bool unfinishedUser = trimmed.ends_with("Username:");
-  const bool unfinishedPass = !unfinishedUser && trimmed.ends_with("Password:");
-  if (p.username || unfinishedUser)
-    m_pending.store(kUsername);
-  else if (p.password || unfinishedPass)
-    m_pending.store(kPassword);
-  if (unfinishedUser || unfinishedPass) {
-    // Its line end, when it comes, must not make it a new prompt: the
-    // reply may have been sent by then.
-    m_tail.clear();
-    return;
+  PromptState p = ScanPromptLines(m_line, bytes);
+  // A prompt whose line end has not come (yet, or ever: some modules wait
+  // right after "Password: ") is shown already and may be answered now.
+  // Its line end, when it comes, must not make it a new prompt: the reply
+  // may have been sent by then.
+  if (const int kind = PromptOfLine(m_line)) {
+    p.username = p.username || kind == 1;
+    p.password = p.password || kind == 2;
+    m_line.clear();
   }
-  // Shorter than a whole prompt line, so no prompt is found twice.
-  constexpr size_t kKeep = sizeof("Username:\r\n") - 2;
-  m_tail = seen.size() > kKeep ? seen.substr(seen.size() - kKeep) : seen;
+  if (p.username)
+    m_pending.store(kUsername);
+  else if (p.password)
+    m_pending.store(kPassword);
 }
 
 PromptState LoginPromptWatch::Take() { return State(m_pending.exchange(kNone)); }
@@ -59,7 +93,7 @@ PromptState LoginPromptWatch::Take() { return State(m_pending.exchange(kNone)); 
 PromptState LoginPromptWatch::Pending() const { return State(m_pending.load()); }
 
 void LoginPromptWatch::Reset() {
-  m_tail.clear();
+  m_line.clear();
   m_pending.store(kNone);
 }
 

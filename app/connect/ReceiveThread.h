@@ -84,7 +84,8 @@ struct PromptState {
   bool username = false;
   bool password = false;
 };
-// Prompt flags after a read: "Username:\r\n" wins over "Password:\r\n".
+// Prompt flags after a read: a line "Username:" or "Password:", blanks
+// allowed before its line end (CR LF, CR or LF); "Username:" wins.
 PromptState DetectPrompts(std::string_view bytes);
 
 // The module's login prompt as the terminal must know it. A prompt line is
@@ -108,7 +109,7 @@ class LoginPromptWatch {
  private:
   enum : int { kNone = 0, kUsername = 1, kPassword = 2 };
   static PromptState State(int v) { return {v == kUsername, v == kPassword}; }
-  std::string m_tail;  // the last bytes of the reads before; receive thread only
+  std::string m_line;  // the end of the line not yet ended; receive thread only
   std::atomic<int> m_pending{kNone};
 };
 

@@ -264,19 +264,27 @@ TEST_F(ConnectE2E, PinIsSentOnceAndNeverShownOrLogged) {
 // A module that asks for a password: the reply is masked in the panes and
 // the log also when the prompt came in pieces over several reads, and when
 // an unsolicited line came between the prompt and the reply (both showed
-// the password in clear; found by the soak, seeds 101 and 103).
+// the password in clear; found by the soak, seeds 101 and 103), and
+// whatever ends the prompt's line (a blank before it, an LF alone: the
+// reply and its echo showed in clear).
 TEST_F(ConnectE2E, PasswordReplyIsMaskedWhateverCameAroundThePrompt) {
   struct Case {
     const char* what;
     bool split;      // the answer in 4-byte pieces, 250 ms apart: one read each
     bool lineAfter;  // a RING between the prompt and the reply
+    const char* prompt = "";  // as the module sends it; empty: "\r\nPassword:\r\n"
   };
-  const Case cases[] = {{"a line after the prompt", false, true}, {"the prompt in pieces", true, false}};
+  const Case cases[] = {{"a line after the prompt", false, true},
+                        {"the prompt in pieces", true, false},
+                        {"a blank before its line end", false, false, "\r\nPassword: \r\n"},
+                        {"an LF alone", true, false, "\r\nPassword:\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     modemsim::Scenario s = modemsim::Scenario::Default();
     s.loginCommand = "AT#LOGIN";
     s.loginPassword = "atlas-77";
+    s.loginPrompt = c.prompt;
+    s.loginEcho = true;  // the module's echo of the reply is masked too
     sim = std::make_unique<modemsim::ModemSim>(std::move(s));
     ASSERT_TRUE(sim->Start());
     MakeDialog(sim->SlavePath());

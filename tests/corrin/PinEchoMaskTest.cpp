@@ -123,6 +123,23 @@ const std::vector<Case> kCases = {
     // Basic commands in front of the dial.
     {"ATE0D**04*9797*9898*9898#\r\r\nOK\r\n", "ATE0D**04*****#\r\r\nOK\r\n", {"9797", "9898"}},
     {"at&f e1 V1 S7=60 &D2 d#33*6969#\r", "at&f e1 V1 S7=60 &D2 d#33*****#\r", {"6969"}},
+    // A dial, or a command, after another command and a ';' on one line;
+    // a ';' inside a string parts nothing, and what is no password there
+    // (a string's text, a service class, a voice call's ';') stays.
+    {"AT+CMEE=2;D**04*4549*5660*5660#\r\r\nOK\r\n", "AT+CMEE=2;D**04*****#\r\r\nOK\r\n", {"4549", "5660"}},
+    {"AT+CREG=2;D#331*3136*11#;+CLCK=\"AO\",2\r", "AT+CREG=2;D#331******11#;+CLCK=\"AO\",2\r", {"3136"}},
+    {"ATE1;D*33*3135#\rATE1;D0612345678;\r", "ATE1;D*33*****#\rATE1;D0612345678;\r", {"3135"}},
+    {"at+cmee=2; e1 ;dT *33*3135#;\r", "at+cmee=2; e1 ;dT *33*****#;\r", {"3135"}},
+    {"AT;D**042*4549*5660*5660#\r", "AT;D**042*****#\r", {"4549", "5660"}},
+    {"AT+CPIN=1470;D**04*4549*5660*5660#\r", "AT+CPIN=****;D**04*****#\r", {"1470", "4549", "5660"}},
+    {"AT+CPBW=1,\"0612\",129,\"a;b\";D**04*4549*5660*5660#\r",
+     "AT+CPBW=1,\"0612\",129,\"a;b\";D**04*****#\r", {"4549", "5660"}},
+    {"AT+CPBW=1,\"0612\",129,\"+CPIN=1;D*33*1#\";+CPIN=4549\r",
+     "AT+CPBW=1,\"0612\",129,\"+CPIN=1;D*33*1#\";+CPIN=****\r", {"4549"}},
+    // The barring password's change registered with one star.
+    {"ATD*03*330*4141*4242*4242#\r\r\nOK\r\n", "ATD*03*330*****#\r\r\nOK\r\n", {"4141", "4242"}},
+    {"atd*03**4141*4242*4242#\r", "atd*03******#\r", {"4141", "4242"}},
+    {"AT+CMEE=2;D*03*35*4141*4242*4242#\r", "AT+CMEE=2;D*03*35*****#\r", {"4141", "4242"}},
     // Not masked: the test and read forms, an empty value, something else
     // that starts alike.
     {"AT+CPIN=?\r\r\n+CPIN: (READY)\r\n", "AT+CPIN=?\r\r\n+CPIN: (READY)\r\n", {}},

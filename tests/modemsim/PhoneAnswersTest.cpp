@@ -193,6 +193,9 @@ TEST_F(Phone, BarringServiceCodesDialNothing) {
       {"ATD#33*0000#", "ERROR: 16\r\n"},
       {"ATD**03**6868*6969*6969#", "OK\r\n"},
       {"ATD#33*6969#", "OK\r\n"},
+      // The change registered with one star.
+      {"ATD*03*330*6969*7070*7070#", "OK\r\n"},
+      {"ATD*03**7070*6969*6969#", "OK\r\n"},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.dial);
@@ -200,6 +203,21 @@ TEST_F(Phone, BarringServiceCodesDialNothing) {
     EXPECT_NE(answer.find(step.until), std::string::npos) << answer;
   }
   EXPECT_EQ(sim->State().barringPassword, "6969");
+  EXPECT_TRUE(sim->State().dialled.empty());
+  EXPECT_TRUE(sim->State().calls.empty());
+}
+
+// A line of several commands runs each in turn, a dial after a ';' too;
+// the first that fails ends the line with its result.
+TEST_F(Phone, ACommandLineOfSeveralCommandsRunsEachInTurn) {
+  EXPECT_EQ(Ask("AT+CMEE=2;D**04*1234*4321*4321#"), "AT+CMEE=2;D**04*1234*4321*4321#\r\r\nOK\r\n");
+  EXPECT_EQ(sim->State().cmee, 2);
+  EXPECT_EQ(sim->State().pin, "4321");
+  EXPECT_EQ(Ask("ATE1;D*33*0000#"), "ATE1;D*33*0000#\r\r\nOK\r\n");
+  EXPECT_EQ(Ask("AT+CREG=2;+CREG?"), "AT+CREG=2;+CREG?\r\r\n+CREG: 2,1,\"1A2B\",\"01C3D4E5\",7\r\n\r\nOK\r\n");
+  EXPECT_EQ(Ask("AT+CREG=0;D#331*1111#;+CREG=1", "password\r\n"),
+            "AT+CREG=0;D#331*1111#;+CREG=1\r\r\n+CME ERROR: incorrect password\r\n");
+  EXPECT_EQ(sim->State().cregMode, 0);
   EXPECT_TRUE(sim->State().dialled.empty());
   EXPECT_TRUE(sim->State().calls.empty());
 }

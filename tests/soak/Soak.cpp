@@ -105,6 +105,8 @@ constexpr const char* kNewBarring = "4958";
 constexpr const char* kBarring = "7264";
 constexpr const char* kBasicOldPin2 = "2859";
 constexpr const char* kBasicNewPin2 = "6047";
+// A barring password dialled after another command and a ';'.
+constexpr const char* kSemiBarring = "8391";
 constexpr int kRoundTripLimitMs = 200;
 constexpr double kMemoryGrowthLimit = 0.10;
 
@@ -502,6 +504,7 @@ void Soak::TypePasswords() {
       std::string("ATD*33*") + kBarring + "#",
       std::string("ATD#331*") + kBarring + "*11#",
       std::string("ATE1D**042*") + kBasicOldPin2 + "*" + kBasicNewPin2 + "*" + kBasicNewPin2 + "#",
+      std::string("ATE1;D*33*") + kSemiBarring + "#",
   };
   for (const std::string& c : commands) {
     Type(c);
@@ -707,7 +710,8 @@ void Soak::CheckSecrets() {
                             {kNewBarring, Hex(kNewBarring)},
                             {kBarring, Hex(kBarring)},
                             {kBasicOldPin2, Hex(kBasicOldPin2)},
-                            {kBasicNewPin2, Hex(kBasicNewPin2)}};
+                            {kBasicNewPin2, Hex(kBasicNewPin2)},
+                            {kSemiBarring, Hex(kSemiBarring)}};
   auto check = [&](const std::string& where, const std::string& text, bool hexToo) {
     for (const Secret& s : secrets) {
       if (text.find(s.text) != std::string::npos) Fail("the secret \"" + s.text + "\" is in " + where);

@@ -196,6 +196,7 @@ TEST_F(Terminal, AResentLineWithAControlCharacterIsRefusedByName) {
 // login prompt stays for the real reply.
 TEST_F(Terminal, AResentLineShowingAMaskedPasswordIsRefused) {
   host.showAlways = true;
+  host.hexView = true;
   Make();
   dlg->show();
   Type("AT+CACM=\"3333\"");
@@ -212,7 +213,50 @@ TEST_F(Terminal, AResentLineShowingAMaskedPasswordIsRefused) {
   const std::string notice(kMaskedRefused.substr(0, kMaskedRefused.size() - 2));
 
   CScrollEdit* pane = dlg->TextPane();
+  auto lastLine = [&](CScrollEdit* p) { return p->document()->lastBlock().previous().text().toStdString(); };
+  // Several lines selected, Enter: the prompt and the mask; the mask and
+  // the result after it.
+  Show("\r\nOK\r\n");
   host.passPrompt = true;  // the module asks again
+  for (const auto& [from, to] : {std::pair{5, 6}, std::pair{6, 8}}) {
+    SCOPED_TRACE(from);
+    QTextCursor c(pane->document());
+    c.setPosition(pane->document()->findBlockByNumber(from).position());
+    c.setPosition(pane->document()->findBlockByNumber(to).position(), QTextCursor::KeepAnchor);
+    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    ASSERT_TRUE(c.selectedText().contains(QStringLiteral("********")));
+    pane->setTextCursor(c);
+    QTest::keyClick(pane, Qt::Key_Return);
+    Drain();
+    EXPECT_EQ(ch.dev().TakeSent(), "");
+    EXPECT_EQ(lastLine(pane), notice);
+    dlg->CommandEdit()->clear();
+  }
+  // The Hex pane's echo taken into the command line (copied and pasted):
+  // its whole line, or its brackets alone.
+  CScrollEdit* hexPane = dlg->HexPane();
+  for (const char* shown : {"[AT+CACM=****]", "[********]"}) {
+    QTextBlock echo = hexPane->document()->firstBlock();
+    while (echo.isValid() && !echo.text().endsWith(QLatin1String(shown))) echo = echo.next();
+    ASSERT_TRUE(echo.isValid()) << shown << hexPane->toPlainText().toStdString();
+    for (bool bracketsOnly : {false, true}) {
+      SCOPED_TRACE(std::string(shown) + (bracketsOnly ? " alone" : " with its bytes"));
+      QTextCursor c(echo);
+      if (bracketsOnly) c.setPosition(echo.position() + echo.text().indexOf(QLatin1Char('[')));
+      c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+      hexPane->setTextCursor(c);
+      hexPane->copy();
+      dlg->CommandEdit()->clear();
+      dlg->CommandEdit()->paste();
+      ASSERT_TRUE(dlg->CommandEdit()->Bytes().endsWith(shown));
+      QTest::keyClick(dlg->CommandEdit(), Qt::Key_Return);
+      Drain();
+      EXPECT_EQ(ch.dev().TakeSent(), "");
+      EXPECT_EQ(lastLine(pane), notice);
+    }
+  }
+  dlg->CommandEdit()->clear();
+
   struct Row {
     int block;
     bool enter;  // Enter on the selected line, else a double-click

@@ -292,6 +292,20 @@ TEST(ExecutePlan, ALineShowingAMaskedPasswordIsRefused) {
       {"ATD#33*****#", false, true},
       {"ATD*330******11#", false, true},
       {"ATE0D**04*****#", false, true},
+      {"AT+CMEE=2;D**04*****#", false, true},
+      {"AT+CREG=2;D#331*****#", false, true},
+      {"ATE1;D*33*****#", false, true},
+      {"ATD*03*330*****#", false, true},
+      {"ATD*03******#", false, true},
+      // Several pane lines at once: a mask on any of them.
+      {"AT+CSQ\r\n********\r\nOK", false, true},
+      {"14:05:07.123- ********\r\n14:05:07.123- OK", true, true},
+      {"Password:\r\n********", false, true},
+      {"Password:\r********", false, true},
+      // The Hex pane's echo, whole or its brackets alone.
+      {"14:05:07.123- 41 54 2b 43 50 49 4e 3d 2a 2a 2a 2a 0d   *** [AT+CPIN=****]", false, true},
+      {"2a 2a 2a 2a 2a 2a 2a 2a 0d   *** [********] ", false, true},
+      {"[AT+CPIN=****]", false, true},
       // A login reply: the mask alone, after its prompt, with a stamp.
       {"********", false, true},
       {"Password: ********", false, true},

@@ -939,12 +939,52 @@ void ModemSim::RunTimers() {
   }
 }
 
+namespace {
+
+// The commands of one line: "AT+CMEE=2;D**04*...#" is "AT+CMEE=2" then
+// "ATD**04*...#", "ATE1;+CREG?" is "ATE1" then "AT+CREG?". A ';' inside a
+// string, or at the end (a voice call's), parts nothing; a dial keeps its
+// ';' when commands follow it.
+std::vector<std::string> SplitCommandLine(const std::string& line) {
+  std::vector<std::string> parts;
+  size_t from = 2;  // after "AT"
+  bool quoted = false;
+  for (size_t i = from; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    if (quoted || line[i] != ';' || Trim(line.substr(i + 1)).empty()) continue;
+    std::string part = "AT" + Trim(line.substr(from, i - from));
+    if (Upper(part).rfind("ATD", 0) == 0) part += ';';
+    parts.push_back(std::move(part));
+    from = i + 1;
+  }
+  if (parts.empty()) return {line};
+  parts.push_back("AT" + Trim(line.substr(from)));
+  return parts;
+}
+
+}  // namespace
+
 Reply ModemSim::Answer(const std::string& line) {
   auto it = m_scenario.m_exact.find(line);
   if (it != m_scenario.m_exact.end()) return it->second;
   const std::string upper = Upper(line);
   auto fo = m_scenario.m_folded.find(upper);
   if (fo != m_scenario.m_folded.end()) return fo->second;
+  const std::vector<std::string> commands = SplitCommandLine(line);
+  if (commands.size() > 1) {
+    // Each in turn; the first that does not end OK ends the line with its
+    // result, after the information lines of those before it.
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < commands.size(); ++i) {
+      Reply r = Answer(commands[i]);
+      if (i + 1 < commands.size() && r.result == "OK" && !r.prompt && !r.silent) {
+        lines.insert(lines.end(), r.lines.begin(), r.lines.end());
+        continue;
+      }
+      r.lines.insert(r.lines.begin(), lines.begin(), lines.end());
+      return r;
+    }
+  }
   // Longest prefix first: the map is ordered, so walk back from upper.
   Session session = MakeSession();
   for (auto h = m_scenario.m_handlers.upper_bound(upper); h != m_scenario.m_handlers.begin();) {
@@ -961,7 +1001,8 @@ void ModemSim::OnLine(const std::string& rawLine) {
   m_commands.push_back(line);
   if (!m_scenario.loginCommand.empty() && Upper(line) == Upper(m_scenario.loginCommand)) {
     // The next line is the password; most modules do not echo it.
-    Queue(FormatLines({"Password:"}), m_scenario.delayMs, m_scenario.chunkSize, m_scenario.chunkGapMs);
+    Queue(m_scenario.loginPrompt.empty() ? FormatLines({"Password:"}) : m_scenario.loginPrompt,
+          m_scenario.delayMs, m_scenario.chunkSize, m_scenario.chunkGapMs);
     m_awaitPassword = true;
     m_password.clear();
     return;

@@ -279,6 +279,9 @@ class Scenario {
   std::string loginCommand;
   std::string loginPassword;
   bool loginEcho = false;
+  // The prompt's bytes as sent; empty: the line "Password:" in the
+  // module's line ends. Modules differ: "Password: \r\n", "Password:\n".
+  std::string loginPrompt;
 
  private:
   friend class ModemSim;

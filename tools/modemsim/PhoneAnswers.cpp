@@ -141,8 +141,8 @@ std::optional<Reply> SimPasswordCode(Session& s, const std::string& number) {
 }
 
 // Call barring dialled as a supplementary service: "*33*pw#" sets it,
-// "#33*pw#" clears it, "*#33#" asks, "**03*330*old*new*new#" changes the
-// password (the barring code may be left out). The module runs these with
+// "#33*pw#" clears it, "*#33#" asks, "**03*330*old*new*new#" (or "*03*...")
+// changes the password (the barring code may be left out). The module runs these with
 // the network and answers OK or a wrong password; no call is made. nullopt
 // for any other dial string.
 std::optional<Reply> SimBarringCode(Session& s, const std::string& number) {
@@ -163,7 +163,8 @@ std::optional<Reply> SimBarringCode(Session& s, const std::string& number) {
       f.back() += c;
   }
   SimState& st = s.state;
-  if (prefix == "**" && f[0] == "03") {
+  // The password's change is registered with "**03" or "*03".
+  if ((prefix == "**" || prefix == "*") && f[0] == "03") {
     if (f.size() != 5 || !(f[1].empty() || barring(f[1]))) return std::nullopt;
     if (f[2] != st.barringPassword || f[3].empty() || f[3] != f[4]) return s.CmeError(16);
     st.barringPassword = f[3];

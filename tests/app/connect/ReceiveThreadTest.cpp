@@ -26,6 +26,7 @@ TEST(ReceivePrompts, Rules) {
       {"login\r\nUsername:\r\n", true, false},
       {"Password:\r\n", false, true},
       {"Username:\r\nPassword:\r\n", true, false},  // both: only the user name
+      {"Username: \r\nPassword:\n", true, false},
       {"Password:", false, false},                  // no line end: nothing
       {"OK\r\n", false, false},
   };
@@ -77,6 +78,44 @@ TEST(ReceivePrompts, PendingUntilAnsweredAcrossReads) {
     EXPECT_EQ(taken.username, c.user) << c.what;
     EXPECT_EQ(taken.password, c.pass) << c.what;
     EXPECT_FALSE(w.Pending().username || w.Pending().password) << c.what;
+  }
+}
+
+// Modules end the prompt's line in their own ways: a blank or a tab
+// before it, CR LF, an LF alone, a CR alone. Each form is found wherever
+// the reads split it, once.
+TEST(ReceivePrompts, EveryLineEndFormAtEverySplit) {
+  struct Case {
+    const char* what;
+    std::string stream;
+    bool user, pass;
+  };
+  const Case cases[] = {
+      {"a blank before CR LF", "AT#LOGIN\r\r\nPassword: \r\n", false, true},
+      {"an LF alone", "\r\nPassword:\n", false, true},
+      {"blanks and a tab", "\r\nPassword:  \t \r\n\r\n+CREG: 1\r\n", false, true},
+      {"a CR alone, a line after", "\rPassword:\r+CREG: 1\r", false, true},
+      {"the user name, a blank and an LF", "\nUsername: \n", true, false},
+  };
+  for (const Case& c : cases) {
+    for (size_t a = 0; a <= c.stream.size(); ++a) {
+      for (size_t b = a; b <= c.stream.size(); ++b) {
+        SCOPED_TRACE(std::string(c.what) + " split at " + std::to_string(a) + ", " + std::to_string(b));
+        LoginPromptWatch w;
+        w.Feed(c.stream.substr(0, a));
+        w.Feed(c.stream.substr(a, b - a));
+        w.Feed(c.stream.substr(b));
+        const PromptState taken = w.Take();
+        EXPECT_EQ(taken.username, c.user);
+        EXPECT_EQ(taken.password, c.pass);
+        // Answered: what follows asks nothing again.
+        w.Feed("\r\nOK\r\n");
+        EXPECT_FALSE(w.Pending().username || w.Pending().password);
+      }
+    }
+    const PromptState whole = DetectPrompts(c.stream);
+    EXPECT_EQ(whole.username, c.user) << c.what;
+    EXPECT_EQ(whole.password, c.pass) << c.what;
   }
 }
 
