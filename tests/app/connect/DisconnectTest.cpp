@@ -111,6 +111,37 @@ TEST(Storages, SaveInitialStoragesResults) {
   EXPECT_EQ(SaveInitialStorages(nullptr, saved), -1);
 }
 
+// The phonebook's storage held past its wait arrives ahead of the echo of
+// AT+CPMS?: it is neither that answer nor its OK, so the message storage
+// recorded is the module's own. A message indication naming "SM" ahead of
+// the echo is passed over too. At every cut, the answer 150 ms after its echo.
+TEST(Storages, ALateAnswerAheadOfTheEchoIsNotTheMessageStorageAtEveryCut) {
+  const std::string echo = "AT+CPMS?\r";
+  const std::string answer = "\r\n+CPMS: \"ME\",3,50,\"ME\",3,50\r\n\r\nOK\r\n";
+  const struct {
+    const char* why;
+    std::string ahead;
+  } cases[] = {
+      {"the phonebook's late answer", "\r\n+CPBS: \"SM\",10,250\r\n\r\nOK\r\n" + echo},
+      {"its late refusal", "\r\n+CME ERROR: 14\r\n" + echo},
+      {"a message indication", "\r\n+CMTI: \"SM\",3\r\n" + echo},
+  };
+  for (const auto& c : cases) {
+    for (size_t cut = 0; cut <= c.ahead.size() + answer.size(); ++cut) {
+      SCOPED_TRACE(std::string(c.why) + ", cut at " + std::to_string(cut));
+      FakeLink link;
+      link.responder = [&](const std::string& w) -> std::vector<Chunk> {
+        if (w == "AT+CPBS?\r") return {{5, w}};  // held past the wait
+        return CutStream(c.ahead, answer, cut);
+      };
+      SavedStorages saved;
+      EXPECT_EQ(SaveInitialStorages(&link, saved), -3);
+      EXPECT_EQ(saved.phonebook, "");
+      EXPECT_EQ(saved.messages, "\"ME\"");
+    }
+  }
+}
+
 TEST(Storages, RestoreResultsAndCommands) {
   struct Case {
     const char* name;

@@ -92,3 +92,11 @@ struct RecordingSink : IEchoSink {
 
 // Commands written without their CR.
 std::vector<std::string> Commands(const FakeLink& link);
+
+// What a module sends for one command, as two parts: `ahead` (a late answer
+// of an earlier command or an unsolicited line, then the echo) 5 ms after
+// the command, its answer answerMs later; the whole cut at byte `cut`, the
+// bytes from the cut on coming gapMs after the rest of their part. A table
+// runs each stream at every cut from 0 to its length.
+std::vector<Chunk> CutStream(const std::string& ahead, const std::string& answer, size_t cut,
+                             uint64_t answerMs = 150, uint64_t gapMs = 30);
