@@ -11,11 +11,10 @@ constexpr uint32_t kSliceMs = 20;
 
 // A result of either form, so that a module whose result form is not known
 // here is seen too; it only starts the grace for the echo.
-bool ResultPending(IAtLink& link, std::string_view alsoDone) {
+bool ResultPending(IAtLink& link) {
   for (const WaitText& t : {OkWait(false), OkWait(true), ErrorWait(false), ErrorWait(true)})
     if (FindWaitText(link, t) >= 0) return true;
-  return link.FindInRx("+CME ERROR:") >= 0 || link.FindInRx("+CMS ERROR:") >= 0 ||
-         (!alsoDone.empty() && link.FindInRx(alsoDone) >= 0);
+  return link.FindInRx("+CME ERROR:") >= 0 || link.FindInRx("+CMS ERROR:") >= 0;
 }
 
 }  // namespace
@@ -34,7 +33,7 @@ uint32_t MsLeft(IAtLink& link, uint64_t since, uint32_t ms) {
   return spent >= ms ? 0 : static_cast<uint32_t>(ms - spent);
 }
 
-std::string ReadThroughEcho(IAtLink& link, std::string_view command, uint32_t ms, std::string_view alsoDone) {
+std::string ReadThroughEcho(IAtLink& link, std::string_view command, uint32_t ms) {
   std::string read;
   if (command.empty()) return read;
   const uint64_t start = link.NowMs();
@@ -57,12 +56,15 @@ std::string ReadThroughEcho(IAtLink& link, std::string_view command, uint32_t ms
     }
     if (at == -1) return read;  // the link is gone
     const uint64_t now = link.NowMs();
-    if (!grace && ResultPending(link, alsoDone)) {
+    if (!grace && ResultPending(link)) {
       grace = true;
       graceFrom = now;
     }
-    uint64_t left = now - start >= ms ? 0 : ms - (now - start);
-    if (grace) left = std::min<uint64_t>(left, now - graceFrom >= kEchoGraceMs ? 0 : kEchoGraceMs - (now - graceFrom));
+    auto until = [now](uint64_t from, uint64_t bound) -> uint64_t {
+      return now - from >= bound ? 0 : bound - (now - from);
+    };
+    uint64_t left = until(start, ms);
+    if (grace) left = std::min(left, until(graceFrom, kEchoGraceMs));
     if (left == 0) return read;
     if (link.WaitFor(command, static_cast<uint32_t>(std::min<uint64_t>(left, kSliceMs))) == -1) return read;
   }
