@@ -280,23 +280,18 @@ TEST(PhonebookOwnAnswer, EachStepReadsAfterItsOwnEchoAtEveryCut) {
       {"AT+CPBR=1,250\r", lateStorage},
       {"AT+CPBR=1,250\r", "\r\n+CPBR: 9,\"0699\",129,\"Late\"\r\n\r\nOK\r\n"},
   };
+  const auto others = [&](const std::string& w) { return std::vector<Chunk>{{5, w + answers.at(w)}}; };
   for (const auto& c : cases) {
-    const std::string ahead = c.late + c.step;
-    const std::string& answer = answers.at(c.step);
-    for (size_t cut = 0; cut <= ahead.size() + answer.size(); ++cut) {
-      SCOPED_TRACE(testing::PrintToString(ahead) + ", cut at " + std::to_string(cut));
+    ForEveryCut(c.step, c.late + c.step, answers.at(c.step), [&](const FakeLink::Responder& module) {
       FakeLink link;
-      link.responder = [&](const std::string& w) -> std::vector<Chunk> {
-        if (w == c.step) return CutStream(ahead, answer, cut);
-        return {{5, w + answers.at(w)}};
-      };
+      link.responder = module;
       Boxes boxes;
       std::vector<PbEntry> entries;
       EXPECT_EQ(ReadPhonebook(&link, PbStorage::kSim, boxes.notifier(), false, entries), 1);
       ASSERT_EQ(entries.size(), 1u);
       EXPECT_EQ(Row(entries[0]), (std::vector<std::string>{"3", "0612", "Anna"}));
       EXPECT_TRUE(boxes.shown.empty());
-    }
+    }, others);
   }
 }
 

@@ -147,17 +147,16 @@ TEST(SimCheckOwnAnswer, TheAnswerAfterItsOwnEchoAtEveryCut) {
       {"no echo", "", ready, kSimReady},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
     const bool numeric = c.answer.back() == '\r';
-    const std::string all = c.ahead + c.answer;
-    for (size_t cut = 0; cut <= all.size(); ++cut) {
-      SCOPED_TRACE(std::string(c.why) + ", cut at " + std::to_string(cut));
+    ForEveryCut(echo, c.ahead, c.answer, [&](const FakeLink::Responder& module) {
       FakeLink link;
+      link.responder = module;
       RecordingSink terminal;
-      link.responder = [&](const std::string& w) { return CutStream(c.ahead, c.answer, cut); };
       EXPECT_EQ(CheckSimStatus(&link, &terminal, {}, SimCheckVariant::kWindow, numeric), c.status);
-      EXPECT_EQ(terminal.all, all);
+      EXPECT_EQ(terminal.all, c.ahead + c.answer);
       EXPECT_LT(link.now, 500u);
-    }
+    });
   }
 }
 

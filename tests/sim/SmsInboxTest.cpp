@@ -297,19 +297,15 @@ TEST_F(InboxFixture, EachStepReadsAfterItsOwnEchoAtEveryCut) {
       {"AT+CMGL=4", "\r\n+CMTI: \"SM\",11\r\n"},
   };
   for (const auto& c : cases) {
-    const std::string ahead = c.late + c.step + "\r";
-    const std::string answer = module.answers.at(c.step);
-    for (size_t cut = 0; cut <= ahead.size() + answer.size(); ++cut) {
-      SCOPED_TRACE(testing::PrintToString(ahead) + ", cut at " + std::to_string(cut));
+    const std::string command = std::string(c.step) + "\r";
+    ForEveryCut(command, c.late + command, module.answers.at(c.step), [&](const FakeLink::Responder& cutModule) {
       link = FakeLink();
-      link.responder = [&](const std::string& w) {
-        return w == std::string(c.step) + "\r" ? CutStream(ahead, answer, cut) : module(w);
-      };
+      link.responder = cutModule;
       boxes.shown.clear();
       ASSERT_TRUE(ReadInbox(&link, boxes.notifier(), false, pdu, records));
       EXPECT_EQ(records.size(), 10u);
       EXPECT_TRUE(boxes.shown.empty());
-    }
+    }, [this](const std::string& w) { return module(w); });
   }
 }
 

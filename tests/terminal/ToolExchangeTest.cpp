@@ -391,16 +391,13 @@ TEST(FirmwareModule, EachAnswerAfterItsOwnEchoAtEveryCut) {
       {"AT+CGMM\r", "\r\n+CSQ: 17,99\r\n\r\nOK\r\n"},
       {"AT+CGMR\r", "\r\n+CGMM: DQ604\r\n\r\nOK\r\n"},
   };
+  const auto others = [&](const std::string& w) { return std::vector<Chunk>{{5, w + answers.at(w)}}; };
   for (const auto& c : cases) {
     const std::string ahead = c.ahead + c.command;
     const std::string& answer = answers.at(c.command);
-    for (size_t cut = 0; cut <= ahead.size() + answer.size(); ++cut) {
-      SCOPED_TRACE(testing::PrintToString(ahead) + ", cut at " + std::to_string(cut));
+    ForEveryCut(c.command, ahead, answer, [&](const FakeLink::Responder& module) {
       Module m;
-      m.link.responder = [&](const std::string& w) -> std::vector<Chunk> {
-        if (w == c.command) return CutStream(ahead, answer, cut);
-        return {{5, w + answers.at(w)}};
-      };
+      m.link.responder = module;
       const ModuleVersions v = ReadModuleVersions(m.link, m.guard, &m.sink, false);
       EXPECT_TRUE(v.ok) << v.message;
       EXPECT_EQ(v.model, "HV910");
@@ -408,7 +405,7 @@ TEST(FirmwareModule, EachAnswerAfterItsOwnEchoAtEveryCut) {
       EXPECT_EQ(CompareFirmwareVersions(v.revision, "30.00.007"), VersionMatch::Match);
       // All shown, but the LF after the OK when it comes after the read.
       EXPECT_NE(m.sink.all.find(ahead + answer.substr(0, answer.size() - 1)), std::string::npos);
-    }
+    }, others);
   }
 }
 

@@ -126,19 +126,18 @@ TEST(Storages, ALateAnswerAheadOfTheEchoIsNotTheMessageStorageAtEveryCut) {
       {"its late refusal", "\r\n+CME ERROR: 14\r\n" + echo},
       {"a message indication", "\r\n+CMTI: \"SM\",3\r\n" + echo},
   };
+  // AT+CPBS? is held past its wait: its echo alone comes.
+  const auto heldPhonebook = [](const std::string& w) { return std::vector<Chunk>{{5, w}}; };
   for (const auto& c : cases) {
-    for (size_t cut = 0; cut <= c.ahead.size() + answer.size(); ++cut) {
-      SCOPED_TRACE(std::string(c.why) + ", cut at " + std::to_string(cut));
+    SCOPED_TRACE(c.why);
+    ForEveryCut(echo, c.ahead, answer, [&](const FakeLink::Responder& module) {
       FakeLink link;
-      link.responder = [&](const std::string& w) -> std::vector<Chunk> {
-        if (w == "AT+CPBS?\r") return {{5, w}};  // held past the wait
-        return CutStream(c.ahead, answer, cut);
-      };
+      link.responder = module;
       SavedStorages saved;
       EXPECT_EQ(SaveInitialStorages(&link, saved), -3);
       EXPECT_EQ(saved.phonebook, "");
       EXPECT_EQ(saved.messages, "\"ME\"");
-    }
+    }, heldPhonebook);
   }
 }
 

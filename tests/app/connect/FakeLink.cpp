@@ -1,5 +1,7 @@
 #include "FakeLink.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 void FakeLink::Deliver() {
@@ -160,4 +162,16 @@ std::vector<Chunk> CutStream(const std::string& ahead, const std::string& answer
   part(ahead, 0, 5);
   part(answer, ahead.size(), 5 + answerMs);
   return out;
+}
+
+void ForEveryCut(const std::string& command, const std::string& ahead, const std::string& answer,
+                 const std::function<void(const FakeLink::Responder&)>& run,
+                 const FakeLink::Responder& others) {
+  for (size_t cut = 0; cut <= ahead.size() + answer.size(); ++cut) {
+    SCOPED_TRACE(testing::PrintToString(ahead + answer) + " cut at " + std::to_string(cut));
+    run([&, cut](const std::string& written) -> std::vector<Chunk> {
+      if (written == command) return CutStream(ahead, answer, cut);
+      return others ? others(written) : std::vector<Chunk>{};
+    });
+  }
 }

@@ -100,3 +100,10 @@ std::vector<std::string> Commands(const FakeLink& link);
 // runs each stream at every cut from 0 to its length.
 std::vector<Chunk> CutStream(const std::string& ahead, const std::string& answer, size_t cut,
                              uint64_t answerMs = 150, uint64_t gapMs = 30);
+
+// Runs `run` once for every cut of the stream ahead + answer, under a trace
+// naming the stream and the cut. The responder it gets sends the cut stream
+// for command and hands any other command to others (none: silence).
+void ForEveryCut(const std::string& command, const std::string& ahead, const std::string& answer,
+                 const std::function<void(const FakeLink::Responder&)>& run,
+                 const FakeLink::Responder& others = {});

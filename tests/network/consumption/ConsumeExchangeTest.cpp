@@ -110,16 +110,15 @@ TEST(ConsumeExchange, ReadsTheAnswerAfterItsOwnEchoAtEveryCut) {
       "\r\nRING\r\n" + echo,
   };
   for (const std::string& ahead : aheads) {
-    for (size_t cut = 0; cut <= ahead.size() + answer.size(); ++cut) {
-      SCOPED_TRACE(testing::PrintToString(ahead) + ", cut at " + std::to_string(cut));
+    ForEveryCut(echo, ahead, answer, [&](const FakeLink::Responder& module) {
       FakeLink link;
+      link.responder = module;
       RecordingSink terminal;
-      link.responder = [&](const std::string&) { return CutStream(ahead, answer, cut); };
       EnaConsumeValues v;
       EXPECT_EQ(ReadEnaConsume(link, &terminal, v), 1);
       EXPECT_EQ(v, (EnaConsumeValues{2, 1, 12, "12"}));
       EXPECT_EQ(terminal.all, ahead + answer);
-    }
+    });
   }
 }
 
