@@ -27,12 +27,12 @@ std::string_view OwnAnswer(std::string_view read, std::string_view command);
 inline constexpr uint32_t kEchoGraceMs = 100;
 
 // Right after command was written: waits up to ms for its echo and reads
-// everything up to the end of the last echo in, so that the waits and reads that follow
-// see only what answers it. A module that does not echo is known by a
-// result (a final or error result of either form) that stands in the unread
-// bytes with no echo before it and none after it within kEchoGraceMs: then
-// nothing is read. Returns what was read (empty without the echo), for the
-// terminal's panes.
+// everything up to the end of the last echo in, so that the waits and reads
+// that follow see only what answers it. A module that does not echo is known
+// by a result (a final or error result of either form) that stands in the
+// unread bytes with no echo before it and none after it within kEchoGraceMs:
+// then nothing is read. Returns what was read (empty without the echo), for
+// the terminal's panes.
 std::string ReadThroughEcho(IAtLink& link, std::string_view command, uint32_t ms);
 
 // What is left of ms since the link's time `since`.
