@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "OwnAnswer.h"
+
 namespace {
 
 // A text that may turn out to be a whole result line once more bytes are in,
@@ -75,6 +77,14 @@ ModuleAnswer WaitForAnswer(IAtLink& link, const WaitText& done, uint32_t ms, boo
 
 ModuleAnswer WaitFinalResult(IAtLink& link, uint32_t ms, bool numeric) {
   return WaitForAnswer(link, OkWait(numeric), ms, numeric);
+}
+
+ModuleAnswer WaitOwnFinalResult(IAtLink& link, std::string_view command, uint32_t ms, bool numeric) {
+  const uint64_t start = link.NowMs();
+  std::string echoed = ReadThroughEcho(link, command, ms);
+  ModuleAnswer a = WaitFinalResult(link, MsLeft(link, start, ms), numeric);
+  a.echoed = std::move(echoed);
+  return a;
 }
 
 void FlushBoth(IAtLink& link) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "AtLink.h"
 #include "ResultWait.h"
@@ -21,6 +22,9 @@ struct ModuleAnswer {
   // For an error: the error line as the module sent it ("+CMS ERROR: 321").
   // The bytes are read (consumed) to get it.
   std::string errorLine;
+  // The waits for a command's own answer: what was read up to the end of
+  // its echo (ReadThroughEcho); the rest stays unread.
+  std::string echoed;
 
   bool Done() const { return kind == kDone; }
 };
@@ -30,6 +34,11 @@ struct ModuleAnswer {
 ModuleAnswer WaitForAnswer(IAtLink& link, const WaitText& done, uint32_t ms, bool numeric);
 // The final "OK" (verbose "\r\nOK\r\n", numeric "0\r") or an error result.
 ModuleAnswer WaitFinalResult(IAtLink& link, uint32_t ms, bool numeric);
+// The same for the command just written, within ms in all: its answer is
+// what comes after its own echo, so a result that stands before the echo
+// (the late answer of an earlier command) does not end the wait and what
+// the caller reads next begins after the echo.
+ModuleAnswer WaitOwnFinalResult(IAtLink& link, std::string_view command, uint32_t ms, bool numeric);
 
 // Drops what either direction still holds, so the next command starts clean.
 void FlushBoth(IAtLink& link);

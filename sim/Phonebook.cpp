@@ -176,9 +176,11 @@ int ReadPhonebook(IAtLink* link, PbStorage storage, const Notifier& notify, bool
     say("Error serial not inited");
     return -2;
   }
+  // Each answer is read after its own command's echo: a late answer of the
+  // step before ends no wait and is never taken for the range or the list.
   FlushBoth(*link);
   link->Write(t.select);
-  ModuleAnswer a = WaitFinalResult(*link, kSelectMs, numeric);
+  ModuleAnswer a = WaitOwnFinalResult(*link, t.select, kSelectMs, numeric);
   if (!a.Done()) {
     FlushBoth(*link);
     say(Answered(t.notSet, a));
@@ -186,7 +188,7 @@ int ReadPhonebook(IAtLink* link, PbStorage storage, const Notifier& notify, bool
   }
   FlushBoth(*link);
   link->Write("AT+CPBR=?\r");
-  a = WaitFinalResult(*link, kTestMs, numeric);
+  a = WaitOwnFinalResult(*link, "AT+CPBR=?\r", kTestMs, numeric);
   if (!a.Done()) {
     FlushBoth(*link);
     say(Answered(t.noTest, a));
@@ -199,9 +201,10 @@ int ReadPhonebook(IAtLink* link, PbStorage storage, const Notifier& notify, bool
   }
   link->SleepMs(kPauseMs);
   FlushBoth(*link);
-  link->Write("AT+CPBR=" + std::to_string(first) + "," + std::to_string(last) + "\r");
+  const std::string read = "AT+CPBR=" + std::to_string(first) + "," + std::to_string(last) + "\r";
+  link->Write(read);
   // A long list: its end is the final result, not the first lines.
-  a = WaitFinalResult(*link, kReadMs, numeric);
+  a = WaitOwnFinalResult(*link, read, kReadMs, numeric);
   if (NotFound(a)) {
     entries.clear();
     return 1;
@@ -258,7 +261,7 @@ int SendCpbw(IAtLink* link, const std::string& cmd, bool numeric, std::string* e
   if (cmd.empty()) return -4;
   FlushBoth(*link);
   link->Write(cmd);
-  const ModuleAnswer a = WaitFinalResult(*link, kWriteMs, numeric);
+  const ModuleAnswer a = WaitOwnFinalResult(*link, cmd, kWriteMs, numeric);
   if (!a.Done()) {
     if (errorLine) *errorLine = a.errorLine;
     FlushBoth(*link);

@@ -21,6 +21,7 @@ constexpr CpinCode kCodes[] = {
     {"PH-NETSUB PIN", kSimPhNetsubPin}, {"PH-NETSUB PUK", kSimPhNetsubPuk},
 };
 
+constexpr std::string_view kCommand = "AT+CPIN?\r";
 constexpr uint32_t kAnswerMs = 2000;
 constexpr uint32_t kPauseMs = 100;
 
@@ -55,10 +56,11 @@ SimStatus CheckSimStatus(IAtLink* link, IEchoSink* terminal, const Notifier& not
     }
   }
   if (!link) return kSimTimeout;
-  // Whatever came before (an unsolicited line, a late answer) is not ours.
+  // Whatever came before (an unsolicited line, a late answer) is not ours,
+  // nor what comes before the echo meanwhile.
   FlushBoth(*link);
-  link->Write("AT+CPIN?\r");
-  const ModuleAnswer a = WaitFinalResult(*link, kAnswerMs, numeric);
+  link->Write(kCommand);
+  const ModuleAnswer a = WaitOwnFinalResult(*link, kCommand, kAnswerMs, numeric);
   if (a.kind == ModuleAnswer::kError) {
     FlushBoth(*link);
     return kSimError;
@@ -68,10 +70,10 @@ SimStatus CheckSimStatus(IAtLink* link, IEchoSink* terminal, const Notifier& not
     return kSimTimeout;
   }
   if (variant != SimCheckVariant::kWindowNoPause) link->SleepMs(kPauseMs);
-  if (link->RxAvailable() <= 0) return kSimOther;
-  const std::string bytes = ReadAll(*link);
-  if (window) Echo(terminal, bytes);
-  const SimStatus status = ClassifyCpinAnswer(bytes);
+  const std::string answer = link->RxAvailable() > 0 ? ReadAll(*link) : std::string();
+  if (window) Echo(terminal, a.echoed + answer);
+  if (answer.empty()) return kSimOther;
+  const SimStatus status = ClassifyCpinAnswer(answer);
   link->RxFlush();
   return status;
 }

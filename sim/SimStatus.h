@@ -51,7 +51,9 @@ enum class SimCheckVariant {
 // with the codes of 3GPP TS 27.007. No such line, or another code: kSimOther.
 SimStatus ClassifyCpinAnswer(std::string_view bytes);
 
-// Runs the check with the caller's g_serialLock held. link: the channel, null
+// Runs the check with the caller's g_serialLock held. The answer is the
+// one after the command's own echo (WaitOwnFinalResult); a module without
+// echo gives its whole read. link: the channel, null
 // when there is none. terminal: the AT terminal's received-data routine
 // (window variants; null: no terminal). notify: the window's message box.
 // numeric: the module answers with numeric result codes.

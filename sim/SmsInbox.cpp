@@ -186,7 +186,9 @@ bool ReadInbox(IAtLink* link, const Notifier& notify, bool numeric, CSmsPdu& pdu
   for (const Step& step : kSteps) {
     FlushBoth(*link);
     link->Write(step.command);
-    const ModuleAnswer a = WaitFinalResult(*link, step.ms, numeric);
+    // The listing read below begins after its own echo: a late answer of
+    // the step before never ends a step's wait nor joins its answer.
+    const ModuleAnswer a = WaitOwnFinalResult(*link, step.command, step.ms, numeric);
     if (a.kind == ModuleAnswer::kError && !step.errorStops) continue;
     if (a.kind == ModuleAnswer::kError) {
       FlushBoth(*link);
@@ -214,8 +216,9 @@ bool ReadInbox(IAtLink* link, const Notifier& notify, bool numeric, CSmsPdu& pdu
 bool DeleteMessage(IAtLink* link, const Notifier& notify, bool numeric, int index) {
   if (!link) return false;
   FlushBoth(*link);
-  link->Write("AT+CMGD=" + std::to_string(index) + "\r");
-  const ModuleAnswer a = WaitFinalResult(*link, kDeleteMs, numeric);
+  const std::string command = "AT+CMGD=" + std::to_string(index) + "\r";
+  link->Write(command);
+  const ModuleAnswer a = WaitOwnFinalResult(*link, command, kDeleteMs, numeric);
   if (a.Done()) return true;
   FlushBoth(*link);
   if (notify) {

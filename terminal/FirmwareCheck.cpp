@@ -1,6 +1,7 @@
 #include "FirmwareCheck.h"
 
 #include "IdentParse.h"
+#include "OwnAnswer.h"
 #include "ToolFile.h"
 
 namespace {
@@ -32,8 +33,11 @@ struct Query {
 bool RunQuery(IAtLink& link, StepGuard& guard, IEchoSink* sink, bool numeric, const Query& q,
               std::string& text, std::string& message) {
   guard.Take();
+  const uint64_t start = link.NowMs();
   FlushAndWrite(link, q.command);
-  if (WaitFinal(link, kQueryMs, numeric) != Final::Ok) {
+  // A RING or a late answer before the echo is shown, never read as ours.
+  std::string answer = ReadThroughEcho(link, q.command, kQueryMs);
+  if (WaitFinal(link, MsLeft(link, start, kQueryMs), numeric) != Final::Ok) {
     link.RxFlush();
     link.TxFlush();
     guard.Release();
@@ -45,13 +49,12 @@ bool RunQuery(IAtLink& link, StepGuard& guard, IEchoSink* sink, bool numeric, co
     message = q.nothing;
     return false;
   }
-  std::string answer;
-  link.Read(answer, 1023);
+  std::string rest;
+  link.Read(rest, 1023);
   guard.Release();
+  answer += rest;
   Echo(sink, answer);
-  std::string_view cmd(q.command);
-  cmd.remove_suffix(1);  // without its CR
-  text = ModuleAnswerText(answer, cmd, q.prefix, numeric);
+  text = ModuleAnswerText(answer, q.command, q.prefix, numeric);
   return true;
 }
 
@@ -108,8 +111,9 @@ VersionMatch CompareFirmwareVersions(std::string_view revision, std::string_view
 
 std::string ModuleAnswerText(std::string_view answer, std::string_view command, std::string_view prefix,
                              bool numeric) {
-  // The echo of the command, when the module echoes.
-  if (answer.substr(0, command.size()) == command) answer.remove_prefix(command.size());
+  // "\r\nRING\r\nAT+CGMM\r\r\nHV910\r\n": after the command's own echo, when
+  // the module echoes.
+  answer = OwnAnswer(answer, command);
   // "AT+CGMM\r\r\nRING\r\n\r\nHV910\r\n": the unsolicited lines are no model.
   answer = ident::PastUnsolicitedLines(answer, numeric);
   std::string_view text = CutLine(answer);

@@ -59,8 +59,9 @@ VersionMatch CompareFirmwareVersions(std::string_view revision, std::string_view
 bool FirmwareVersionKeys(std::string_view text, VersionKeys& keys);
 
 // The text of an answer such as "AT+CGMM\r\r\n+CGMM: \"HV910\"\r\n\r\nOK":
-// past the echoed command (when the module echoes) and the line ends, to
-// the end of its line; a leading "<prefix> " and surrounding quotes are
+// past the command's own echo (command as written, CR included; OwnAnswer:
+// what came before it is no answer), the unsolicited lines and the line
+// ends, to the end of its line; a leading "<prefix> " and surrounding quotes are
 // dropped. Numeric and verbose results, with and without echo. A final
 // result code in its place ("OK", "+CGMM: ERROR", "0" with numeric results)
 // gives an empty text: the module has no value to give.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "GlobalLock.h"
+#include "OwnAnswer.h"
 #include "ResultWait.h"
 
 namespace {
@@ -32,7 +33,7 @@ int Earliest(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
 // with the line "0" and would otherwise cost the whole wait and a failure.
 // An error result ("ERROR", "+CME ERROR: <err>", the line "4") ends the wait
 // at once with false: the module has answered.
-bool WaitOk(IAtLink& link) {
+bool WaitOk(IAtLink& link, uint32_t ms) {
   const uint64_t start = link.NowMs();
   for (;;) {
     const int ok = Earliest(FindWaitText(link, WaitText::Plain("OK")), FindWaitText(link, WaitText::Code('0')));
@@ -40,8 +41,8 @@ bool WaitOk(IAtLink& link) {
     if (ok >= 0 && (error < 0 || ok < error)) return true;
     if (error >= 0) return false;
     const uint64_t elapsed = link.NowMs() - start;
-    if (elapsed >= kStorageMs) return false;
-    const uint32_t left = static_cast<uint32_t>(kStorageMs - elapsed);
+    if (elapsed >= ms) return false;
+    const uint32_t left = static_cast<uint32_t>(ms - elapsed);
     // A digit and CR inside other text ("250\r"): the result line it might
     // start needs more bytes, so look again shortly. Otherwise wait for a
     // verbose result, a slice at a time so that a numeric one is seen too.
@@ -54,12 +55,21 @@ bool WaitOk(IAtLink& link) {
   }
 }
 
+// Writes command and waits up to kStorageMs for its "OK" after its own echo:
+// a late answer of the command before (the phonebook's "SM" held past its
+// wait) neither ends this wait nor is read as this answer.
+bool SendWaitOk(IAtLink& link, std::string_view command) {
+  const uint64_t start = link.NowMs();
+  link.Write(command);
+  ReadThroughEcho(link, command, kStorageMs);
+  return WaitOk(link, MsLeft(link, start, kStorageMs));
+}
+
 // One query of SaveInitialStorages; 0, or the two failure codes. tag: the
 // answer's own prefix.
 int SaveOne(IAtLink& link, std::string_view command, std::string_view tag, int noOk, int noName,
             std::string& out) {
-  link.Write(command);
-  if (!WaitOk(link)) return noOk;
+  if (!SendWaitOk(link, command)) return noOk;
   link.SleepMs(kStorageSettleMs);
   if (link.RxAvailable() <= 0) return 0;
   std::string answer;
@@ -93,13 +103,11 @@ int RestoreStorages(IAtLink* link, const SavedStorages& saved) {
   int r = 0;
   if (!saved.phonebook.empty()) {
     link->RxFlush();
-    link->Write("AT+CPBS=" + saved.phonebook + "\r");
-    if (!WaitOk(*link)) r = -3;
+    if (!SendWaitOk(*link, "AT+CPBS=" + saved.phonebook + "\r")) r = -3;
   }
   if (!saved.messages.empty()) {
     link->RxFlush();
-    link->Write("AT+CPMS=" + saved.messages + "\r");
-    if (!WaitOk(*link) && r == 0) r = -4;
+    if (!SendWaitOk(*link, "AT+CPMS=" + saved.messages + "\r") && r == 0) r = -4;
   }
   return r;
 }

@@ -27,7 +27,9 @@ std::string FirstQuotedStorage(std::string_view answer);
 
 // Run once per connection before the first change of either storage (the
 // inbox, the last-dialled list, the phonebook), with g_serialLock held. Both
-// are asked, each recorded on its own; an error result ends its wait at once.
+// are asked, each recorded on its own from the answer after its command's
+// own echo (a late answer ahead of it is not taken); an error result ends
+// its wait at once.
 // 0 done, -1 no channel, -3 no "OK" to "AT+CPBS?", -4 no quoted storage in
 // its answer, -5 no "OK" to "AT+CPMS?", -6 no quoted storage in its answer
 // (the phonebook's failure first).

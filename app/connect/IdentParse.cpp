@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "OwnAnswer.h"
 #include "Unsolicited.h"
 
 namespace ident {
@@ -36,7 +37,7 @@ size_t PastLineEnd(std::string_view a, size_t end) {
 
 size_t AnswerOffset(std::string_view answer, std::string_view command, size_t offset, bool numeric) {
   std::string_view a = AsText(answer);
-  const size_t echo = command.empty() ? std::string_view::npos : a.find(command);
+  const size_t echo = FindOwnEcho(a, command);
   if (echo == std::string_view::npos) return offset;
   size_t p = echo + offset;
   // "AT+CGSN\r\r\nRING\r\n\r\n356938035643809\r\n": the lines of the

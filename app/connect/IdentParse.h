@@ -21,8 +21,8 @@ std::string Slice(std::string_view answer, size_t cutFrom, size_t textAt);
 std::string_view TailFromLineEnd(std::string_view answer, size_t offset);
 
 // Where the step's text starts in an answer read with echo: offset counted
-// from the echo of command, so that bytes before the echo (an unsolicited
-// line, the cut end of an earlier answer) do not move it, then past
+// from the last echo of command (FindOwnEcho), so that bytes before the echo
+// (an unsolicited line, the cut end of an earlier answer) do not move it, then past
 // unsolicited results that came between the echo and the answer (numeric:
 // also RING's digit, "AT+CGSN\r2\r..."). Without the echo in the answer,
 // offset as it is.

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "OwnAnswer.h"
+
 namespace analyzer {
 
 std::optional<std::string_view> LineAt(std::string_view read, size_t offset, std::string_view prefix) {
@@ -16,8 +18,8 @@ std::optional<std::string_view> AnswerLine(std::string_view read, std::string_vi
                                            std::string_view prefix) {
   // "\r\n+WS46: (12,22,25)\r\n\r\nOK\r\nAT#WS46?\r\r\n#WS46: 2\r\n": the answer to
   // the previous command came late, before this one's echo.
-  const size_t echo = read.rfind(command);
-  if (command.empty() || echo == std::string_view::npos) return std::nullopt;
+  const size_t echo = FindOwnEcho(read, command);
+  if (echo == std::string_view::npos) return std::nullopt;
   return LineAt(read, echo + command.size() + 2, prefix);
 }
 

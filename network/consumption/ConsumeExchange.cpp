@@ -1,6 +1,7 @@
 #include "ConsumeExchange.h"
 
 #include "ConsumeParse.h"
+#include "OwnAnswer.h"
 
 namespace {
 
@@ -69,8 +70,15 @@ AtAnswer ReadFinalResult(IAtLink& link, IEchoSink* echo, uint32_t ms) {
 AtAnswer Exchange(IAtLink& link, IEchoSink* echo, std::string_view command, uint32_t ms) {
   if (!link.IsOpen()) return {AtResult::kNotOpen, {}};
   ClearRings(link, echo);
+  const uint64_t start = link.NowMs();
   if (link.Write(command) != static_cast<int>(command.size())) return {AtResult::kNotOpen, {}};
-  return ReadFinalResult(link, echo, ms);
+  // "\r\n+CREG: 0,1\r\n\r\nOK\r\nAT#ENACONSUME?\r...": what came before the
+  // echo is shown but holds neither the command's answer nor its final result.
+  const std::string echoed = ReadThroughEcho(link, command, ms);
+  Echo(echo, echoed);
+  AtAnswer a = ReadFinalResult(link, echo, MsLeft(link, start, ms));
+  a.text.insert(0, echoed);
+  return a;
 }
 
 ProbeOutcome ProbeConsume(IAtLink& link, IEchoSink* echo) {
@@ -92,27 +100,31 @@ ProbeOutcome ProbeConsume(IAtLink& link, IEchoSink* echo) {
 }
 
 int ReadEnaConsume(IAtLink& link, IEchoSink* echo, EnaConsumeValues& out) {
-  const AtAnswer a = Exchange(link, echo, "AT#ENACONSUME?\r", kEnaConsumeReadMs);
+  constexpr std::string_view kCommand = "AT#ENACONSUME?\r";
+  const AtAnswer a = Exchange(link, echo, kCommand, kEnaConsumeReadMs);
   if (a.result != AtResult::kOk) return -3;
   EnaConsumeValues v;
-  const int r = ParseEnaConsume(a.text, v);
+  const int r = ParseEnaConsume(OwnAnswer(a.text, kCommand), v);
   if (r == kEnaParsed) out = v;
   return r;
 }
 
 bool ReadConsumeCfg(IAtLink& link, IEchoSink* echo, ConsumeRules& out) {
-  const AtAnswer a = Exchange(link, echo, "AT#CONSUMECFG?\r", kConsumeCfgReadMs);
-  return a.result == AtResult::kOk && ParseConsumeCfg(a.text, out);
+  constexpr std::string_view kCommand = "AT#CONSUMECFG?\r";
+  const AtAnswer a = Exchange(link, echo, kCommand, kConsumeCfgReadMs);
+  return a.result == AtResult::kOk && ParseConsumeCfg(OwnAnswer(a.text, kCommand), out);
 }
 
 bool ReadEvMoni(IAtLink& link, IEchoSink* echo, ConsumeActions& out) {
-  const AtAnswer a = Exchange(link, echo, "AT#EVMONI?\r", kEvMoniReadMs);
-  return a.result == AtResult::kOk && ParseEvMoni(a.text, out);
+  constexpr std::string_view kCommand = "AT#EVMONI?\r";
+  const AtAnswer a = Exchange(link, echo, kCommand, kEvMoniReadMs);
+  return a.result == AtResult::kOk && ParseEvMoni(OwnAnswer(a.text, kCommand), out);
 }
 
 bool ReadIpConsumeCfg(IAtLink& link, IEchoSink* echo, std::string& address, std::string& port) {
-  const AtAnswer a = Exchange(link, echo, "AT#IPCONSUMECFG?\r", kIpConsumeCfgReadMs);
-  return a.result == AtResult::kOk && ParseIpConsumeCfg(a.text, address, port);
+  constexpr std::string_view kCommand = "AT#IPCONSUMECFG?\r";
+  const AtAnswer a = Exchange(link, echo, kCommand, kIpConsumeCfgReadMs);
+  return a.result == AtResult::kOk && ParseIpConsumeCfg(OwnAnswer(a.text, kCommand), address, port);
 }
 
 bool WriteCommand(IAtLink& link, IEchoSink* echo, std::string_view command, uint32_t ms) {

@@ -4,8 +4,12 @@
 // the receive pause) and has checked that the link is open.
 //
 // Every command starts from empty rings: what arrived before it is shown in
-// the terminal, then both rings are flushed. The answer is then read whole,
-// as it comes, and shown in the terminal, until its final result line:
+// the terminal, then both rings are flushed. What comes up to the command's
+// own echo is read and shown too (ReadThroughEcho), but holds no part of its
+// answer (a late answer of an earlier command, an unsolicited line): the
+// answer after the echo (or the whole, from a module that does not echo) is
+// then read as it comes, and shown in the terminal, until its final result
+// line:
 // "OK", "ERROR", "+CME ERROR: ..." or "+CMS ERROR: ...", each a line of its
 // own, so that an "OK" or "ERROR" in the echo or inside an entry's text
 // does not end it.
@@ -27,7 +31,9 @@ enum class AtResult {
 
 struct AtAnswer {
   AtResult result = AtResult::kNoAnswer;
-  std::string text;  // what was read for the command: echo, lines, final result
+  // What was read for the command: what came before its echo, the echo,
+  // lines, final result. The parsers take OwnAnswer of it.
+  std::string text;
 };
 
 // Shows what is unread in the terminal, then flushes both rings.

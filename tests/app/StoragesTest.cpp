@@ -154,4 +154,30 @@ TEST_F(StoragesRefused, TheMessageMemoriesAreGivenBackWhenThePhonebookQueryIsRef
   EXPECT_EQ(sim->State().cpms[0], "ME");
 }
 
+// The phonebook's storage held 4.5 s, past its wait, comes in ahead of the
+// echo of AT+CPMS?, whose answer comes 150 ms after the echo: the module's
+// own message storage is recorded, not the phonebook's "SM", and Disconnect
+// gives back "ME".
+class StoragesLateAnswer : public Storages {
+ protected:
+  void SetUp() override {
+    extraScenario =
+        "AT+CPBS? => +CPBS: \"SM\",10,250 ;; delay=4500\n"
+        "AT+CPMS? => +CPMS: \"ME\",0,100,\"ME\",0,100,\"ME\",0,100 ;; delay=150\n";
+    Storages::SetUp();
+  }
+};
+
+TEST_F(StoragesLateAnswer, DisconnectGivesBackTheModulesOwnMessageStorage) {
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  ASSERT_NO_FATAL_FAILURE(Read(kInbox));
+  // The phonebook's went unanswered in its time: not recorded, and said so.
+  EXPECT_EQ(termPrompt.shown, std::vector<std::string>{kStoragesNotSaved});
+  sim->ClearReceived();
+  dlg->m_btnDisconnect->click();
+  EXPECT_EQ(sim->Commands(), std::vector<std::string>{"AT+CPMS=\"ME\""});
+  EXPECT_EQ(sim->State().cpms[0], "ME");
+}
+
 }  // namespace

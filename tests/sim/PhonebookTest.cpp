@@ -3,6 +3,8 @@
 // modify and delete.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "FakeLink.h"
 #include "Phonebook.h"
 #include "SmsFakes.h"
@@ -254,6 +256,43 @@ TEST_F(ReadFixture, EachFailedStepSaysWhich) {
   link.open = false;
   EXPECT_EQ(Read(PbStorage::kSim), -2);
   EXPECT_EQ(boxes.shown, (std::vector<std::string>{"Error serial null", "Error serial not inited"}));
+}
+
+// Each step reads the answer after its own echo: a late answer ahead of it
+// (the storages' AT+CPMS? held past its wait, a late refusal) ends no wait
+// and is taken neither for the selection, the range nor the list; an
+// unsolicited line ahead of the echo is passed over. At every cut of the
+// step's stream, its answer 150 ms after the echo.
+TEST(PhonebookOwnAnswer, EachStepReadsAfterItsOwnEchoAtEveryCut) {
+  const std::map<std::string, std::string> answers = {
+      {"AT+CPBS=\"SM\"\r", "\r\nOK\r\n"},
+      {"AT+CPBR=?\r", "\r\n+CPBR: (1-250),40,14\r\n\r\nOK\r\n"},
+      {"AT+CPBR=1,250\r", "\r\n+CPBR: 3,\"0612\",129,\"Anna\"\r\n\r\nOK\r\n"},
+  };
+  const std::string lateStorage = "\r\n+CPMS: \"SM\",3,50,\"SM\",3,50\r\n\r\nOK\r\n";
+  const struct {
+    const char* step;
+    std::string late;
+  } cases[] = {
+      {"AT+CPBS=\"SM\"\r", "\r\n+CME ERROR: 10\r\n"},
+      {"AT+CPBR=?\r", lateStorage},
+      {"AT+CPBR=?\r", "\r\nRING\r\n"},
+      {"AT+CPBR=1,250\r", lateStorage},
+      {"AT+CPBR=1,250\r", "\r\n+CPBR: 9,\"0699\",129,\"Late\"\r\n\r\nOK\r\n"},
+  };
+  const auto others = [&](const std::string& w) { return std::vector<Chunk>{{5, w + answers.at(w)}}; };
+  for (const auto& c : cases) {
+    ForEveryCut(c.step, c.late + c.step, answers.at(c.step), [&](const FakeLink::Responder& module) {
+      FakeLink link;
+      link.responder = module;
+      Boxes boxes;
+      std::vector<PbEntry> entries;
+      EXPECT_EQ(ReadPhonebook(&link, PbStorage::kSim, boxes.notifier(), false, entries), 1);
+      ASSERT_EQ(entries.size(), 1u);
+      EXPECT_EQ(Row(entries[0]), (std::vector<std::string>{"3", "0612", "Anna"}));
+      EXPECT_TRUE(boxes.shown.empty());
+    }, others);
+  }
 }
 
 TEST_F(ReadFixture, WriteAndDeleteEndAtTheModulesAnswer) {

@@ -124,6 +124,42 @@ TEST_F(CheckFixture, WindowVariantsCheckTheChannelAndPauseAfterTheResult) {
   EXPECT_EQ(terminal.all, "");
 }
 
+// The answer is the one after the check's own echo: a late answer of an
+// earlier command ahead of it (the terminal's loop, an earlier check, an
+// error) neither ends the wait nor is read as the SIM's state; unsolicited
+// lines ahead of the echo or after it are passed over. A module without echo
+// is read whole. At every cut of each stream, the answer 150 ms after the
+// echo; every byte reaches the terminal.
+TEST(SimCheckOwnAnswer, TheAnswerAfterItsOwnEchoAtEveryCut) {
+  const std::string echo = "AT+CPIN?\r";
+  const std::string ready = "\r\n+CPIN: READY\r\n\r\nOK\r\n";
+  const struct {
+    const char* why;
+    std::string ahead, answer;
+    SimStatus status;
+  } cases[] = {
+      {"the loop's answer", "\r\n+CREG: 0,1\r\n\r\nOK\r\n" + echo, ready, kSimReady},
+      {"an earlier check's answer", "\r\n+CPIN: SIM PIN\r\n\r\nOK\r\n" + echo, ready, kSimReady},
+      {"an earlier command's error", "\r\n+CME ERROR: 10\r\n" + echo, ready, kSimReady},
+      {"numeric, an earlier answer", "+CREG: 0,1\r\n0\r" + echo, "+CPIN: SIM PUK\r\n0\r", kSimPuk},
+      {"RING", "\r\nRING\r\n" + echo, "\r\n+CPIN: SIM PIN\r\n\r\nOK\r\n", kSimPin},
+      {"a message indication after the echo", echo, "\r\n+CMTI: \"SM\",4\r\n" + ready, kSimReady},
+      {"no echo", "", ready, kSimReady},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const bool numeric = c.answer.back() == '\r';
+    ForEveryCut(echo, c.ahead, c.answer, [&](const FakeLink::Responder& module) {
+      FakeLink link;
+      link.responder = module;
+      RecordingSink terminal;
+      EXPECT_EQ(CheckSimStatus(&link, &terminal, {}, SimCheckVariant::kWindow, numeric), c.status);
+      EXPECT_EQ(terminal.all, c.ahead + c.answer);
+      EXPECT_LT(link.now, 500u);
+    });
+  }
+}
+
 TEST_F(CheckFixture, NumericResultCodes) {
   module.answers["AT+CPIN?"] = "+CPIN: SIM PUK\r\n0\r";
   EXPECT_EQ(Run(SimCheckVariant::kWindow, true), kSimPuk);

@@ -280,6 +280,35 @@ TEST_F(InboxFixture, NumericResultCodes) {
   EXPECT_EQ(boxes.shown, std::vector<std::string>{"Error deleting the message\nThe module answered: 4"});
 }
 
+// Each step reads the answer after its own echo: a late answer ahead of it
+// (the storages' query held past its wait, a late refusal) neither ends the
+// step's wait nor cuts the listing; an unsolicited line ahead of the echo is
+// passed over. At every cut of the step's stream, its answer 150 ms after
+// the echo.
+TEST_F(InboxFixture, EachStepReadsAfterItsOwnEchoAtEveryCut) {
+  const std::string lateStorage = "\r\n+CPBS: \"SM\",10,250\r\n\r\nOK\r\n";
+  const struct {
+    const char* step;  // without its CR
+    std::string late;
+  } cases[] = {
+      {"AT+CPMS=\"SM\"", "\r\n+CME ERROR: 10\r\n"},
+      {"AT+CMGF=0", lateStorage},
+      {"AT+CMGL=4", lateStorage},
+      {"AT+CMGL=4", "\r\n+CMTI: \"SM\",11\r\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string command = std::string(c.step) + "\r";
+    ForEveryCut(command, c.late + command, module.answers.at(c.step), [&](const FakeLink::Responder& cutModule) {
+      link = FakeLink();
+      link.responder = cutModule;
+      boxes.shown.clear();
+      ASSERT_TRUE(ReadInbox(&link, boxes.notifier(), false, pdu, records));
+      EXPECT_EQ(records.size(), 10u);
+      EXPECT_TRUE(boxes.shown.empty());
+    }, [this](const std::string& w) { return module(w); });
+  }
+}
+
 TEST_F(InboxFixture, NoChannelOrAClosedOne) {
   EXPECT_FALSE(ReadInbox(nullptr, boxes.notifier(), false, pdu, records));
   EXPECT_TRUE(boxes.shown.empty());

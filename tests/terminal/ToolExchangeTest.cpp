@@ -335,8 +335,11 @@ TEST(FirmwareAnswer, ModelAndRevisionInTheFormsModulesSend) {
       {"AT+CGMM\rHV910\r\n0\r", "HV910"},                    // numeric results
       {"AT+CGMM\r\r\n\"DQ604 \"\r\n", "DQ604 "},
       {"AT+CGMM\r", ""},
+      // What comes before the echo is no answer to it.
+      {"\r\nRING\r\nAT+CGMM\r\r\nHV910\r\n\r\nOK\r\n", "HV910"},
+      {"\r\n+CSQ: 17,99\r\n\r\nOK\r\nAT+CGMM\r\r\n+CGMM: HV910\r\n\r\nOK\r\n", "HV910"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ModuleAnswerText(c.answer, "AT+CGMM", "+CGMM:"), c.text) << c.answer;
+  for (const Case& c : cases) EXPECT_EQ(ModuleAnswerText(c.answer, "AT+CGMM\r", "+CGMM:"), c.text) << c.answer;
 }
 
 // A module with no model or revision to give answers the final result in
@@ -361,7 +364,7 @@ TEST(FirmwareAnswer, AFinalResultCodeIsNoModelOrRevision) {
       {"AT+CGMM\r\r\nRING\r\n\r\n+CREG: 1\r\n\r\nHV910\r\n\r\nOK\r\n", false, "HV910"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ModuleAnswerText(c.answer, "AT+CGMM", "+CGMM:", c.numeric), c.text) << c.answer;
+    EXPECT_EQ(ModuleAnswerText(c.answer, "AT+CGMM\r", "+CGMM:", c.numeric), c.text) << c.answer;
   // Through the check: the revision "0" never reaches the version compare.
   Module m;
   m.script.numeric = true;
@@ -369,6 +372,41 @@ TEST(FirmwareAnswer, AFinalResultCodeIsNoModelOrRevision) {
   const ModuleVersions v = ReadModuleVersions(m.link, m.guard, &m.sink, true);
   EXPECT_EQ(v.model, "DQ604");
   EXPECT_EQ(v.revision, "");
+}
+
+// Each query reads the answer after its own echo: a RING or a late answer
+// ahead of it is neither the model nor the revision, and its OK does not end
+// the wait. At every cut of each stream, the answer 150 ms after the echo.
+TEST(FirmwareModule, EachAnswerAfterItsOwnEchoAtEveryCut) {
+  const std::map<std::string, std::string> answers = {
+      {"AT+CGMM\r", "\r\nHV910\r\n\r\nOK\r\n"},
+      {"AT+CGMR\r", "\r\n+CGMR: 30.00.006\r\n\r\nOK\r\n"},
+  };
+  const struct {
+    const char* command;
+    std::string ahead;
+  } cases[] = {
+      {"AT+CGMM\r", "\r\nRING\r\n"},
+      {"AT+CGMR\r", "\r\nRING\r\n"},
+      {"AT+CGMM\r", "\r\n+CSQ: 17,99\r\n\r\nOK\r\n"},
+      {"AT+CGMR\r", "\r\n+CGMM: DQ604\r\n\r\nOK\r\n"},
+  };
+  const auto others = [&](const std::string& w) { return std::vector<Chunk>{{5, w + answers.at(w)}}; };
+  for (const auto& c : cases) {
+    const std::string ahead = c.ahead + c.command;
+    const std::string& answer = answers.at(c.command);
+    ForEveryCut(c.command, ahead, answer, [&](const FakeLink::Responder& module) {
+      Module m;
+      m.link.responder = module;
+      const ModuleVersions v = ReadModuleVersions(m.link, m.guard, &m.sink, false);
+      EXPECT_TRUE(v.ok) << v.message;
+      EXPECT_EQ(v.model, "HV910");
+      EXPECT_EQ(v.revision, "30.00.006");
+      EXPECT_EQ(CompareFirmwareVersions(v.revision, "30.00.007"), VersionMatch::Match);
+      // All shown, but the LF after the OK when it comes after the read.
+      EXPECT_NE(m.sink.all.find(ahead + answer.substr(0, answer.size() - 1)), std::string::npos);
+    }, others);
+  }
 }
 
 TEST(FirmwareModule, ModelThenRevisionAndTheirFailures) {

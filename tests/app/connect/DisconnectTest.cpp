@@ -111,6 +111,36 @@ TEST(Storages, SaveInitialStoragesResults) {
   EXPECT_EQ(SaveInitialStorages(nullptr, saved), -1);
 }
 
+// The phonebook's storage held past its wait arrives ahead of the echo of
+// AT+CPMS?: it is neither that answer nor its OK, so the message storage
+// recorded is the module's own. A message indication naming "SM" ahead of
+// the echo is passed over too. At every cut, the answer 150 ms after its echo.
+TEST(Storages, ALateAnswerAheadOfTheEchoIsNotTheMessageStorageAtEveryCut) {
+  const std::string echo = "AT+CPMS?\r";
+  const std::string answer = "\r\n+CPMS: \"ME\",3,50,\"ME\",3,50\r\n\r\nOK\r\n";
+  const struct {
+    const char* why;
+    std::string ahead;
+  } cases[] = {
+      {"the phonebook's late answer", "\r\n+CPBS: \"SM\",10,250\r\n\r\nOK\r\n" + echo},
+      {"its late refusal", "\r\n+CME ERROR: 14\r\n" + echo},
+      {"a message indication", "\r\n+CMTI: \"SM\",3\r\n" + echo},
+  };
+  // AT+CPBS? is held past its wait: its echo alone comes.
+  const auto heldPhonebook = [](const std::string& w) { return std::vector<Chunk>{{5, w}}; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    ForEveryCut(echo, c.ahead, answer, [&](const FakeLink::Responder& module) {
+      FakeLink link;
+      link.responder = module;
+      SavedStorages saved;
+      EXPECT_EQ(SaveInitialStorages(&link, saved), -3);
+      EXPECT_EQ(saved.phonebook, "");
+      EXPECT_EQ(saved.messages, "\"ME\"");
+    }, heldPhonebook);
+  }
+}
+
 TEST(Storages, RestoreResultsAndCommands) {
   struct Case {
     const char* name;

@@ -1,5 +1,7 @@
 #include "FakeLink.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 void FakeLink::Deliver() {
@@ -146,4 +148,30 @@ std::vector<std::string> Commands(const FakeLink& link) {
     out.push_back(c);
   }
   return out;
+}
+
+std::vector<Chunk> CutStream(const std::string& ahead, const std::string& answer, size_t cut,
+                             uint64_t answerMs, uint64_t gapMs) {
+  std::vector<Chunk> out;
+  auto part = [&](const std::string& bytes, size_t from, uint64_t at) {
+    // The cut, when it falls inside this part (from: where it starts).
+    const size_t inside = cut > from ? std::min(cut - from, bytes.size()) : 0;
+    if (inside > 0) out.push_back({at, bytes.substr(0, inside)});
+    if (inside < bytes.size()) out.push_back({inside > 0 ? at + gapMs : at, bytes.substr(inside)});
+  };
+  part(ahead, 0, 5);
+  part(answer, ahead.size(), 5 + answerMs);
+  return out;
+}
+
+void ForEveryCut(const std::string& command, const std::string& ahead, const std::string& answer,
+                 const std::function<void(const FakeLink::Responder&)>& run,
+                 const FakeLink::Responder& others) {
+  for (size_t cut = 0; cut <= ahead.size() + answer.size(); ++cut) {
+    SCOPED_TRACE(testing::PrintToString(ahead + answer) + " cut at " + std::to_string(cut));
+    run([&, cut](const std::string& written) -> std::vector<Chunk> {
+      if (written == command) return CutStream(ahead, answer, cut);
+      return others ? others(written) : std::vector<Chunk>{};
+    });
+  }
 }

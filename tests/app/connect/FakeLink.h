@@ -92,3 +92,18 @@ struct RecordingSink : IEchoSink {
 
 // Commands written without their CR.
 std::vector<std::string> Commands(const FakeLink& link);
+
+// What a module sends for one command, as two parts: `ahead` (a late answer
+// of an earlier command or an unsolicited line, then the echo) 5 ms after
+// the command, its answer answerMs later; the whole cut at byte `cut`, the
+// bytes from the cut on coming gapMs after the rest of their part. A table
+// runs each stream at every cut from 0 to its length.
+std::vector<Chunk> CutStream(const std::string& ahead, const std::string& answer, size_t cut,
+                             uint64_t answerMs = 150, uint64_t gapMs = 30);
+
+// Runs `run` once for every cut of the stream ahead + answer, under a trace
+// naming the stream and the cut. The responder it gets sends the cut stream
+// for command and hands any other command to others (none: silence).
+void ForEveryCut(const std::string& command, const std::string& ahead, const std::string& answer,
+                 const std::function<void(const FakeLink::Responder&)>& run,
+                 const FakeLink::Responder& others = {});

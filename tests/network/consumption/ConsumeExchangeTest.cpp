@@ -96,6 +96,32 @@ TEST(ConsumeExchange, LongAnswerIsReadWhole) {
   EXPECT_EQ(a.text, "AT#EVMONI?\r\r\n" + lines + "\r\nOK\r\n");
 }
 
+// A read takes the answer after its own echo: a late answer ahead of it
+// (the terminal's loop, the probe's first AT#ENACONSUME? answered late)
+// neither ends the read nor is parsed; an unsolicited line is passed over.
+// At every cut, the answer 150 ms after the echo; every byte reaches the
+// terminal.
+TEST(ConsumeExchange, ReadsTheAnswerAfterItsOwnEchoAtEveryCut) {
+  const std::string echo = "AT#ENACONSUME?\r";
+  const std::string answer = "\r\n#ENACONSUME: 2,1,12\r\n\r\nOK\r\n";
+  const std::string aheads[] = {
+      "\r\n+CREG: 0,1\r\n\r\nOK\r\n" + echo,
+      "\r\n#ENACONSUME: 0,0,0\r\n\r\nOK\r\n" + echo,
+      "\r\nRING\r\n" + echo,
+  };
+  for (const std::string& ahead : aheads) {
+    ForEveryCut(echo, ahead, answer, [&](const FakeLink::Responder& module) {
+      FakeLink link;
+      link.responder = module;
+      RecordingSink terminal;
+      EnaConsumeValues v;
+      EXPECT_EQ(ReadEnaConsume(link, &terminal, v), 1);
+      EXPECT_EQ(v, (EnaConsumeValues{2, 1, 12, "12"}));
+      EXPECT_EQ(terminal.all, ahead + answer);
+    });
+  }
+}
+
 TEST(ConsumeExchange, ClosedLinkSendsNothing) {
   FakeLink link;
   link.open = false;
