@@ -33,11 +33,10 @@ struct Query {
 bool RunQuery(IAtLink& link, StepGuard& guard, IEchoSink* sink, bool numeric, const Query& q,
               std::string& text, std::string& message) {
   guard.Take();
-  const uint64_t start = link.NowMs();
   FlushAndWrite(link, q.command);
   // A RING or a late answer before the echo is shown, never read as ours.
-  std::string answer = ReadThroughEcho(link, q.command, kQueryMs);
-  if (WaitFinal(link, MsLeft(link, start, kQueryMs), numeric) != Final::Ok) {
+  std::string answer;
+  if (WaitOwnFinal(link, q.command, kQueryMs, numeric, &answer) != Final::Ok) {
     link.RxFlush();
     link.TxFlush();
     guard.Release();

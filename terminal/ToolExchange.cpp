@@ -1,6 +1,7 @@
 #include "ToolExchange.h"
 
 #include "CommandText.h"
+#include "OwnAnswer.h"
 #include "ResultWait.h"
 
 namespace {
@@ -45,6 +46,16 @@ Final WaitResult(IAtLink& link, std::string_view okText, uint32_t ms, bool numer
     return ErrorResultPending(link) ? Final::Error : Final::Timeout;
   }
   return error ? Final::Error : Final::Ok;
+}
+
+Final WaitOwnFinal(IAtLink& link, std::string_view command, uint32_t ms, bool numeric,
+                   std::string* echoed, std::string_view okText) {
+  const uint64_t start = link.NowMs();
+  std::string read = ReadThroughEcho(link, command, ms);
+  const uint32_t left = MsLeft(link, start, ms);
+  const Final r = okText.empty() ? WaitFinal(link, left, numeric) : WaitResult(link, okText, left, numeric);
+  if (echoed) *echoed = std::move(read);
+  return r;
 }
 
 std::string ShowPending(IAtLink& link, IEchoSink* sink) {

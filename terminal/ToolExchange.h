@@ -51,6 +51,13 @@ Final WaitFinal(IAtLink& link, uint32_t ms, bool numeric);
 // The same with another text for success (a prompt such as ">>").
 Final WaitResult(IAtLink& link, std::string_view okText, uint32_t ms, bool numeric);
 
+// The same for the command just written, within ms in all: its echo is read
+// through first (ReadThroughEcho), so a result that stands before it (a late
+// answer of an earlier command) ends no wait. What was read through is kept
+// in echoed, for the log panes. okText empty: the final result.
+Final WaitOwnFinal(IAtLink& link, std::string_view command, uint32_t ms, bool numeric,
+                   std::string* echoed = nullptr, std::string_view okText = {});
+
 // Reads what the module has sent (up to 1023 bytes, as one answer) and shows
 // it in the log panes; the bytes read.
 std::string ShowPending(IAtLink& link, IEchoSink* sink);
