@@ -1,9 +1,11 @@
 #include "BandQuery.h"
 
+#include "OwnAnswer.h"
 #include "ResultWait.h"
 
 namespace {
 
+constexpr const char* kCommand = "AT#BND=?\r";
 constexpr int kDropMax = 1024;
 constexpr int kAnswerMax = 1023;
 constexpr uint32_t kSettleMs = 100;
@@ -28,23 +30,24 @@ bool QueryBandCapability(IAtLink& link, IEchoSink* sink, bool numeric) {
   link.Read(dropped, kDropMax);  // what came before the question is not its answer
   link.RxFlush();
   link.SleepMs(kSettleMs);
-  link.Write("AT#BND=?\r");
+  const uint64_t start = link.NowMs();
+  link.Write(kCommand);
+  // A late answer or error ahead of the echo is not the list's answer.
+  std::string answer = ReadThroughEcho(link, kCommand, kAnswerMs);
 
   bool refused = false;
   const int r = WaitForEitherText(link, WaitText::Plain("BND: "),
-                                  numeric ? ErrorWait(true) : WaitText::Plain("ERROR"), kAnswerMs,
-                                  &refused);
+                                  numeric ? ErrorWait(true) : WaitText::Plain("ERROR"),
+                                  MsLeft(link, start, kAnswerMs), &refused);
   bool listed = false;
   if (r < 0) {
     link.Read(dropped, kDropMax);
   } else if (!refused) {
     // The rest of the list may still be on its way.
     link.SleepMs(kSettleMs);
-    if (link.RxAvailable() > 0) {
-      std::string answer;
-      link.Read(answer, kAnswerMax);
-      Echo(sink, answer);
-    }
+    std::string rest;
+    if (link.RxAvailable() > 0) link.Read(rest, kAnswerMax);
+    Echo(sink, answer + rest);
     listed = true;
   }
   link.RxFlush();

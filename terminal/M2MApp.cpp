@@ -25,11 +25,16 @@ AppStep RunSteps(const AppLink& at, const AppFolders& folders, std::string_view 
   IAtLink& link = at.link;
   if (!link.IsOpen()) return {false, {}};
   at.guard.Take();
+  // Each step's result is the one after its own echo; what was read
+  // through goes to the log panes ahead of the answer.
+  std::string echoed;
   FlushAndWrite(link, FolderCommand(folders.first));
-  if (WaitFinal(link, kStepMs, at.numeric) != Final::Ok) {
+  if (WaitOwnFinal(link, FolderCommand(folders.first), kStepMs, at.numeric, &echoed) != Final::Ok) {
+    Echo(at.sink, echoed);
     ShowPending(link, at.sink);
     link.Write(FolderCommand(folders.second));
-    if (WaitFinal(link, kStepMs, at.numeric) != Final::Ok) {
+    if (WaitOwnFinal(link, FolderCommand(folders.second), kStepMs, at.numeric, &echoed) != Final::Ok) {
+      Echo(at.sink, echoed);
       ShowPending(link, at.sink);
       link.RxFlush();
       link.TxFlush();
@@ -37,24 +42,28 @@ AppStep RunSteps(const AppLink& at, const AppFolders& folders, std::string_view 
     }
   }
   if (link.RxAvailable() <= 0) return Fail(at.guard, m2m_text::kChangingDirectory);
+  Echo(at.sink, echoed);
   ShowPending(link, at.sink);
   at.guard.Release();
 
   link.SleepMs(kBetweenStepsMs);
   at.guard.Take();
   FlushAndWrite(link, RunCommand(name));
-  if (WaitFinal(link, kStepMs, at.numeric) != Final::Ok) {
+  if (WaitOwnFinal(link, RunCommand(name), kStepMs, at.numeric, &echoed) != Final::Ok) {
+    Echo(at.sink, echoed);
     ShowPending(link, at.sink);
     return Fail(at.guard, m2m_text::kRun);
   }
   if (link.RxAvailable() <= 0) return Fail(at.guard, m2m_text::kRunPermission);
+  Echo(at.sink, echoed);
   ShowPending(link, at.sink);
   at.guard.Release();
 
   link.SleepMs(kBetweenStepsMs);
   at.guard.Take();
   FlushAndWrite(link, kBackCommand);
-  const Final back = WaitFinal(link, kStepMs, at.numeric);
+  const Final back = WaitOwnFinal(link, kBackCommand, kStepMs, at.numeric, &echoed);
+  Echo(at.sink, echoed);
   ShowPending(link, at.sink);
   if (back != Final::Ok) return Fail(at.guard, m2m_text::kBack);
   at.guard.Release();
@@ -63,7 +72,8 @@ AppStep RunSteps(const AppLink& at, const AppFolders& folders, std::string_view 
   link.SleepMs(kBetweenStepsMs);
   at.guard.Take();
   FlushAndWrite(link, kStartCommand);
-  const Final started = WaitFinal(link, kStartMs, at.numeric);
+  const Final started = WaitOwnFinal(link, kStartCommand, kStartMs, at.numeric, &echoed);
+  Echo(at.sink, echoed);
   ShowPending(link, at.sink);
   if (started != Final::Ok) return Fail(at.guard, m2m_text::kStart);
   at.guard.Release();
@@ -115,28 +125,31 @@ AppStep PrepareAppDownload(const AppLink& at, const AppFolders& folders, std::st
                            uint64_t size) {
   IAtLink& link = at.link;
   at.guard.Take();
+  std::string echoed;
   FlushAndWrite(link, FolderCommand(folders.first));
-  if (WaitFinal(link, kStepMs, at.numeric) != Final::Ok) {
+  if (WaitOwnFinal(link, FolderCommand(folders.first), kStepMs, at.numeric, &echoed) != Final::Ok) {
     FlushAndWrite(link, FolderCommand(folders.second));
-    if (WaitFinal(link, kStepMs, at.numeric) != Final::Ok) {
+    if (WaitOwnFinal(link, FolderCommand(folders.second), kStepMs, at.numeric, &echoed) != Final::Ok) {
       link.RxFlush();
       link.TxFlush();
       return Fail(at.guard, m2m_text::kDownloadChdir);
     }
   }
   if (link.RxAvailable() <= 0) return Fail(at.guard, m2m_text::kChangingDirectory);
+  Echo(at.sink, echoed);
   ShowPending(link, at.sink);
   at.guard.Release();
 
   link.SleepMs(kBetweenStepsMs);
   at.guard.Take();
   FlushAndWrite(link, WriteCommand(name, size));
-  if (WaitResult(link, ">>", kStepMs, at.numeric) != Final::Ok) {
+  if (WaitOwnFinal(link, WriteCommand(name, size), kStepMs, at.numeric, &echoed, ">>") != Final::Ok) {
     link.RxFlush();
     link.TxFlush();
     return Fail(at.guard, m2m_text::kWrite);
   }
   if (link.RxAvailable() <= 0) return Fail(at.guard, m2m_text::kWritingFile);
+  Echo(at.sink, echoed);
   ShowPending(link, at.sink);
   at.guard.Release();
   return {true, {}};

@@ -85,9 +85,14 @@ bool ShutdownForHandOver(IAtLink& link, StepGuard& guard, IEchoSink* sink, bool 
   // them is not the shutdown's.
   RestoreStorages(&link, saved);
   FlushAndWrite(link, "AT#SHDN\r");
-  const Final r = WaitFinal(link, kShutdownMs, numeric);
+  // A late "OK" ahead of the echo is not the module's yes to shutting down.
+  std::string echoed;
+  const Final r = WaitOwnFinal(link, "AT#SHDN\r", kShutdownMs, numeric, &echoed);
   // The module's answer goes to the log before the notice, not after it.
-  if (r == Final::Ok) ShowPending(link, sink);
+  if (r == Final::Ok) {
+    Echo(sink, echoed);
+    ShowPending(link, sink);
+  }
   guard.Release();
   if (r != Final::Ok) return false;
   Echo(sink, reflash_text::kSwitchOn);

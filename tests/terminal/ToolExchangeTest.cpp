@@ -100,6 +100,33 @@ TEST(BandQuery, ErrorEndsAtOnceSilenceAfterTwoSeconds) {
 
 // ---- on-module applications ---------------------------------------------------
 
+// The list is the one after the query's own echo: a late error or list of
+// an earlier command, or RING, ahead of it neither ends the wait nor decides
+// it; a listed answer is shown whole. At every cut of each stream.
+TEST(BandQuery, TheAnswerAfterItsOwnEchoAtEveryCut) {
+  const std::string echo = "AT#BND=?\r", list = "\r\n#BND: (0-19),(0-17)\r\n\r\nOK\r\n";
+  const struct {
+    const char* why;
+    std::string ahead, answer;
+    bool listed;
+  } cases[] = {
+      {"a late error", "\r\nERROR\r\n" + echo, list, true},
+      {"a late list before a refusal", "\r\n#BND: (0-3)\r\n\r\nOK\r\n" + echo, "\r\nERROR\r\n", false},
+      {"RING", "\r\nRING\r\n" + echo, list, true},
+      {"no echo", "", list, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    ForEveryCut(echo, c.ahead, c.answer, [&](const FakeLink::Responder& module) {
+      Module m;
+      m.link.responder = module;
+      EXPECT_EQ(QueryBandCapability(m.link, &m.sink, false), c.listed);
+      EXPECT_EQ(m.sink.all, c.listed ? c.ahead + c.answer : "");
+      EXPECT_LT(m.link.now, 700u);
+    });
+  }
+}
+
 TEST(AppGates, ModelsAndReleases) {
   struct Case {
     const char* model;
@@ -293,6 +320,49 @@ TEST(AppRun, FileNamedLikeAResultIsNotTakenForOne) {
   b.script.raw = {{"AT#M2MRUN=2,\"BOOK.bin\"", ""}};
   EXPECT_EQ(RunFileM2MAppl(b.At(), AppFolderOrder(true, false), "BOOK.bin").message, m2m_text::kRun);
   EXPECT_GE(b.link.now, 3000u);
+}
+
+// Each step's result is the one after its own echo: a late result of an
+// earlier command ahead of the echo neither ends the step's wait nor decides
+// it. The folder change, the write's prompt and the run, at every cut.
+TEST(AppSteps, EachResultAfterItsOwnEchoAtEveryCut) {
+  const std::string chdirA = "AT#M2MCHDIR=\"\\MOD\"", chdirB = "AT#M2MCHDIR=\"/mod\"";
+  const std::string write = "AT#M2MWRITE=\"app.bin\",9,1", run = "AT#M2MRUN=2,\"app.bin\"";
+  const struct {
+    const char* why;
+    bool download;
+    std::string command, ahead, answer;
+    const char* message;  // null: done
+    std::vector<std::string> commands;
+  } cases[] = {
+      {"a late error before the folder", true, chdirA, "\r\nERROR\r\n", "\r\nOK\r\n", nullptr, {chdirA, write}},
+      {"a late OK before the folder's refusal", true, chdirA, "\r\nOK\r\n", "\r\nERROR\r\n", nullptr,
+       {chdirA, chdirB, write}},
+      {"a late error before the prompt", true, write, "\r\n+CME ERROR: 4\r\n", "\r\n>>> ", nullptr,
+       {chdirA, write}},
+      {"a late error before the run", false, run, "\r\nERROR\r\n", "\r\nOK\r\n", nullptr,
+       {chdirA, run, "AT#M2MCHDIR=.."}},
+      {"a late OK before the run's refusal", false, run, "\r\nOK\r\n", "\r\nERROR\r\n", m2m_text::kRun,
+       {chdirA, run}},
+      {"RING before the run", false, run, "\r\nRING\r\n", "\r\nOK\r\n", nullptr, {chdirA, run, "AT#M2MCHDIR=.."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string echo = c.command + "\r";
+    ForEveryCut(echo, c.ahead + echo, c.answer, [&](const FakeLink::Responder& module) {
+      Module m;
+      m.script.answers = {{chdirA, ""}, {chdirB, ""}, {"AT#M2MCHDIR=..", ""}};
+      m.script.raw = {{write, "\r\n>>> "}};
+      m.link.responder = [&](const std::string& w) { return w == echo ? module(w) : m.script(w); };
+      const AppFolders f = AppFolderOrder(false, false);
+      const AppStep r = c.download ? PrepareAppDownload(m.At(), f, "app.bin", 9) : RunFileM2MAppl(m.At(), f, "app.bin");
+      EXPECT_EQ(r.message, c.message ? c.message : "");
+      EXPECT_EQ(Commands(m.link), c.commands);
+      // What came ahead of the echo is shown with the step's answer.
+      if (c.answer.find("ERROR") == std::string::npos) EXPECT_NE(m.sink.all.find(c.ahead + echo), std::string::npos) << m.sink.all;
+      EXPECT_LT(m.link.now, 1500u);
+    });
+  }
 }
 
 // ---- firmware check -----------------------------------------------------------
@@ -559,6 +629,37 @@ TEST(ReflashShutdown, StoragesGoBackBeforeTheModuleIsShutDown) {
   EXPECT_GE(silent.link.now, 3000u);
   EXPECT_TRUE(silent.sink.all.empty());
   EXPECT_FALSE(silent.guard.Held());
+}
+
+// The shutdown's result is the one after its own echo: a late OK ahead of it
+// is no yes, a late error ahead of it no refusal. At every cut.
+TEST(ReflashShutdown, TheResultAfterItsOwnEchoAtEveryCut) {
+  const std::string echo = "AT#SHDN\r";
+  const struct {
+    const char* why;
+    std::string ahead, answer;
+    bool down;
+  } cases[] = {
+      {"a late OK before a refusal", "\r\nOK\r\n" + echo, "\r\nERROR\r\n", false},
+      {"a late error before the OK", "\r\n+CME ERROR: 3\r\n" + echo, "\r\nOK\r\n", true},
+      {"RING before the OK", "\r\nRING\r\n" + echo, "\r\nOK\r\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    ForEveryCut(echo, c.ahead, c.answer, [&](const FakeLink::Responder& module) {
+      Module m;
+      m.link.responder = module;
+      EXPECT_EQ(ShutdownForHandOver(m.link, m.guard, &m.sink, false, {}), c.down);
+      if (c.down) {
+        // All shown before the notice, but the LF after the OK when it comes after the read.
+        EXPECT_EQ(m.sink.all.find(c.ahead + c.answer.substr(0, c.answer.size() - 1)), 0u) << m.sink.all;
+        EXPECT_NE(m.sink.all.find(reflash_text::kSwitchOn), std::string::npos);
+      } else {
+        EXPECT_TRUE(m.sink.all.empty());
+      }
+      EXPECT_LT(m.link.now, 500u);
+    });
+  }
 }
 
 }  // namespace
