@@ -5,6 +5,7 @@
 
 #include "CommandText.h"
 #include "GsmAlphabet.h"
+#include "OwnAnswer.h"
 #include "PhoneNumber.h"
 
 namespace {
@@ -25,8 +26,9 @@ const char* kLettersText = "The telephone number must not have letters";
 // "AT+CMGF=<mode>": true when the module took it; then the pause and clean rings.
 bool SetFormat(IAtLink& link, char mode, bool numeric) {
   FlushBoth(link);
-  link.Write(std::string("AT+CMGF=") + mode + "\r");
-  const bool ok = WaitFinalResult(link, kResultMs, numeric).Done();
+  const std::string command = std::string("AT+CMGF=") + mode + "\r";
+  link.Write(command);
+  const bool ok = WaitOwnFinalResult(link, command, kResultMs, numeric).Done();
   if (ok) {
     link.SleepMs(kPauseMs);
     FlushBoth(link);
@@ -34,13 +36,19 @@ bool SetFormat(IAtLink& link, char mode, bool numeric) {
   return ok;
 }
 
-// Writes bytes and waits for done. An error result is kept for the message;
-// on a time-out ESC takes the module out of the text input it may have
-// entered late.
-bool WriteAndAwait(IAtLink& link, const std::string& bytes, const char* done, uint32_t ms, bool numeric,
-                   SendOutcome& out) {
+// Writes bytes and waits for done, within ms in all. A command's answer is
+// the one after its own echo (ReadThroughEcho), so a late result ahead of it
+// ends no wait; the message and Ctrl-Z are not a command: their echo is not
+// a copy of them (a CR in the text comes back with a new prompt), and the
+// flush after the prompt left only what came after it. An error result is
+// kept for the message; on a time-out ESC takes the module out of the text
+// input it may have entered late.
+bool WriteAndAwait(IAtLink& link, const std::string& bytes, bool command, const char* done, uint32_t ms,
+                   bool numeric, SendOutcome& out) {
+  const uint64_t start = link.NowMs();
   link.Write(bytes);
-  const ModuleAnswer a = WaitForAnswer(link, WaitText::Plain(done), ms, numeric);
+  if (command) ReadThroughEcho(link, bytes, ms);
+  const ModuleAnswer a = WaitForAnswer(link, WaitText::Plain(done), MsLeft(link, start, ms), numeric);
   if (a.Done()) return true;
   if (a.kind == ModuleAnswer::kError)
     out.moduleAnswer = a.errorLine;
@@ -51,12 +59,12 @@ bool WriteAndAwait(IAtLink& link, const std::string& bytes, const char* done, ui
 
 // Writes the command and waits for the "> " prompt.
 bool Prompt(IAtLink& link, const std::string& command, bool numeric, SendOutcome& out) {
-  return WriteAndAwait(link, command, ">", kPromptMs, numeric, out);
+  return WriteAndAwait(link, command, true, ">", kPromptMs, numeric, out);
 }
 
 // Writes the message and Ctrl-Z and waits for "+CMGS:".
 bool Deliver(IAtLink& link, const std::string& body, uint32_t ms, bool numeric, SendOutcome& out) {
-  return WriteAndAwait(link, body + kCtrlZ, "+CMGS:", ms, numeric, out);
+  return WriteAndAwait(link, body + kCtrlZ, false, "+CMGS:", ms, numeric, out);
 }
 
 SendOutcome Code(int code) { return SendOutcome{code, {}}; }
@@ -102,8 +110,9 @@ std::string GsmTextRefusal(std::u16string_view text, bool tarvexModule) {
 
 bool SelectSmsCharset(IAtLink& link, bool tarvexModule, bool numeric) {
   FlushBoth(link);
-  link.Write(tarvexModule ? "AT+CSCS=\"GSM\"\r" : "AT+CSCS=\"8859-1\"\r");
-  const bool ok = WaitFinalResult(link, kCharsetMs, numeric).Done();
+  const char* command = tarvexModule ? "AT+CSCS=\"GSM\"\r" : "AT+CSCS=\"8859-1\"\r";
+  link.Write(command);
+  const bool ok = WaitOwnFinalResult(link, command, kCharsetMs, numeric).Done();
   if (ok) link.SleepMs(10);
   FlushBoth(link);
   return ok;

@@ -118,6 +118,47 @@ TEST_F(SendFixture, SilenceAndRefusals) {
   }
 }
 
+// Each command's answer is the one after its own echo: a late result of an
+// earlier command, or RING, ahead of the echo of AT+CMGF, AT+CSCS or AT+CMGS
+// neither ends its wait nor decides it. At every cut of each stream.
+TEST(SmsSendOwnAnswer, EachCommandsAnswerAfterItsOwnEchoAtEveryCut) {
+  const std::string format = "AT+CMGF=1\r", charset = "AT+CSCS=\"8859-1\"\r";
+  const std::string send = "AT+CMGS=\"0612345678\",129\r";
+  const struct {
+    const char* why;
+    std::string command, ahead, answer;
+    int code;  // the send's; for the character set 1 when taken, 0 when not
+  } cases[] = {
+      {"a late error before the format's echo", format, "\r\nERROR\r\n" + format, "\r\nOK\r\n", 1},
+      {"a late OK before the format's refusal", format, "\r\nOK\r\n" + format, "\r\n+CMS ERROR: 302\r\n", -3},
+      {"a late error before the character set's echo", charset, "\r\n+CME ERROR: 3\r\n" + charset,
+       "\r\nOK\r\n", 1},
+      {"a late OK before the character set's refusal", charset, "\r\nOK\r\n" + charset, "\r\nERROR\r\n", 0},
+      {"a late error before the send's echo", send, "\r\n+CMS ERROR: 500\r\n" + send, "\r\n> ", 1},
+      {"RING before the send's echo", send, "\r\nRING\r\n" + send, "\r\n> ", 1},
+      {"a late OK before the send's refusal", send, "\r\nOK\r\n" + send, "\r\n+CMS ERROR: 304\r\n", -4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    SmsScript others;
+    others.answers["AT+CMGF=1"] = SmsScript::Ok();
+    ForEveryCut(c.command, c.ahead, c.answer, [&](const FakeLink::Responder& module) {
+      FakeLink link;
+      link.responder = module;
+      if (c.command == charset) {
+        EXPECT_EQ(SelectSmsCharset(link, false, false), c.code == 1);
+        EXPECT_LT(link.now, 500u);
+        return;
+      }
+      CSmsPdu pdu;
+      const SendOutcome r = SendGsmText(&link, {}, SmsTextSend{"0612345678", u"Hi", false, false}, pdu);
+      EXPECT_EQ(r.code, c.code);
+      EXPECT_EQ(link.written.size(), c.code == 1 ? 3u : c.code == -4 ? 2u : 1u);
+      EXPECT_LT(link.now, 1000u);
+    }, [&](const std::string& w) { return others(w); });
+  }
+}
+
 TEST_F(SendFixture, APduIsAnnouncedWithoutItsSmscPart) {
   const std::string withSmsc = "07919333950669001100" "0C919333937856340000AA0CD37219947FD741613A0807";
   EXPECT_EQ(SendPdu(&link, withSmsc, false).code, 1);
