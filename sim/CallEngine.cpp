@@ -166,7 +166,8 @@ void HangUp(IAtLink& link, const DialJob& job, ICallReport& report, int answered
   // An answer of the dial still unread is not the hang-up's.
   FlushBoth(link);
   link.Write("ATH\r");
-  const ModuleAnswer a = WaitFinalResult(link, kHangUpMs, job.numeric);
+  // A dial's late "OK" ahead of the echo is no word that the call ended.
+  const ModuleAnswer a = WaitOwnFinalResult(link, "ATH\r", kHangUpMs, job.numeric);
   FlushBoth(link);
   report.CallState(CallReport{a.Done() ? answered : unanswered, 0, {}});
 }

@@ -295,7 +295,7 @@ int CCallWindow::DialNumber() {
     m_strDialError.clear();
     FlushBoth(link);
     link.Write("AT#DIALMODE=0\r");
-    const ModuleAnswer a = WaitFinalResult(link, kDialModeMs, NumericResults());
+    const ModuleAnswer a = WaitOwnFinalResult(link, "AT#DIALMODE=0\r", kDialModeMs, NumericResults());
     if (!a.Done()) {
       m_strDialError = a.errorLine;
       FlushBoth(link);

@@ -114,6 +114,36 @@ TEST_F(Worker, HangUpAnsweredAndNot) {
   }
 }
 
+// The hang-up's result is the one after the echo of ATH: a late OK of the
+// dial ahead of it is no word that the call ended, a late error no refusal;
+// a call's end or RING ahead of it changes nothing. At every cut.
+TEST_F(Worker, TheHangUpsResultAfterItsOwnEchoAtEveryCut) {
+  const std::string echo = "ATH\r";
+  const struct {
+    const char* why;
+    std::string ahead, answer;
+    const char* state;
+  } cases[] = {
+      {"a late OK before a refusal", "\r\nOK\r\n", "\r\n+CME ERROR: 3\r\n", "state 3 0 "},
+      {"a late error before the OK", "\r\nERROR\r\n", "\r\nOK\r\n", "state 1 0 "},
+      {"NO CARRIER before the OK", "\r\nNO CARRIER\r\n", "\r\nOK\r\n", "state 1 0 "},
+      {"RING before the OK", "\r\nRING\r\n", "\r\nOK\r\n", "state 1 0 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    ForEveryCut(echo, c.ahead + echo, c.answer, [&](const FakeLink::Responder& ath) {
+      SetUp();
+      link->responder = [&](const std::string& w) { return w == echo ? ath(w) : module(w); };
+      report.events.clear();
+      report.onAnswered = [this] { signals->HangUp(); };
+      Run();
+      EXPECT_EQ(report.events, (std::vector<std::string>{"answered", c.state}));
+      EXPECT_EQ(Commands(*link), (std::vector<std::string>{"ATD0612345678;", "ATH"}));
+      EXPECT_LT(link->now, 1000u);
+    });
+  }
+}
+
 TEST_F(Worker, ListWantedDuringTheCall) {
   for (bool answered : {true, false}) {
     SCOPED_TRACE(answered);

@@ -103,6 +103,22 @@ TEST_F(CallsWindow, ACallPlacedAnsweredAndEndedByTheFarEnd) {
   EXPECT_TRUE(session.shown.empty());
 }
 
+// A late error ahead of the echo of AT#DIALMODE=0 (here the tail of the SIM
+// check's answer, sent 300 ms after its OK and so after the window's flush)
+// is not the dial mode's answer: the number is dialled.
+TEST_F(CallsWindow, ALateErrorAheadOfTheDialModesEchoRefusesNothing) {
+  modemsim::Reply check = modemsim::Reply::Ok({"+CPIN: READY", "", "OK", "", "ERROR"});
+  check.result.clear();
+  check.chunkSize = static_cast<int>(std::string("\r\n+CPIN: READY\r\n\r\nOK\r\n").size());
+  check.chunkGapMs = 300;
+  sim.SetAnswer("AT+CPIN?", check);
+  Dial("0612345678");
+  ASSERT_TRUE(ReportIs("OK")) << window->Report();
+  EXPECT_TRUE(session.shown.empty());
+  EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"AT+CPIN?", "AT#DIALMODE=0", "ATD0612345678;"}));
+  EXPECT_EQ(sim.State().calls.size(), 1u);
+}
+
 TEST_F(CallsWindow, DisconnectHangsUp) {
   Dial("+393331234567");
   ASSERT_TRUE(ReportIs("OK"));
