@@ -1,5 +1,7 @@
 #include "Exchange.h"
 
+#include "OwnAnswer.h"
+
 namespace analyzer {
 
 namespace {
@@ -19,17 +21,27 @@ std::string ReadAll(IAtLink& link) {
 
 std::optional<std::string> Exchange(IAtLink& link, IEchoSink* echo, const ExchangeSpec& spec) {
   link.RxFlush();
+  const uint64_t start = link.NowMs();
   link.Write(spec.command);
+  // What stands before the echo (a late "OK" of an earlier command) ends no
+  // wait; it is read and shown with the answer, whose parse starts after
+  // the echo.
+  std::string read = ReadThroughEcho(link, spec.command, spec.timeoutMs);
+  std::string_view orText = spec.orWaitText;
+  // A second form that begins with the echo ("AT+WS46=?\r\r\n("): its rest,
+  // once the echo is read.
+  if (!read.empty() && orText.substr(0, spec.command.size()) == spec.command)
+    orText.remove_prefix(spec.command.size());
+  const uint32_t left = MsLeft(link, start, spec.timeoutMs);
   bool second = false;
-  const int r = spec.orWaitText.empty()
-                    ? link.WaitFor(spec.waitText, spec.timeoutMs)
-                    : link.WaitForEither(spec.waitText, spec.orWaitText, spec.timeoutMs, &second);
+  const int r = orText.empty() ? link.WaitFor(spec.waitText, left)
+                               : link.WaitForEither(spec.waitText, orText, left, &second);
   if (r < 0) {
     if (spec.drainOnTimeout) ReadAll(link);
     return std::nullopt;
   }
   link.SleepMs(spec.pauseMs);
-  std::string read = ReadAll(link);
+  read += ReadAll(link);
   if (spec.echo) Echo(echo, read);
   link.RxFlush();
   return read;

@@ -11,6 +11,8 @@
 #include "AtChannelLink.h"
 #include "FakeClock.h"
 #include "CellsLogic.h"
+#include "Exchange.h"
+#include "FakeLink.h"
 #include "GeneralInfoLogic.h"
 
 using namespace analyzer;
@@ -29,6 +31,43 @@ const char* kCopn =
 const char* kScan =
     "+COPS: (2,\"Lumina Mobile\",\"Lumina\",\"22201\",7),(1,\"Corvane\",\"Corvane\",\"22210\",7),"
     "(3,\"Iskra Net\",\"ISKRA\",\"22288\",0),(0,\"Quote\"Net\",\"\",\"22290\",2),,(0-4),(0-2)";
+
+// An exchange's wait ends on what follows its own echo: a late result of an
+// earlier command ahead of the echo (its "OK", its "+CREG:") ends no wait,
+// so the read holds the command's own answer; the second form that begins
+// with the echo is still seen. At every cut of each stream.
+TEST(AnalyzerExchange, TheWaitEndsOnlyAfterItsOwnEchoAtEveryCut) {
+  const struct {
+    const char* why;
+    ExchangeSpec spec;
+    std::string ahead, answer;
+  } cases[] = {
+      {"a late OK", {"AT#MONI=0\r", "\r\nOK", 2000, 100}, "\r\nOK\r\n", "\r\nOK\r\n"},
+      {"a late registration", {"AT+CREG?\r", "+CREG:", 5000, 100}, "\r\n+CREG: 0,5\r\n\r\nOK\r\n",
+       "\r\n+CREG: 0,1\r\n\r\nOK\r\n"},
+      {"a bare list after RING", {"AT+WS46=?\r", "\r\n+WS46: ", 2000, 100, true, false, "AT+WS46=?\r\r\n("},
+       "\r\nRING\r\n", "\r\n(12,22,25)\r\n\r\nOK\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string echo(c.spec.command);
+    for (const bool echoOn : {true, false}) {
+      const std::string ahead = echoOn ? c.ahead + echo : "";
+      // Without the echo the bare list has no second form to be known by.
+      if (!echoOn && c.spec.orWaitText.size()) continue;
+      ForEveryCut(echo, ahead, c.answer, [&](const FakeLink::Responder& module) {
+        FakeLink link;
+        link.responder = module;
+        RecordingSink sink;
+        const std::optional<std::string> read = Exchange(link, &sink, c.spec);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, ahead + c.answer);
+        EXPECT_EQ(sink.all, ahead + c.answer);
+        EXPECT_LT(link.now, 500u);
+      });
+    }
+  }
+}
 
 class Analyzer : public ::testing::Test {
  protected:
