@@ -359,7 +359,9 @@ TEST(AppSteps, EachResultAfterItsOwnEchoAtEveryCut) {
       EXPECT_EQ(r.message, c.message ? c.message : "");
       EXPECT_EQ(Commands(m.link), c.commands);
       // What came ahead of the echo is shown with the step's answer.
-      if (c.answer.find("ERROR") == std::string::npos) EXPECT_NE(m.sink.all.find(c.ahead + echo), std::string::npos) << m.sink.all;
+      if (c.answer.find("ERROR") == std::string::npos) {
+        EXPECT_NE(m.sink.all.find(c.ahead + echo), std::string::npos) << m.sink.all;
+      }
       EXPECT_LT(m.link.now, 1500u);
     });
   }
