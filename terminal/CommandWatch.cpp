@@ -2,33 +2,28 @@
 
 #include <algorithm>
 
+#include "IdentParse.h"
+
 namespace {
 
 // A line is looked at only this far: every final result and prompt is
 // shorter, and "+CME ERROR: <long text>" is known by its start.
 constexpr size_t kKeep = 64;
 
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-// The verbose final results of V.250 and the two error reports of 27.007
-// and 27.005; "CONNECT 115200" carries the speed.
+// A final result: the one rule of identification ("OK", "ERROR", "+CME
+// ERROR: ...", "+CMS ERROR: ...") and the other verbose results of V.250 a
+// command may end with; "CONNECT 115200" carries the speed.
 bool IsVerboseFinal(std::string_view line) {
-  static constexpr std::string_view kWhole[] = {"OK", "ERROR", "NO CARRIER", "BUSY", "NO ANSWER", "NO DIALTONE",
-                                                "CONNECT"};
+  if (ident::IsFinalResultCode(line)) return true;
+  static constexpr std::string_view kWhole[] = {"NO CARRIER", "BUSY", "NO ANSWER", "NO DIALTONE", "CONNECT"};
   for (std::string_view w : kWhole)
     if (line == w) return true;
-  return line.starts_with("CONNECT ") || line.starts_with("+CME ERROR:") || line.starts_with("+CMS ERROR:");
+  return line.starts_with("CONNECT ");
 }
 
-// The same as numeric codes (ATV0): a line of one digit; 2 is RING, no
-// result of a command.
-bool IsNumericFinal(std::string_view line) {
-  return line.size() == 1 && std::string_view("0134678").find(line[0]) != std::string_view::npos;
-}
+// The same as numeric codes (ATV0): a line of one digit (2 is RING, no
+// result of a command).
+bool IsNumericFinal(std::string_view line) { return line.size() == 1 && ident::IsFinalResultCode(line, true); }
 
 bool IsLoginPrompt(std::string_view line) { return line.ends_with("Username:") || line.ends_with("Password:"); }
 
@@ -77,7 +72,7 @@ void CCommandWatch::Feed(std::string_view bytes) {
     }
     // A prompt has no line end: the module waits right after it.
     if (m_line.size() <= kKeep) {
-      const std::string_view open = Trimmed(m_line);
+      const std::string open = ident::TrimBlanks(m_line);
       if (IsDataPrompt(open) || IsLoginPrompt(open)) m_prompt = true;
     }
   }
@@ -86,7 +81,7 @@ void CCommandWatch::Feed(std::string_view bytes) {
 
 void CCommandWatch::EndLineLocked() {
   if (m_line.size() <= kKeep) {
-    const std::string_view line = Trimmed(m_line);
+    const std::string line = ident::TrimBlanks(m_line);
     if (IsVerboseFinal(line)) m_final = true;
     if (IsNumericFinal(line)) m_numericFinal = true;
     // "Password:\r\n": the module asks in a line of its own.

@@ -1,6 +1,7 @@
 #include "ExecuteLogic.h"
 
 #include "CommandText.h"
+#include "IdentParse.h"
 #include "ReporterClient.h"
 
 #include <algorithm>
@@ -140,21 +141,13 @@ ExecutePlan PlanExecute(const ExecuteInput& in) {
 
 namespace {
 
-void TrimBlanks(std::string_view& s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-}
-
 // One line as a pane or the log shows it.
 bool LineShowsMask(std::string_view line) {
   // A login reply: the mask alone, or after its prompt ("Password: ********"),
   // with or without the pane's stamp.
-  const std::string unstamped = CutLogLineStamp(line);
-  std::string_view text(unstamped);
-  TrimBlanks(text);
+  const std::string text = ident::TrimBlanks(CutLogLineStamp(line));
   if (text.ends_with(kPasswordMask)) {
-    std::string_view before = text.substr(0, text.size() - kPasswordMask.size());
-    TrimBlanks(before);
+    const std::string before = ident::TrimBlanks(std::string_view(text).substr(0, text.size() - kPasswordMask.size()));
     if (before.empty() || before.back() == ':') return true;
   }
   // A password field that holds the mask alone, read by the rule that masks it.
@@ -174,8 +167,8 @@ std::string MaskedLineRefusal(std::string_view commandLine, bool fromLogLine) {
     if (LineShowsMask(line)) return std::string(kMaskedRefused);
     // The Hex pane's echo shows the command after its bytes, in brackets:
     // "41 54 ... 0d   *** [AT+CPIN=****]", or "[********]" taken alone.
-    std::string_view trimmed = line;
-    TrimBlanks(trimmed);
+    const std::string shown = ident::TrimBlanks(line);
+    std::string_view trimmed(shown);
     if (trimmed.ends_with(']')) {
       trimmed.remove_suffix(1);
       const size_t echo = trimmed.find("*** [");
