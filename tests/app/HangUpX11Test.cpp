@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "CallDlg.h"
 #include "CustomDlg.h"
 #include "FakeClock.h"
 #include "FlashToolLauncher.h"
@@ -153,6 +155,63 @@ TEST_P(CallHangUps, ClicksMadeWhileTheCallEndsAreDropped) {
 
 INSTANTIATE_TEST_SUITE_P(Calls, CallHangUps, ::testing::ValuesIn(HangUpCases()),
                          [](const ::testing::TestParamInfo<HangUpCase>& i) { return std::string(i.param.name); });
+
+// A second number's SIM check gets its answer after its 2 s: the call that
+// is up stays known, and the window manager's close of the main window
+// hangs it up before the program ends.
+TEST_F(HangUpX11, TheWindowManagersCloseHangsUpACallKeptAfterAFailedCheck) {
+  ASSERT_NO_FATAL_FAILURE(StartModule("cellular"));
+  ASSERT_NO_FATAL_FAILURE(ShowDialog(nullptr));
+  dlg->m_btnConnect->click();
+  ASSERT_TRUE(dlg->m_bConnected.load());
+  dlg->m_btnCalls->click();
+  QTest::qWait(300);  // the window mapped and placed by the window manager
+  auto* calls = qobject_cast<CCallDlg*>(TopLevelNamed("CCallDlg"));
+  ASSERT_TRUE(calls && calls->isVisible());
+  auto* number = calls->findChild<QLineEdit*>(QStringLiteral("m_wndNumber"));
+  ASSERT_TRUE(number);
+  number->setText(QString::fromLatin1(kNumber));
+  ButtonOf("CCallDlg", "m_btnDoCall")->click();
+  ASSERT_TRUE(sim->WaitForReceived(std::string(kDial) + "\r", 10000));
+  ASSERT_TRUE(WaitUntil([&] { return ButtonOf("CCallDlg", "m_btnDisconnect")->isEnabled(); }));
+  QTest::qWait(300);  // the call answered
+
+  modemsim::Reply held = modemsim::Reply::Ok({"+CPIN: READY"});
+  held.delayMs = 2200;
+  sim->SetAnswer("AT+CPIN?", held);
+  // The user reads the window's box and answers it.
+  std::vector<std::string> boxes;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxes.push_back(box->text().toStdString());
+      box->done(QMessageBox::Ok);
+    }
+  });
+  answer.start(100);
+  number->setText(QStringLiteral("0699999999"));
+  ButtonOf("CCallDlg", "m_btnDoCall")->click();
+  ASSERT_TRUE(WaitUntil([&] { return calls->Report() == "Error SIM" && !boxes.empty(); }, 10000));
+  answer.stop();
+  EXPECT_NE(boxes.front().find("AT+CPIN?"), std::string::npos) << boxes.front();
+  ASSERT_TRUE(ButtonOf("CCallDlg", "m_btnDisconnect")->isEnabled());
+  ASSERT_EQ(sim->State().calls.size(), 1u);
+
+  EndProgramWith(*dlg);
+  XClient x;
+  ASSERT_TRUE(x.Ok());
+  x.CloseRequest(static_cast<xcb_window_t>(dlg->winId()));
+  QTimer bound;  // a close that is lost must not hang the test
+  bound.setSingleShot(true);
+  QObject::connect(&bound, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+  bound.start(25000);
+  EXPECT_EQ(qApp->exec(), 0) << "the program did not end after the close";
+  EXPECT_TRUE(dlg->IsClosing());
+  const std::vector<std::string> sent = sim->Commands();
+  EXPECT_EQ(Count(sent, "ATD0699999999;"), 0);
+  EXPECT_EQ(Count(sent, "ATH"), 1);
+  EXPECT_TRUE(WaitUntil([&] { return sim->State().calls.empty(); }));
+}
 
 // With the terminal shown, a feature button first watches the port for
 // 300 ms (a terminal that receives keeps the other windows shut); the
